@@ -1,0 +1,37 @@
+# The two commands a new user needs: `make run` and `make test`.
+PRESET ?= dev
+BUILD := build/$(PRESET)
+
+.PHONY: all deps configure build run test asan fuzz screenshots clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+$(BUILD)/build.ninja: | deps
+	cmake --preset $(PRESET)
+
+configure: $(BUILD)/build.ninja
+
+build: deps configure
+	cmake --build --preset $(PRESET)
+
+# Starts the simulated module on a pseudo-terminal, maps COM3 to it and runs the tool.
+run: build
+	@scripts/run-with-sim $(BUILD)
+
+test: build
+	ctest --preset $(PRESET)
+
+asan:
+	@$(MAKE) --no-print-directory test PRESET=asan
+
+fuzz: deps
+	@scripts/fuzz $${FUZZ_SECONDS:-60}
+
+screenshots: build
+	@scripts/screenshots $(BUILD)
+
+clean:
+	rm -rf build

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QStringView>
+
+namespace rfid::core {
+
+// Hex text: each byte as two upper-case hex digits followed by one space, the
+// last byte included ("AB 02 FC "). The functions below keep no state; all of
+// them throw TextError on failure and give no partial result.
+
+// One call handles at most this many bytes, characters or tokens (the
+// product's counts are 16-bit signed integers).
+inline constexpr int kMaxCount = 32767;
+
+// Bytes as hex text (hex) or as plain text that skips 00 bytes (!hex).
+QString FormatBytes(QByteArrayView bytes, bool hex);
+
+// The hex text of exactly count bytes: the single-byte codes of the first
+// count characters of text, padded with 00.
+QString TextToHex(QStringView text, int count);
+
+// One character per token, 00 included. Runs of spaces are not collapsed: two
+// spaces in a row enclose an empty token (00). A line break or tab separates
+// tokens, together with the spaces around it, so a hex text laid out over
+// several lines reads as the bytes it shows.
+QString HexToText(QStringView hexText);
+
+// How many bytes an entry field's text stands for: tokens in hex mode,
+// characters in plain mode.
+int CountBytes(QStringView text, bool hex);
+
+// A token's value by its leading run of hex digits (either case); a token that
+// does not begin with a hex digit is 0. Above FF is an overflow.
+quint8 readHexToken(QStringView token);
+
+// The bytes of a hex text as the hex sender reads it: spaces trimmed at both
+// ends, runs of spaces (and line breaks or tabs) collapsed to one separator,
+// every token one byte. No token is an out-of-range error.
+QByteArray parseHexBytes(QStringView hexText);
+
+// The tokens of a hex text, split as parseHexBytes and CountBytes split them.
+QList<QStringView> splitHexTokens(QStringView hexText);
+
+} // namespace rfid::core

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace rfid::core {
+
+// A failure of the hex text tools. The message names the offending token or
+// character and the limit it broke, ready to be shown to the user as it is.
+class TextError : public std::exception
+{
+public:
+    enum class Kind {
+        OutOfRange, // nothing to work on: no token, or a count outside its range
+        Overflow,   // a value, a character or a length that does not fit
+    };
+
+    TextError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+
+    Kind kind() const noexcept { return m_kind; }
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return "rfid::core::TextError"; }
+
+private:
+    Kind m_kind;
+    QString m_message;
+};
+
+} // namespace rfid::core

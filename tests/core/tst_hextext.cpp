@@ -1,0 +1,266 @@
+#include "core/HexText.h"
+#include "core/TextError.h"
+
+#include <QTest>
+
+using namespace rfid::core;
+
+namespace {
+
+QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
+} // namespace
+
+class TestHexText : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void formatBytes_data();
+    void formatBytes();
+    void formatBytesTooMany();
+
+    void textToHex_data();
+    void textToHex();
+    void textToHexRefusesCharWithoutCode();
+    void textToHexCountOutOfRange();
+
+    void hexToText_data();
+    void hexToText();
+    void hexToTextOverflowNamesToken();
+
+    void countBytes_data();
+    void countBytes();
+
+    void parseHexBytes_data();
+    void parseHexBytes();
+    void parseHexBytesErrors_data();
+    void parseHexBytesErrors();
+
+    void allByteValuesRoundTrip();
+};
+
+void TestHexText::formatBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("abc hex") << bytes({0x61, 0x62, 0x63}) << true << u"61 62 63 "_qs;
+    QTest::newRow("abc plain") << bytes({0x61, 0x62, 0x63}) << false << u"abc"_qs;
+    QTest::newRow("two-digit rule") << bytes({0x00, 0x0F, 0x10, 0xFF}) << true
+                                    << u"00 0F 10 FF "_qs;
+    QTest::newRow("plain skips 00") << bytes({0x61, 0x00, 0x62}) << false << u"ab"_qs;
+    QTest::newRow("empty hex") << QByteArray() << true << QString();
+    QTest::newRow("empty plain") << QByteArray() << false << QString();
+    QTest::newRow("zeros plain") << bytes({0, 0}) << false << QString();
+    QTest::newRow("zeros hex") << bytes({0, 0}) << true << u"00 00 "_qs;
+    QTest::newRow("failure reply") << bytes({0xAB, 0x02, 0xFC}) << true << u"AB 02 FC "_qs;
+    QTest::newRow("odd count") << bytes({1, 2, 3}) << true << u"01 02 03 "_qs;
+    QTest::newRow("1252 euro and controls") << bytes({0x80, 0x81, 0x9D, 0xE9}) << false
+                                           << u"\u20AC\u0081\u009D\u00E9"_qs;
+}
+
+void TestHexText::formatBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, hex);
+    QFETCH(QString, expected);
+    QCOMPARE(FormatBytes(input, hex), expected);
+}
+
+void TestHexText::formatBytesTooMany()
+{
+    QCOMPARE(FormatBytes(QByteArray(32767, 'a'), true).size(), 32767 * 3);
+    try {
+        FormatBytes(QByteArray(32768, 'a'), false);
+        QFAIL("32,768 bytes were formatted");
+    } catch (const TextError &e) {
+        QCOMPARE(e.kind(), TextError::Kind::Overflow);
+        QVERIFY2(e.message().contains(u"32767"), qPrintable(e.message()));
+    }
+}
+
+void TestHexText::textToHex_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("exact") << u"abc"_qs << 3 << u"61 62 63 "_qs;
+    QTest::newRow("padded") << u"abc"_qs << 5 << u"61 62 63 00 00 "_qs;
+    QTest::newRow("cut") << u"abcdef"_qs << 3 << u"61 62 63 "_qs;
+    QTest::newRow("empty") << QString() << 2 << u"00 00 "_qs;
+    QTest::newRow("line break") << u"a\r\nb"_qs << 4 << u"61 0D 0A 62 "_qs;
+    QTest::newRow("1252 high") << u"\u20AC\u00FF"_qs << 2 << u"80 FF "_qs;
+    QTest::newRow("no code past count is not looked at") << u"ab\u4E2D"_qs << 2 << u"61 62 "_qs;
+}
+
+void TestHexText::textToHex()
+{
+    QFETCH(QString, text);
+    QFETCH(int, count);
+    QFETCH(QString, expected);
+    QCOMPARE(TextToHex(text, count), expected);
+}
+
+void TestHexText::textToHexRefusesCharWithoutCode()
+{
+    const QString texts[] = {u"a\u4E2Db"_qs, u"\U0001F600"_qs, u"\u0080"_qs};
+    const QString named[] = {u"U+4E2D"_qs, u"U+1F600"_qs, u"U+0080"_qs};
+    for (int i = 0; i < 3; ++i) {
+        try {
+            TextToHex(texts[i], 3);
+            QFAIL("a character without a single-byte code was converted");
+        } catch (const TextError &e) {
+            QCOMPARE(e.kind(), TextError::Kind::Overflow);
+            QVERIFY2(e.message().contains(named[i]), qPrintable(e.message()));
+        }
+    }
+}
+
+void TestHexText::textToHexCountOutOfRange()
+{
+    QVERIFY_THROWS_EXCEPTION(TextError, TextToHex(u"a", 0));
+    QVERIFY_THROWS_EXCEPTION(TextError, TextToHex(u"a", 32768));
+}
+
+void TestHexText::hexToText_data()
+{
+    QTest::addColumn<QString>("hex");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("plain") << u"61 62 63 "_qs << u"abc"_qs;
+    QTest::newRow("leading spaces") << u"  61 62 63"_qs << u"abc"_qs;
+    QTest::newRow("double space is an empty token") << u"61  62"_qs << u"a\u0000b"_qs;
+    QTest::newRow("one digit") << u"6 62"_qs << u"\u0006b"_qs;
+    QTest::newRow("A") << u"A"_qs << u"\u000A"_qs;
+    QTest::newRow("zz reads 0") << u"zz"_qs << u"\u0000"_qs;
+    QTest::newRow("4G reads 4") << u"4G"_qs << u"\u0004"_qs;
+    QTest::newRow("leading zeros") << u"00FF"_qs << u"\u00FF"_qs;
+    QTest::newRow("lower case") << u"ab"_qs << u"\u00AB"_qs;
+    QTest::newRow("spaces only") << u"    "_qs << QString();
+    QTest::newRow("lines keep every byte") << u"41 42 \r\n43 44 \r\n"_qs << u"ABCD"_qs;
+    QTest::newRow("tab separates") << u"41\t42"_qs << u"AB"_qs;
+    QTest::newRow("1252 high") << u"80 9D"_qs << u"\u20AC\u009D"_qs;
+}
+
+void TestHexText::hexToText()
+{
+    QFETCH(QString, hex);
+    QFETCH(QString, expected);
+    QCOMPARE(HexToText(hex), expected);
+}
+
+void TestHexText::hexToTextOverflowNamesToken()
+{
+    try {
+        HexToText(u"41 100 42");
+        QFAIL("token 100 was read as a byte");
+    } catch (const TextError &e) {
+        QCOMPARE(e.kind(), TextError::Kind::Overflow);
+        QVERIFY2(e.message().contains(u"100"), qPrintable(e.message()));
+        QVERIFY2(e.message().contains(u"FF"), qPrintable(e.message()));
+    }
+    QString many;
+    for (int i = 0; i < 32768; ++i)
+        many += u"41 ";
+    QVERIFY_THROWS_EXCEPTION(TextError, HexToText(many));
+    many.chop(3);
+    QCOMPARE(HexToText(many).size(), 32767);
+}
+
+void TestHexText::countBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("runs of spaces") << u"  AB   CD "_qs << true << 2;
+    QTest::newRow("empty hex") << QString() << true << 0;
+    QTest::newRow("spaces hex") << u" "_qs << true << 0;
+    QTest::newRow("tokens are not read") << u"XYZ"_qs << true << 1;
+    QTest::newRow("double space counts once") << u"61  62"_qs << true << 2;
+    QTest::newRow("plain") << u"abc"_qs << false << 3;
+    QTest::newRow("plain spaces") << u"  "_qs << false << 2;
+    QTest::newRow("hex over lines") << u"11 22\r\n33 44"_qs << true << 4;
+}
+
+void TestHexText::countBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, hex);
+    QFETCH(int, expected);
+    QCOMPARE(CountBytes(text, hex), expected);
+}
+
+void TestHexText::parseHexBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("expected");
+
+    QTest::newRow("runs collapse") << u"  ab  2   FF "_qs << bytes({0xAB, 0x02, 0xFF});
+    QTest::newRow("token rule") << u"AB ZZ 1G"_qs << bytes({0xAB, 0x00, 0x01});
+    QTest::newRow("one-digit block") << u"AB 1A 04 0 00"_qs << bytes({0xAB, 0x1A, 0x04, 0, 0});
+    QTest::newRow("several lines") << u"AB 02\r\n01"_qs << bytes({0xAB, 0x02, 0x01});
+}
+
+void TestHexText::parseHexBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, expected);
+    QCOMPARE(rfid::core::parseHexBytes(text), expected);
+}
+
+void TestHexText::parseHexBytesErrors_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("named");
+
+    QString tooMany;
+    for (int i = 0; i < 32768; ++i)
+        tooMany += u"1 ";
+    QTest::newRow("empty") << QString() << int(TextError::Kind::OutOfRange) << QString();
+    QTest::newRow("spaces only") << u"   "_qs << int(TextError::Kind::OutOfRange) << QString();
+    QTest::newRow("token above FF") << u"AB 100"_qs << int(TextError::Kind::Overflow) << u"100"_qs;
+    QTest::newRow("long token") << u"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"_qs
+                                << int(TextError::Kind::Overflow) << u"FFFF"_qs;
+    QTest::newRow("32768 tokens") << tooMany << int(TextError::Kind::Overflow) << u"32767"_qs;
+}
+
+void TestHexText::parseHexBytesErrors()
+{
+    QFETCH(QString, text);
+    QFETCH(int, kind);
+    QFETCH(QString, named);
+    try {
+        rfid::core::parseHexBytes(text);
+        QFAIL("the text was accepted");
+    } catch (const TextError &e) {
+        QCOMPARE(int(e.kind()), kind);
+        QVERIFY2(e.message().contains(named), qPrintable(e.message()));
+    }
+}
+
+void TestHexText::allByteValuesRoundTrip()
+{
+    QByteArray all;
+    for (int b = 0; b < 256; ++b)
+        all.append(char(b));
+    const QString hex = FormatBytes(all, true);
+    QCOMPARE(hex.size(), 256 * 3);
+    const QString text = HexToText(hex);
+    QCOMPARE(text.size(), 256);
+    QCOMPARE(TextToHex(text, 256), hex);
+    QCOMPARE(rfid::core::parseHexBytes(hex), all);
+}
+
+QTEST_APPLESS_MAIN(TestHexText)
+#include "tst_hextext.moc"
