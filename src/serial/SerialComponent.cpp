@@ -1,0 +1,259 @@
+#include "SerialComponent.h"
+
+#include "PortError.h"
+#include "PortNames.h"
+
+#include <QFileInfo>
+
+namespace rfid::serial {
+namespace {
+
+// How long a write may make no progress before the device counts as stalled.
+constexpr int kWriteStallMs = 3000;
+// Bound on the reads of one pull, so a flooding device cannot hold the thread.
+constexpr int kMaxPullReads = 64;
+
+bool isLossError(QSerialPort::SerialPortError error)
+{
+    switch (error) {
+    case QSerialPort::ReadError:
+    case QSerialPort::WriteError:
+    case QSerialPort::ResourceError:
+    case QSerialPort::DeviceNotFoundError:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+QString PortError::details() const
+{
+    QString text = QStringLiteral("Device: %1\nReason: %2").arg(m_device, m_reason);
+    if (!m_hint.isEmpty())
+        text += u'\n' + m_hint;
+    return text;
+}
+
+SerialComponent::SerialComponent(QObject *parent, Resolver resolver)
+    : QObject(parent), m_resolver(std::move(resolver))
+{
+    if (!m_resolver)
+        m_resolver = [](int n) { return resolvePortName(n); };
+    connect(&m_port, &QSerialPort::readyRead, this, &SerialComponent::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComponent::onError);
+}
+
+SerialComponent::~SerialComponent()
+{
+    if (m_port.isOpen())
+        m_port.close();
+}
+
+void SerialComponent::setCommPort(int n)
+{
+    if (m_port.isOpen()) {
+        throw PortError(PortError::Kind::Busy, deviceName(),
+                        QStringLiteral("the port number cannot change while the port is open"));
+    }
+    m_commPort = n;
+}
+
+QString SerialComponent::deviceName() const
+{
+    return deviceNameOf(m_commPort);
+}
+
+QString SerialComponent::deviceNameOf(int n) const
+{
+    return m_resolver(n);
+}
+
+void SerialComponent::setSettings(QStringView text)
+{
+    const auto parsed = LineSettings::parse(text);
+    if (!parsed) {
+        throw PortError(
+            PortError::Kind::Settings, deviceName(),
+            QStringLiteral("\"%1\" is not a line setting such as 9600,n,8,1").arg(text.toString()));
+    }
+    if (m_port.isOpen()) {
+        const bool ok = m_port.setBaudRate(parsed->baudRate) && m_port.setParity(parsed->parity) &&
+                        m_port.setDataBits(parsed->dataBits) &&
+                        m_port.setStopBits(parsed->stopBits);
+        if (!ok) {
+            const QString reason = m_port.errorString();
+            m_port.clearError();
+            // Leave the port on the settings it had.
+            m_port.setBaudRate(m_settings.baudRate);
+            m_port.setParity(m_settings.parity);
+            m_port.setDataBits(m_settings.dataBits);
+            m_port.setStopBits(m_settings.stopBits);
+            m_port.clearError();
+            throw PortError(PortError::Kind::Settings, deviceName(), reason);
+        }
+    }
+    m_settings = *parsed;
+}
+
+bool SerialComponent::portOpen() const
+{
+    return m_port.isOpen();
+}
+
+void SerialComponent::setPortOpen(bool open)
+{
+    if (open == m_port.isOpen())
+        return;
+    if (!open) {
+        m_port.close();
+        m_commEvent = kEventNone;
+        return;
+    }
+    m_device = deviceName();
+    m_port.setPortName(m_device);
+    m_port.setBaudRate(m_settings.baudRate);
+    m_port.setParity(m_settings.parity);
+    m_port.setDataBits(m_settings.dataBits);
+    m_port.setStopBits(m_settings.stopBits);
+    m_port.setFlowControl(QSerialPort::NoFlowControl);
+    m_pendingLoss.clear();
+    if (!m_port.open(QIODevice::ReadWrite)) {
+        const PortError error = openError();
+        m_port.clearError();
+        throw error;
+    }
+    // Some devices (pseudo-terminals among them) have no modem lines; that
+    // is not a reason to refuse the port.
+    m_port.setDataTerminalReady(true);
+    m_port.clearError();
+}
+
+PortError SerialComponent::openError() const
+{
+    const QString device = m_device;
+    const QString reason = m_port.errorString();
+    const QString lower = reason.toLower();
+    switch (m_port.error()) {
+    case QSerialPort::DeviceNotFoundError:
+        return {PortError::Kind::NotFound, device, reason};
+    case QSerialPort::PermissionError:
+        if (lower.contains(u"lock") || lower.contains(u"busy"))
+            return {PortError::Kind::Busy, device, reason,
+                    QStringLiteral("Another program holds the port.")};
+        return {PortError::Kind::PermissionDenied, device, reason,
+                QStringLiteral("Your user must be in the group that owns the device (%1), "
+                               "usually dialout.")
+                    .arg(QFileInfo(device).group())};
+    default:
+        if (lower.contains(u"busy"))
+            return {PortError::Kind::Busy, device, reason,
+                    QStringLiteral("Another program holds the port.")};
+        return {PortError::Kind::Io, device, reason};
+    }
+}
+
+void SerialComponent::output(QByteArrayView bytes)
+{
+    if (!m_port.isOpen())
+        throw PortError(PortError::Kind::NotOpen, deviceName(),
+                        QStringLiteral("the port is closed"));
+    if (bytes.isEmpty())
+        return;
+    const qint64 written = m_port.write(bytes.data(), bytes.size());
+    if (written != bytes.size()) {
+        const QString reason = m_port.errorString();
+        throw PortError(PortError::Kind::Io, m_device, reason);
+    }
+    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+        if (!m_port.waitForBytesWritten(kWriteStallMs)) {
+            if (!m_port.isOpen() || !m_pendingLoss.isEmpty())
+                break;
+            throw PortError(
+                PortError::Kind::Io, m_device,
+                QStringLiteral("the device took no data for %1 s").arg(kWriteStallMs / 1000));
+        }
+    }
+    if (!m_pendingLoss.isEmpty() || !m_port.isOpen())
+        throw PortError(PortError::Kind::Lost, m_device, m_pendingLoss);
+}
+
+void SerialComponent::pullIn()
+{
+    if (!m_port.isOpen() || m_pulling)
+        return;
+    m_pulling = true;
+    for (int i = 0; i < kMaxPullReads && m_port.isOpen(); ++i) {
+        if (!m_port.waitForReadyRead(0))
+            break;
+    }
+    m_pulling = false;
+    if (!m_pendingLoss.isEmpty() && m_port.isOpen())
+        handleLoss(m_pendingLoss);
+}
+
+QByteArray SerialComponent::input()
+{
+    pullIn();
+    if (!m_port.isOpen())
+        return {};
+    return m_port.readAll();
+}
+
+int SerialComponent::inBufferCount()
+{
+    pullIn();
+    if (!m_port.isOpen())
+        return 0;
+    return int(qMin<qint64>(m_port.bytesAvailable(), std::numeric_limits<int>::max()));
+}
+
+void SerialComponent::onReadyRead()
+{
+    // May run inside waitForReadyRead(), that is inside one of our own calls:
+    // only queue the notification here.
+    if (m_commQueued)
+        return;
+    m_commQueued = true;
+    QMetaObject::invokeMethod(this, &SerialComponent::dispatchComm, Qt::QueuedConnection);
+}
+
+void SerialComponent::dispatchComm()
+{
+    m_commQueued = false;
+    if (!m_port.isOpen() || m_port.bytesAvailable() == 0)
+        return;
+    m_commEvent = kEventReceive;
+    emit onComm();
+}
+
+void SerialComponent::onError(QSerialPort::SerialPortError error)
+{
+    if (!m_port.isOpen() || !isLossError(error))
+        return;
+    const QString reason = m_port.errorString();
+    if (m_pulling) {
+        // Closing inside waitForReadyRead() would pull the descriptor out from
+        // under it; pullIn() closes once the wait has returned.
+        if (m_pendingLoss.isEmpty())
+            m_pendingLoss = reason;
+        return;
+    }
+    handleLoss(reason);
+}
+
+void SerialComponent::handleLoss(const QString &reason)
+{
+    // Qt keeps a vanished device open and repeats the error in a busy loop;
+    // closing here stops it.
+    const QString device = m_device;
+    m_pendingLoss = reason.isEmpty() ? QStringLiteral("the device went away") : reason;
+    m_port.close();
+    m_commEvent = kEventNone;
+    const QString shown = m_pendingLoss;
+    QMetaObject::invokeMethod(
+        this, [this, device, shown] { emit deviceLost(device, shown); }, Qt::QueuedConnection);
+}
+
+} // namespace rfid::serial

@@ -1,0 +1,262 @@
+#include "Pty.h"
+#include "serial/PortError.h"
+#include "serial/SerialComponent.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+using namespace rfid::serial;
+using rfid::test::ScriptedPeer;
+
+namespace {
+
+SerialComponent::Resolver mapTo(const QString &path)
+{
+    return [path](int) { return path; };
+}
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+} // namespace
+
+class TestSerialComponent : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void startsClosedAt9600();
+    void replyArrivingDuringUiSleepIsSeen();
+    void largeOutputIsHandedOverWhole();
+    void notificationComesFromTheEventLoopOnly();
+    void settingsApplyToTheOpenPort();
+    void portNumberIsFixedWhileOpen();
+    void openErrors();
+    void busyWhenAnotherHoldsIt();
+    void permissionDeniedForOrdinaryUser();
+    void deviceLossClosesWithoutSpinning();
+
+private:
+    ScriptedPeer *m_peer = nullptr;
+};
+
+void TestSerialComponent::init()
+{
+    m_peer = new ScriptedPeer;
+    QString error;
+    QVERIFY2(m_peer->start(&error), qPrintable(error));
+}
+
+void TestSerialComponent::cleanup()
+{
+    delete m_peer;
+    m_peer = nullptr;
+}
+
+void TestSerialComponent::startsClosedAt9600()
+{
+    SerialComponent port;
+    QVERIFY(!port.portOpen());
+    QCOMPARE(port.settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(port.inBufferCount(), 0);
+    QVERIFY(port.input().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
+}
+
+void TestSerialComponent::replyArrivingDuringUiSleepIsSeen()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    m_peer->expect(hex("AB0201"), hex("AB04010400"));
+
+    // The product's exchange: write, sleep on this thread, read, with no
+    // event loop in between.
+    port.output(hex("AB0201"));
+    QThread::msleep(200);
+    QCOMPARE(port.inBufferCount(), 5);
+    QCOMPARE(port.input(), hex("AB04010400"));
+    QCOMPARE(port.inBufferCount(), 0);
+    QCOMPARE(m_peer->received(), hex("AB0201"));
+}
+
+void TestSerialComponent::largeOutputIsHandedOverWhole()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    QByteArray big(200 * 1024, '\0');
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = char(i * 7);
+    port.output(big);
+    QVERIFY(m_peer->waitForReceived(big.size()));
+    QCOMPARE(m_peer->received(), big);
+}
+
+void TestSerialComponent::notificationComesFromTheEventLoopOnly()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    int depth = 0;
+    int maxDepth = 0;
+    QByteArray seen;
+    connect(&port, &SerialComponent::onComm, this, [&] {
+        QCOMPARE(port.commEvent(), SerialComponent::kEventReceive);
+        ++depth;
+        maxDepth = qMax(maxDepth, depth);
+        QThread::msleep(50); // more bytes arrive meanwhile
+        while (port.inBufferCount() != 0)
+            seen += port.input();
+        --depth;
+    });
+    QSignalSpy spy(&port, &SerialComponent::onComm);
+
+    m_peer->send("first");
+    QThread::msleep(100);
+    // Nothing is raised until the event loop runs, even though the bytes wait.
+    QCOMPARE(port.inBufferCount(), 5);
+    QCOMPARE(spy.count(), 0);
+    QTRY_COMPARE(seen, QByteArray("first"));
+    m_peer->send("second");
+    QTRY_COMPARE(seen, QByteArray("firstsecond"));
+    QCOMPARE(maxDepth, 1);
+}
+
+void TestSerialComponent::settingsApplyToTheOpenPort()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    port.setSettings(u"115200,n,8,1");
+    QCOMPARE(port.settings(), u"115200,n,8,1"_qs);
+    // A pty's line settings are shared by both sides: read them from the slave.
+    const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+    QVERIFY(fd >= 0);
+    termios tio{};
+    QCOMPARE(tcgetattr(fd, &tio), 0);
+    ::close(fd);
+    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setSettings(u"fast"));
+    QCOMPARE(port.settings(), u"115200,n,8,1"_qs);
+}
+
+void TestSerialComponent::portNumberIsFixedWhileOpen()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setCommPort(3);
+    port.setPortOpen(true);
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setCommPort(7));
+    QCOMPARE(port.commPort(), 3);
+    port.setPortOpen(false);
+    port.setCommPort(7);
+    QCOMPARE(port.commPort(), 7);
+}
+
+void TestSerialComponent::openErrors()
+{
+    SerialComponent port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
+    try {
+        port.setPortOpen(true);
+        QFAIL("a missing device was opened");
+    } catch (const PortError &e) {
+        QCOMPARE(e.kind(), PortError::Kind::NotFound);
+        QCOMPARE(e.device(), u"/dev/rfidtool-no-such-device"_qs);
+        QVERIFY(!e.reason().isEmpty());
+    }
+    QVERIFY(!port.portOpen());
+}
+
+void TestSerialComponent::busyWhenAnotherHoldsIt()
+{
+    SerialComponent first(nullptr, mapTo(m_peer->slavePath()));
+    SerialComponent second(nullptr, mapTo(m_peer->slavePath()));
+    first.setPortOpen(true);
+    try {
+        second.setPortOpen(true);
+        QFAIL("a port held by another opener was opened again");
+    } catch (const PortError &e) {
+        QCOMPARE(e.kind(), PortError::Kind::Busy);
+    }
+    QVERIFY(!second.portOpen());
+    first.setPortOpen(false);
+    second.setPortOpen(true);
+    QVERIFY(second.portOpen());
+}
+
+void TestSerialComponent::permissionDeniedForOrdinaryUser()
+{
+    const QByteArray path = m_peer->slavePath().toLocal8Bit();
+    QCOMPARE(::chmod(path.constData(), 0600), 0);
+    const bool root = getuid() == 0;
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        // An unprivileged user: root would bypass the file mode.
+        if (root && (setgid(65534) != 0 || setuid(65534) != 0))
+            _exit(10);
+        if (!root && ::chmod(path.constData(), 0) != 0)
+            _exit(11);
+        SerialComponent port(nullptr, mapTo(QString::fromLocal8Bit(path)));
+        try {
+            port.setPortOpen(true);
+            _exit(1);
+        } catch (const PortError &e) {
+            _exit(e.kind() == PortError::Kind::PermissionDenied && e.hint().contains(u"dialout")
+                      ? 0
+                      : 2);
+        }
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+}
+
+void TestSerialComponent::deviceLossClosesWithoutSpinning()
+{
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    QSignalSpy lost(&port, &SerialComponent::deviceLost);
+
+    m_peer->closeMaster();
+    QTRY_COMPARE(lost.count(), 1);
+    QVERIFY(!port.portOpen());
+    QCOMPARE(lost.first().at(0).toString(), m_peer->slavePath());
+
+    // Qt alone would keep reporting the error in a busy loop here.
+    const double before = cpuSeconds();
+    QTest::qWait(500);
+    QVERIFY2(cpuSeconds() - before < 0.25, "the port keeps the processor busy after the loss");
+    QCOMPARE(lost.count(), 1);
+    QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
+
+    // The device comes back: opening works again.
+    ScriptedPeer back;
+    QString error;
+    QVERIFY2(back.start(&error), qPrintable(error));
+    SerialComponent again(nullptr, mapTo(back.slavePath()));
+    again.setPortOpen(true);
+    again.output("ok");
+    QVERIFY(back.waitForReceived(2));
+}
+
+QTEST_MAIN(TestSerialComponent)
+#include "tst_serialcomponent.moc"

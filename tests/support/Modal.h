@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+namespace rfid::test {
+
+// What a modal message box showed.
+struct BoxSeen
+{
+    QString title;
+    QString text;
+    QString informativeText;
+    bool hasIcon = false;
+    QStringList buttons;
+};
+
+// Answers the modal boxes that the code under test opens, from the event loop
+// that the box itself runs. Arm it before the call that blocks on the box.
+class ModalAnswerer
+{
+public:
+    ModalAnswerer();
+    ~ModalAnswerer();
+
+    // Presses OK (or the default button) on every message box, recording it.
+    void answerBoxes();
+    // Runs action on the next modal widget that is not a message box (a
+    // function window), e.g. to drive and close it; boxes keep being answered.
+    void onNextWindow(std::function<void(QWidget *)> action);
+
+    const QList<BoxSeen> &boxes() const { return m_boxes; }
+    QStringList texts() const;
+    void clear() { m_boxes.clear(); }
+
+private:
+    void poll();
+
+    QList<BoxSeen> m_boxes;
+    std::function<void(QWidget *)> m_windowAction;
+    QWidget *m_handledWindow = nullptr;
+    bool m_active = false;
+    class Timer;
+    Timer *m_timer = nullptr;
+};
+
+} // namespace rfid::test

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace rfid::test {
+
+// A raw pseudo-terminal pair: the tool opens slavePath(), the test holds the
+// master side. A new pty echoes and translates line ends, so both sides are
+// made raw.
+class Pty
+{
+public:
+    Pty() = default;
+    ~Pty();
+    Pty(const Pty &) = delete;
+    Pty &operator=(const Pty &) = delete;
+
+    bool open(QString *error);
+    // Closing the master makes the device vanish for whoever holds the slave.
+    void closeMaster();
+    int masterFd() const { return m_master; }
+    QString slavePath() const { return m_slavePath; }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_slavePath;
+};
+
+// The other end of the line for byte-exact tests: a thread that records every
+// byte the tool writes and answers scripted requests. The user interface thread
+// of the tool sleeps between a command and its reply, so the peer must run on
+// its own thread.
+class ScriptedPeer
+{
+public:
+    ScriptedPeer() = default;
+    ~ScriptedPeer();
+
+    // Opens a pty and starts reading; the tool opens slavePath().
+    bool start(QString *error);
+    void stop();
+    QString slavePath() const { return m_pty.slavePath(); }
+
+    // When the bytes received since the last answered request end with
+    // request, the peer writes reply (after delayMs). Rules are used in order,
+    // each once.
+    void expect(const QByteArray &request, const QByteArray &reply, int delayMs = 0);
+    // Writes bytes unasked.
+    void send(const QByteArray &bytes);
+
+    QByteArray received() const;
+    void clearReceived();
+    // Waits until at least n bytes have been received in all.
+    bool waitForReceived(qsizetype n, int timeoutMs = 3000) const;
+
+    void closeMaster();
+
+private:
+    struct Rule
+    {
+        QByteArray request;
+        QByteArray reply;
+        int delayMs;
+    };
+    void run();
+
+    Pty m_pty;
+    std::thread m_thread;
+    mutable std::mutex m_mutex;
+    mutable std::condition_variable m_changed;
+    QByteArray m_received;
+    qsizetype m_matchFrom = 0;
+    std::deque<Rule> m_rules;
+    bool m_stop = false;
+    int m_wakePipe[2] = {-1, -1};
+};
+
+} // namespace rfid::test
