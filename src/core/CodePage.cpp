@@ -81,8 +81,9 @@ QString describeCharacter(QStringView text, qsizetype index)
         shown = text.mid(index, 2).toString();
     }
     const bool printable = QChar::isPrint(code);
-    const QString codeText =
-        QStringLiteral("U+%1").arg(uint(code), code > 0xFFFF ? 5 : 4, 16, QLatin1Char('0')).toUpper();
+    const QString codeText = QStringLiteral("U+%1")
+                                 .arg(uint(code), code > 0xFFFF ? 5 : 4, 16, QLatin1Char('0'))
+                                 .toUpper();
     if (!printable)
         return codeText;
     return QStringLiteral("'%1' (%2)").arg(shown, codeText);

@@ -8,12 +8,21 @@ namespace {
 
 constexpr char kDigits[] = "0123456789ABCDEF";
 
-bool isSpace(QChar c) { return c == u' '; }
+bool isSpace(QChar c)
+{
+    return c == u' ';
+}
 
 // Characters that separate tokens besides the space: line breaks and tabs.
-bool isBreak(QChar c) { return c == u'\r' || c == u'\n' || c == u'\t'; }
+bool isBreak(QChar c)
+{
+    return c == u'\r' || c == u'\n' || c == u'\t';
+}
 
-bool isBlank(QChar c) { return isSpace(c) || isBreak(c); }
+bool isBlank(QChar c)
+{
+    return isSpace(c) || isBreak(c);
+}
 
 int hexDigitValue(QChar c)
 {
@@ -48,10 +57,9 @@ QString shortened(QStringView token)
 
 [[noreturn]] void throwTooMany(const char *what)
 {
-    throw TextError(TextError::Kind::Overflow,
-                    QStringLiteral("Overflow: more than %1 %2 in one go")
-                        .arg(kMaxCount)
-                        .arg(QLatin1StringView(what)));
+    throw TextError(TextError::Kind::Overflow, QStringLiteral("Overflow: more than %1 %2 in one go")
+                                                   .arg(kMaxCount)
+                                                   .arg(QLatin1StringView(what)));
 }
 
 void appendHex(QChar *&out, quint8 b)
