@@ -1,0 +1,166 @@
+#include "sim/CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+namespace rfid::sim {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    for (char &c : out)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+long long parseInteger(const std::string &option, const std::string &value, long long min)
+{
+    long long number = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
+    if (ec != std::errc() || end != value.data() + value.size() || number < min)
+        throw UsageError(option + ": '" + value + "' is not a whole number of at least " +
+                         std::to_string(min));
+    return number;
+}
+
+Millis parseSeconds(const std::string &option, const std::string &value)
+{
+    double seconds = 0;
+    const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
+    if (ec != std::errc() || end != value.data() + value.size() || !(seconds > 0) ||
+        seconds > 86400)
+        throw UsageError(option + ": '" + value + "' is not a number of seconds above 0");
+    return std::llround(seconds * 1000);
+}
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+} // namespace
+
+std::optional<CardType> parseCardType(std::string_view text, bool allowNone)
+{
+    const std::string name = lower(text);
+    if (name == "s50")
+        return CardType::S50;
+    if (name == "s70")
+        return CardType::S70;
+    if (allowNone && name == "none")
+        return std::nullopt;
+    throw UsageError("card type '" + std::string(text) + "': use s50 or s70" +
+                     (allowNone ? " or none" : ""));
+}
+
+Uid parseUid(std::string_view text)
+{
+    std::string digits;
+    for (char c : text) {
+        if (c == ' ')
+            continue;
+        if (hexDigit(c) < 0)
+            throw UsageError("UID '" + std::string(text) + "': '" + c + "' is not a hex digit");
+        digits += c;
+    }
+    if (digits.size() != 8)
+        throw UsageError("UID '" + std::string(text) + "': give 4 bytes as 8 hex digits");
+    Uid uid;
+    for (std::size_t i = 0; i < uid.size(); ++i)
+        uid[i] =
+            static_cast<std::uint8_t>(hexDigit(digits[2 * i]) * 16 + hexDigit(digits[2 * i + 1]));
+    return uid;
+}
+
+std::string formatBytes(const std::uint8_t *data, std::size_t size)
+{
+    std::string out;
+    char hex[4];
+    for (std::size_t i = 0; i < size; ++i) {
+        std::snprintf(hex, sizeof hex, "%02X", data[i]);
+        out += (i ? " " : "") + std::string(hex);
+    }
+    return out;
+}
+
+Settings parseCommandLine(const std::vector<std::string> &args)
+{
+    Settings settings;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string &option = args[i];
+        const auto value = [&]() -> const std::string & {
+            if (i + 1 >= args.size())
+                throw UsageError(option + " needs a value");
+            return args[++i];
+        };
+        if (option == "--help" || option == "-h")
+            settings.help = true;
+        else if (option == "--card")
+            settings.card = parseCardType(value(), true);
+        else if (option == "--uid")
+            settings.uid = parseUid(value());
+        else if (option == "--link")
+            settings.link = value();
+        else if (option == "--auto-tap")
+            settings.autoTap = parseSeconds(option, value());
+        else if (option == "--reply-delay")
+            settings.faults.replyDelay = parseInteger(option, value(), 0);
+        else if (option == "--split-replies")
+            settings.faults.splitReplies = true;
+        else if (option == "--noise")
+            settings.faults.noiseInterval = parseInteger(option, value(), 1);
+        else if (option == "--ignore-every")
+            settings.faults.ignoreEvery = int(parseInteger(option, value(), 1));
+        else
+            throw UsageError("unknown option '" + option + "'");
+    }
+    return settings;
+}
+
+std::string usageText()
+{
+    return R"(Usage: rfidtool-sim [OPTIONS]
+
+Simulated RFID reader/writer module on a pseudo-terminal. Prints the path of
+the terminal the tool should open on the first line of standard output, then
+runs until SIGTERM, SIGINT or SIGHUP. Reads console commands from standard
+input (type "help"); at the end of standard input it keeps running.
+
+Options:
+  --card s50|s70|none  card lying on the module at start (default s50)
+  --uid HEX            its UID, 4 bytes (default 4A6B2C91)
+  --link PATH          also make PATH a symlink to the terminal; removed on exit
+  --auto-tap SECONDS   present the card at this interval, for demonstrations
+  --reply-delay MS     send every reply and report MS milliseconds later
+  --split-replies      send each reply in two writes 30 ms apart
+  --noise MS           send one to three random bytes, unasked, every MS ms
+  --ignore-every N     give no answer to, and ignore, every Nth command
+  -h, --help           show this text
+
+Module behaviour:
+  Cards are MIFARE Classic S50 (64 blocks) or S70 (256 blocks) in transport
+  state: keys FF FF FF FF FF FF, access bytes FF 07 80, GPB 69. Reads and
+  writes follow the access bits; block 0 is read-only; a trailer written with
+  inconsistent access bits locks its sector for good.
+  A frame (AB, length, code, parameters) is answered 50 ms after its last
+  byte, once the line has stayed quiet; a frame cut short or followed by more
+  bytes within those 50 ms is dropped (a WriteEeprom answers AB 02 F5).
+  A mode byte (02 serial number, 03 add, 05 remove, 04 check) counts when it
+  comes alone; it has no answer. The mode reports each presentation of the
+  card (place, tap, auto-tap) until EndFunction (AB 02 10, answered AB 02 10).
+  Framed commands are still answered in a mode. The list holds 32 UIDs.
+  EEPROM: 64 KiB, all FF at start, writes may not cross a 512-byte sector;
+  cover 00 refuses to write over bytes that are not FF. ReadEeprom counts
+  above FD are refused (the answer's length byte could not hold them).
+
+Console commands: see "help" once running, or sim/README.md.
+)";
+}
+
+} // namespace rfid::sim

@@ -1,0 +1,334 @@
+#include "sim/Engine.h"
+
+#include <algorithm>
+
+namespace rfid::sim {
+
+namespace {
+
+// Command codes; a failure answer carries the complement FF - code.
+constexpr std::uint8_t kCardTypeRequest = 0x01;
+constexpr std::uint8_t kReadBlock = 0x03;
+constexpr std::uint8_t kWriteBlock = 0x04;
+constexpr std::uint8_t kReadEeprom = 0x09;
+constexpr std::uint8_t kWriteEeprom = 0x0A;
+constexpr std::uint8_t kEndFunction = 0x10;
+
+// Mode commands, which double as the success reports of the list modes.
+constexpr std::uint8_t kSerialNumberMode = 0x02;
+constexpr std::uint8_t kAddToListMode = 0x03;
+constexpr std::uint8_t kCheckListMode = 0x04;
+constexpr std::uint8_t kRemoveFromListMode = 0x05;
+
+// A reply's length byte counts itself, the code and the data, so a ReadEeprom
+// answer can carry at most FF - 2 bytes.
+constexpr int kMaxReplyData = 0xFF - 2;
+
+std::uint8_t failed(std::uint8_t code)
+{
+    return static_cast<std::uint8_t>(0xFF - code);
+}
+
+Bytes frame(std::uint8_t code, const Bytes &data = {})
+{
+    Bytes out(data.size() + 3);
+    out[0] = 0xAB;
+    out[1] = static_cast<std::uint8_t>(data.size() + 2);
+    out[2] = code;
+    std::copy(data.begin(), data.end(), out.begin() + 3);
+    return out;
+}
+
+std::optional<KeyType> keyType(std::uint8_t byte)
+{
+    if (byte == 0x00)
+        return KeyType::A;
+    if (byte == 0x01)
+        return KeyType::B;
+    return std::nullopt;
+}
+
+template<std::size_t N> std::array<std::uint8_t, N> slice(const Bytes &bytes, std::size_t offset)
+{
+    std::array<std::uint8_t, N> out;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(offset), N, out.begin());
+    return out;
+}
+
+int address(std::uint8_t high, std::uint8_t low)
+{
+    return (high << 8) | low;
+}
+
+} // namespace
+
+Millis Engine::advanceTo(Millis now)
+{
+    m_now = std::max(m_now, now);
+    return m_now;
+}
+
+void Engine::feed(const std::uint8_t *data, std::size_t size, Millis now)
+{
+    now = advanceTo(now);
+    for (std::size_t i = 0; i < size; ++i) {
+        if (const auto unit = m_receiver.push(data[i], now))
+            execute(*unit);
+    }
+}
+
+std::vector<Bytes> Engine::poll(Millis now)
+{
+    now = advanceTo(now);
+    if (const auto unit = m_receiver.expire(now))
+        execute(*unit);
+    runTimers(now);
+
+    std::vector<Bytes> due;
+    const auto end = m_outbox.upper_bound(now);
+    for (auto it = m_outbox.begin(); it != end; ++it)
+        due.push_back(std::move(it->second));
+    m_outbox.erase(m_outbox.begin(), end);
+    return due;
+}
+
+std::optional<Millis> Engine::nextDeadline() const
+{
+    std::optional<Millis> next = m_receiver.deadline();
+    const auto consider = [&next](Millis at) { next = next ? std::min(*next, at) : at; };
+    if (!m_outbox.empty())
+        consider(m_outbox.begin()->first);
+    if (m_autoTapInterval > 0)
+        consider(m_nextAutoTap);
+    if (m_faults.noiseInterval > 0)
+        consider(m_nextNoise);
+    return next;
+}
+
+void Engine::reset(Millis now)
+{
+    now = advanceTo(now);
+    m_receiver.reset();
+    m_mode = Mode::Idle;
+    m_outbox.clear();
+    m_commands = 0;
+    m_nextAutoTap = now + m_autoTapInterval;
+    m_nextNoise = now + m_faults.noiseInterval;
+}
+
+void Engine::placeCard(const Card &card, Millis now)
+{
+    m_card = card;
+    present(advanceTo(now));
+}
+
+void Engine::removeCard()
+{
+    m_card.reset();
+}
+
+bool Engine::tap(Millis now)
+{
+    if (!m_card)
+        return false;
+    present(advanceTo(now));
+    return true;
+}
+
+void Engine::setFaults(const FaultOptions &faults, Millis now)
+{
+    m_faults = faults;
+    m_noise.seed(faults.noiseSeed);
+    m_nextNoise = advanceTo(now) + faults.noiseInterval;
+}
+
+void Engine::setAutoTapInterval(Millis interval, Millis now)
+{
+    m_autoTapInterval = std::max<Millis>(interval, 0);
+    m_nextAutoTap = advanceTo(now) + m_autoTapInterval;
+}
+
+void Engine::execute(const Received &unit)
+{
+    ++m_commands;
+    if (m_faults.ignoreEvery > 0 && m_commands % std::uint64_t(m_faults.ignoreEvery) == 0)
+        return;
+    switch (unit.kind) {
+    case Received::Kind::ModeCommand:
+        enterMode(unit.bytes.front(), unit.at);
+        break;
+    case Received::Kind::Frame:
+        runFrame(unit.bytes, unit.at);
+        break;
+    case Received::Kind::BadLength:
+        // The tool computes WriteEeprom's length byte from its count field, so
+        // a mismatch with the data sent is a user's mistake worth a failure
+        // answer; any other malformed frame is dropped.
+        if (unit.bytes == Bytes{kWriteEeprom})
+            send(frame(failed(kWriteEeprom)), unit.at);
+        break;
+    }
+}
+
+void Engine::runFrame(const Bytes &command, Millis at)
+{
+    const Bytes params(command.begin() + 1, command.end());
+    switch (command.front()) {
+    case kCardTypeRequest:
+        if (params.empty())
+            send(cardType(), at);
+        break;
+    case kReadBlock:
+        send(readBlock(params), at);
+        break;
+    case kWriteBlock:
+        send(writeBlock(params), at);
+        break;
+    case kReadEeprom:
+        send(readEeprom(params), at);
+        break;
+    case kWriteEeprom:
+        send(writeEeprom(params), at);
+        break;
+    case kEndFunction:
+        if (params.empty()) {
+            m_mode = Mode::Idle;
+            send(frame(kEndFunction), at);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+Bytes Engine::cardType() const
+{
+    if (!m_card)
+        return frame(failed(kCardTypeRequest));
+    // Card type answer: the ATQA as the module reports it.
+    return frame(kCardTypeRequest,
+                 m_card->type() == CardType::S50 ? Bytes{0x04, 0x00} : Bytes{0x02, 0x00});
+}
+
+Bytes Engine::readBlock(const Bytes &params) const
+{
+    // block, key type, key (6)
+    const auto type = params.size() == 8 ? keyType(params[1]) : std::nullopt;
+    if (!m_card || !type)
+        return frame(failed(kReadBlock));
+    const auto data = m_card->read(params[0], *type, slice<6>(params, 2));
+    if (!data)
+        return frame(failed(kReadBlock));
+    return frame(kReadBlock, Bytes(data->begin(), data->end()));
+}
+
+Bytes Engine::writeBlock(const Bytes &params)
+{
+    // block, key type, key (6), data (16)
+    const auto type = params.size() == 24 ? keyType(params[1]) : std::nullopt;
+    if (!m_card || !type)
+        return frame(failed(kWriteBlock));
+    if (!m_card->write(params[0], *type, slice<6>(params, 2), slice<16>(params, 8)))
+        return frame(failed(kWriteBlock));
+    return frame(kWriteBlock);
+}
+
+Bytes Engine::readEeprom(const Bytes &params) const
+{
+    // address high, address low, count
+    if (params.size() != 3 || params[2] > kMaxReplyData)
+        return frame(failed(kReadEeprom));
+    const auto data = m_eeprom.read(address(params[0], params[1]), params[2]);
+    return data ? frame(kReadEeprom, *data) : frame(failed(kReadEeprom));
+}
+
+Bytes Engine::writeEeprom(const Bytes &params)
+{
+    // cover flag, address high, address low, data (n)
+    if (params.size() < 3 || params[0] > 0x01)
+        return frame(failed(kWriteEeprom));
+    const Bytes data(params.begin() + 3, params.end());
+    if (!m_eeprom.write(address(params[1], params[2]), data, params[0] == 0x01))
+        return frame(failed(kWriteEeprom));
+    return frame(kWriteEeprom);
+}
+
+void Engine::enterMode(std::uint8_t command, Millis at)
+{
+    switch (command) {
+    case kSerialNumberMode:
+        m_mode = Mode::SerialNumber;
+        present(at); // a card already lying there is reported once
+        break;
+    case kAddToListMode:
+        m_mode = Mode::AddToList;
+        break;
+    case kCheckListMode:
+        m_mode = Mode::CheckList;
+        break;
+    case kRemoveFromListMode:
+        m_mode = Mode::RemoveFromList;
+        break;
+    default:
+        break;
+    }
+}
+
+void Engine::present(Millis at)
+{
+    if (!m_card)
+        return;
+    const Uid uid = m_card->uid();
+    const auto report = [&](bool ok, std::uint8_t code) {
+        send(Bytes{ok ? code : failed(code)}, at);
+    };
+    switch (m_mode) {
+    case Mode::Idle:
+        break;
+    case Mode::SerialNumber:
+        send(Bytes(uid.begin(), uid.end()), at);
+        break;
+    case Mode::AddToList:
+        report(m_list.add(uid), kAddToListMode);
+        break;
+    case Mode::RemoveFromList:
+        report(m_list.remove(uid), kRemoveFromListMode);
+        break;
+    case Mode::CheckList:
+        report(m_list.contains(uid), kCheckListMode);
+        break;
+    }
+}
+
+void Engine::send(const Bytes &bytes, Millis at)
+{
+    const Millis due = at + m_faults.replyDelay;
+    if (!m_faults.splitReplies || bytes.size() < 2) {
+        m_outbox.emplace(due, bytes);
+        return;
+    }
+    const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
+    m_outbox.emplace(due, Bytes(bytes.begin(), half));
+    m_outbox.emplace(due + kSplitPause, Bytes(half, bytes.end()));
+}
+
+void Engine::runTimers(Millis now)
+{
+    // Ticks missed by a late poll are run as one, at the latest tick's time.
+    if (m_autoTapInterval > 0 && now >= m_nextAutoTap) {
+        const Millis tick = now - (now - m_nextAutoTap) % m_autoTapInterval;
+        m_nextAutoTap = tick + m_autoTapInterval;
+        present(tick);
+    }
+    if (m_faults.noiseInterval > 0 && now >= m_nextNoise) {
+        const Millis tick = now - (now - m_nextNoise) % m_faults.noiseInterval;
+        m_nextNoise = tick + m_faults.noiseInterval;
+        std::uniform_int_distribution<int> count(1, 3), value(0, 0xFF);
+        Bytes noise(static_cast<std::size_t>(count(m_noise)));
+        for (auto &byte : noise)
+            byte = static_cast<std::uint8_t>(value(m_noise));
+        m_outbox.emplace(tick, std::move(noise));
+    }
+}
+
+} // namespace rfid::sim

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "sim/Card.h"
+#include "sim/CardList.h"
+#include "sim/Eeprom.h"
+#include "sim/FrameReceiver.h"
+#include "sim/Types.h"
+
+#include <cstddef>
+#include <map>
+#include <optional>
+#include <random>
+
+namespace rfid::sim {
+
+// Misbehaviour on request, for robustness tests of the tool.
+struct FaultOptions
+{
+    Millis replyDelay = 0;       // every reply and report leaves this much later
+    bool splitReplies = false;   // replies of two bytes or more go in two writes, kSplitPause apart
+    Millis noiseInterval = 0;    // > 0: one to three random bytes, unasked, at this interval
+    int ignoreEvery = 0;         // > 0: every Nth command gets neither an answer nor an effect
+    std::uint32_t noiseSeed = 1; // the noise is reproducible from this seed
+
+    bool operator==(const FaultOptions &) const = default;
+};
+
+// The module's protocol engine, with no I/O: bytes from the tool go in through
+// feed(), the writes the module makes come out of poll(), and both are told the
+// current time (times never decrease; an earlier time is taken as the latest
+// one seen). Between calls nothing happens by itself: call poll() again at
+// nextDeadline() at the latest.
+//
+// Framed commands are answered once the inter-byte gap after them has passed
+// (see FrameReceiver), also while a reporting mode is active. A mode command
+// switches the mode at once, from any mode; it has no answer of its own.
+class Engine
+{
+public:
+    static constexpr Millis kSplitPause = 30;
+
+    // Bytes received from the tool at now.
+    void feed(const std::uint8_t *data, std::size_t size, Millis now);
+    // Handles everything due by now and gives the writes due by then, oldest
+    // first; each element is one write to the line.
+    std::vector<Bytes> poll(Millis now);
+    // When poll() next has something to do; nothing while only new input or a
+    // change of the card field can make something happen.
+    std::optional<Millis> nextDeadline() const;
+    // Power cycle of the protocol side: partial frame, mode and pending writes
+    // are dropped. Card, list, EEPROM and options stay.
+    void reset(Millis now);
+
+    // One card at most lies on the module. Placing a card is a presentation;
+    // tap() presents the card lying there again (false when there is none).
+    void placeCard(const Card &card, Millis now);
+    void removeCard();
+    bool tap(Millis now);
+    const std::optional<Card> &card() const { return m_card; }
+    Card *cardOnModule() { return m_card ? &*m_card : nullptr; }
+
+    Eeprom &eeprom() { return m_eeprom; }
+    const Eeprom &eeprom() const { return m_eeprom; }
+    CardList &cardList() { return m_list; }
+    const CardList &cardList() const { return m_list; }
+    Mode mode() const { return m_mode; }
+
+    const FaultOptions &faults() const { return m_faults; }
+    void setFaults(const FaultOptions &faults, Millis now);
+    // > 0: the card lying on the module is presented at this interval.
+    Millis autoTapInterval() const { return m_autoTapInterval; }
+    void setAutoTapInterval(Millis interval, Millis now);
+
+private:
+    Millis advanceTo(Millis now);
+    void execute(const Received &unit);
+    void runFrame(const Bytes &frame, Millis at);
+    void enterMode(std::uint8_t command, Millis at);
+    void present(Millis at);
+    void send(const Bytes &bytes, Millis at);
+    void runTimers(Millis now);
+
+    Bytes cardType() const;
+    Bytes readBlock(const Bytes &params) const;
+    Bytes writeBlock(const Bytes &params);
+    Bytes readEeprom(const Bytes &params) const;
+    Bytes writeEeprom(const Bytes &params);
+
+    FrameReceiver m_receiver;
+    std::optional<Card> m_card;
+    Eeprom m_eeprom;
+    CardList m_list;
+    Mode m_mode = Mode::Idle;
+
+    FaultOptions m_faults;
+    std::uint64_t m_commands = 0;
+    std::mt19937 m_noise;
+    Millis m_nextNoise = 0;
+    Millis m_autoTapInterval = 0;
+    Millis m_nextAutoTap = 0;
+
+    std::multimap<Millis, Bytes> m_outbox; // by due time; equal times keep their order
+    Millis m_now = 0;
+};
+
+} // namespace rfid::sim

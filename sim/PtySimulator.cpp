@@ -1,0 +1,364 @@
+#include "sim/PtySimulator.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/eventfd.h>
+#include <termios.h>
+#include <unistd.h>
+#include <utility>
+
+namespace rfid::sim {
+
+namespace {
+
+// While nobody holds the slave side open the master reports a hang-up at
+// once on every poll; look again at this interval instead of spinning.
+constexpr int kHangUpRecheckMs = 20;
+constexpr int kLongestWaitMs = 60'000;
+
+std::string systemError(const char *what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+// A new pty starts cooked (echo, line editing, CR/LF translation): make it
+// raw before anyone opens it. posix_openpt with O_CLOEXEC rather than openpty,
+// so that a process started by the tool's tests cannot inherit the master and
+// keep the device alive after stop().
+int openRawMaster(std::string &slavePath, std::string *error)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master < 0) {
+        *error = systemError("posix_openpt");
+        return -1;
+    }
+    char name[128];
+    if (grantpt(master) != 0 || unlockpt(master) != 0 ||
+        ptsname_r(master, name, sizeof name) != 0) {
+        *error = systemError("pseudo-terminal setup");
+        close(master);
+        return -1;
+    }
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    termios settings{};
+    if (slave < 0 || tcgetattr(slave, &settings) != 0) {
+        *error = systemError(name);
+        if (slave >= 0)
+            close(slave);
+        close(master);
+        return -1;
+    }
+    cfmakeraw(&settings);
+    const bool raw = tcsetattr(slave, TCSANOW, &settings) == 0;
+    close(slave);
+    if (!raw || fcntl(master, F_SETFL, O_NONBLOCK) != 0) {
+        *error = systemError("raw mode");
+        close(master);
+        return -1;
+    }
+    slavePath = name;
+    return master;
+}
+
+bool slaveHungUp(int master)
+{
+    pollfd fd{master, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLHUP);
+}
+
+} // namespace
+
+PtySimulator::PtySimulator() : m_epoch(std::chrono::steady_clock::now())
+{
+    m_engine.placeCard(Card(CardType::S50, kDefaultUid), 0);
+}
+
+PtySimulator::~PtySimulator()
+{
+    stop();
+}
+
+Millis PtySimulator::now() const
+{
+    const auto elapsed = std::chrono::steady_clock::now() - m_epoch;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count();
+}
+
+bool PtySimulator::start(std::string *error)
+{
+    std::lock_guard life(m_lifecycle);
+    if (m_thread.joinable())
+        return true;
+    std::string reason, path;
+    const int master = openRawMaster(path, &reason);
+    const int wakeFd = master < 0 ? -1 : eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (master >= 0 && wakeFd < 0) {
+        reason = systemError("eventfd");
+        close(master);
+    }
+    if (master < 0 || wakeFd < 0) {
+        if (error)
+            *error = reason;
+        return false;
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        m_engine.reset(now());
+        m_slavePath = path;
+        m_master = master;
+        m_wakeFd = wakeFd;
+        m_stopping = false;
+    }
+    m_thread = std::thread(&PtySimulator::run, this, master, wakeFd);
+    return true;
+}
+
+void PtySimulator::stop()
+{
+    std::lock_guard life(m_lifecycle);
+    if (!m_thread.joinable())
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        m_stopping = true;
+        wake();
+    }
+    m_thread.join();
+    int master, wakeFd;
+    {
+        std::lock_guard lock(m_mutex);
+        master = std::exchange(m_master, -1);
+        wakeFd = std::exchange(m_wakeFd, -1);
+        m_slavePath.clear();
+    }
+    close(master);
+    close(wakeFd);
+}
+
+bool PtySimulator::isRunning() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_master >= 0;
+}
+
+std::string PtySimulator::slavePath() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_slavePath;
+}
+
+// Called with m_mutex held after a change that may have queued a write.
+void PtySimulator::wake()
+{
+    if (m_wakeFd < 0)
+        return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const auto written = write(m_wakeFd, &one, sizeof one);
+}
+
+void PtySimulator::run(int master, int wakeFd)
+{
+    bool hungUp = false;
+    for (;;) {
+        std::vector<Bytes> writes;
+        std::optional<Millis> deadline;
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            writes = m_engine.poll(now());
+            deadline = m_engine.nextDeadline();
+        }
+        writeOut(master, writes, hungUp);
+
+        int timeout = -1;
+        if (deadline)
+            timeout = int(std::clamp<Millis>(*deadline - now(), 0, kLongestWaitMs));
+        if (hungUp)
+            timeout = timeout < 0 ? kHangUpRecheckMs : std::min(timeout, kHangUpRecheckMs);
+        // A hung-up master is left out: poll would report it at once, forever.
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {hungUp ? -1 : master, POLLIN, 0}};
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
+            return;
+        if (fds[0].revents & POLLIN) {
+            std::uint64_t count;
+            [[maybe_unused]] const auto got = read(wakeFd, &count, sizeof count);
+        }
+        if (hungUp) {
+            hungUp = false; // look again: the tool may have opened the slave side
+            continue;
+        }
+        if (fds[1].revents & POLLIN)
+            readIn(master, hungUp);
+        else if (fds[1].revents & (POLLHUP | POLLERR))
+            hungUp = true;
+    }
+}
+
+void PtySimulator::readIn(int master, bool &hungUp)
+{
+    std::uint8_t buffer[512];
+    for (;;) {
+        const ssize_t got = read(master, buffer, sizeof buffer);
+        if (got > 0) {
+            std::lock_guard lock(m_mutex);
+            m_engine.feed(buffer, std::size_t(got), now());
+            m_received.insert(m_received.end(), buffer, buffer + got);
+            continue;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || errno != EAGAIN)
+            hungUp = true; // EIO: the last holder of the slave side closed it
+        return;
+    }
+}
+
+// Each element is one write(). What the tool's side has no room for, or what
+// nobody is there to read, is lost as on a real line: a pty would otherwise
+// keep it for the next opener.
+void PtySimulator::writeOut(int master, const std::vector<Bytes> &writes, bool &hungUp)
+{
+    if (writes.empty())
+        return;
+    if (hungUp || slaveHungUp(master)) {
+        hungUp = true;
+        return;
+    }
+    for (const Bytes &bytes : writes) {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                break;
+            done += std::size_t(n);
+        }
+    }
+}
+
+void PtySimulator::placeCard(CardType type, const Uid &uid)
+{
+    placeCard(Card(type, uid));
+}
+
+void PtySimulator::placeCard(const Card &card)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.placeCard(card, now());
+    wake();
+}
+
+void PtySimulator::removeCard()
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.removeCard();
+}
+
+bool PtySimulator::tap()
+{
+    std::lock_guard lock(m_mutex);
+    const bool presented = m_engine.tap(now());
+    wake();
+    return presented;
+}
+
+void PtySimulator::setAutoTap(Millis interval)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.setAutoTapInterval(interval, now());
+    wake();
+}
+
+Millis PtySimulator::autoTap() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.autoTapInterval();
+}
+
+std::optional<Card> PtySimulator::card() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.card();
+}
+
+std::optional<BlockData> PtySimulator::block(int block) const
+{
+    std::lock_guard lock(m_mutex);
+    const auto &card = m_engine.card();
+    if (!card || block < 0 || block >= card->blockCount())
+        return std::nullopt;
+    return card->rawBlock(block);
+}
+
+bool PtySimulator::setBlock(int block, const BlockData &data)
+{
+    std::lock_guard lock(m_mutex);
+    Card *card = m_engine.cardOnModule();
+    if (!card || block < 0 || block >= card->blockCount())
+        return false;
+    card->setRawBlock(block, data);
+    return true;
+}
+
+std::vector<Uid> PtySimulator::listedUids() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.cardList().uids();
+}
+
+void PtySimulator::setListedUids(const std::vector<Uid> &uids)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.cardList().assign(uids);
+}
+
+Bytes PtySimulator::eeprom(int address, int count) const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.eeprom().bytes(address, count);
+}
+
+void PtySimulator::setEeprom(int address, const Bytes &data)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.eeprom().setBytes(address, data);
+}
+
+Mode PtySimulator::mode() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.mode();
+}
+
+FaultOptions PtySimulator::options() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.faults();
+}
+
+void PtySimulator::setOptions(const FaultOptions &options)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.setFaults(options, now());
+    wake();
+}
+
+Bytes PtySimulator::received() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_received;
+}
+
+void PtySimulator::clearReceived()
+{
+    std::lock_guard lock(m_mutex);
+    m_received.clear();
+}
+
+} // namespace rfid::sim

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "sim/Card.h"
+#include "sim/Engine.h"
+#include "sim/Types.h"
+
+#include <chrono>
+#include <cstdint>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace rfid::sim {
+
+// The simulated module on a pseudo-terminal, run by a thread of its own so that
+// a caller whose thread sleeps (the tool's windows sleep 200 ms per exchange)
+// still gets timely answers. The tool opens slavePath(); the simulator keeps
+// the master side. Every public function may be called from any thread.
+//
+// Starts with an S50 card in transport state, UID kDefaultUid, on the module.
+// While nobody holds the slave side open, what the module writes is dropped
+// rather than left for the next opener, as on a real line.
+class PtySimulator
+{
+public:
+    static constexpr Uid kDefaultUid{0x4A, 0x6B, 0x2C, 0x91};
+
+    PtySimulator();
+    ~PtySimulator(); // stop()
+    PtySimulator(const PtySimulator &) = delete;
+    PtySimulator &operator=(const PtySimulator &) = delete;
+
+    // Opens a new pseudo-terminal in raw mode and starts the thread. False,
+    // with the reason in *error when given, if the pty cannot be made. Does
+    // nothing and returns true while already running.
+    bool start(std::string *error = nullptr);
+    // Ends the thread and closes the master side: the device is gone for the
+    // tool. Card, list, EEPROM and options stay; start() brings the module
+    // back on a new pseudo-terminal (slavePath() may change) with its protocol
+    // state reset as after a power cycle.
+    void stop();
+    // Device loss as the tool sees it: the same as stop().
+    void closeMaster() { stop(); }
+    bool isRunning() const;
+    // The path the tool opens, such as /dev/pts/5; empty while stopped.
+    std::string slavePath() const;
+
+    // The card field. placeCard replaces any card and counts as a presentation;
+    // tap() presents the lying card again (false when there is none).
+    void placeCard(CardType type, const Uid &uid = kDefaultUid);
+    void placeCard(const Card &card);
+    void removeCard();
+    bool tap();
+    // > 0: present the card every so many milliseconds; 0 stops it.
+    void setAutoTap(Millis interval);
+    Millis autoTap() const;
+
+    // A copy of the card on the module, if any.
+    std::optional<Card> card() const;
+    // Raw block access, without keys or access bits; nothing / false when no
+    // card lies on the module or the block does not exist.
+    std::optional<BlockData> block(int block) const;
+    bool setBlock(int block, const BlockData &data);
+
+    std::vector<Uid> listedUids() const;
+    void setListedUids(const std::vector<Uid> &uids);
+
+    // Raw EEPROM access; the range must lie inside 0000-FFFF (else
+    // std::out_of_range).
+    Bytes eeprom(int address, int count) const;
+    void setEeprom(int address, const Bytes &data);
+
+    Mode mode() const;
+    FaultOptions options() const;
+    void setOptions(const FaultOptions &options);
+
+    // Every byte the tool has sent, over all starts, since construction or the
+    // last clearReceived().
+    Bytes received() const;
+    void clearReceived();
+
+private:
+    Millis now() const;
+    void wake();
+    void run(int master, int wakeFd);
+    void readIn(int master, bool &hungUp);
+    void writeOut(int master, const std::vector<Bytes> &writes, bool &hungUp);
+
+    const std::chrono::steady_clock::time_point m_epoch;
+    mutable std::mutex m_mutex;
+    Engine m_engine;
+    Bytes m_received;
+    std::string m_slavePath;
+
+    std::mutex m_lifecycle; // serialises start() and stop()
+    std::thread m_thread;
+    int m_master = -1;
+    int m_wakeFd = -1;       // eventfd that wakes the thread; under m_mutex
+    bool m_stopping = false; // under m_mutex
+};
+
+} // namespace rfid::sim
