@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QByteArray>
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+// Wire bytes written out as hex text in the tests ("AB 02 01"), kept apart
+// from the code under test.
+inline std::vector<std::uint8_t> hexBytes(std::string_view text)
+{
+    const QByteArray parsed = QByteArray::fromHex(QByteArray(text.data(), qsizetype(text.size())));
+    return std::vector<std::uint8_t>(parsed.begin(), parsed.end());
+}
+
+inline QByteArray toByteArray(const std::vector<std::uint8_t> &bytes)
+{
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+template<std::size_t N> std::array<std::uint8_t, N> hexArray(std::string_view text)
+{
+    const auto bytes = hexBytes(text);
+    std::array<std::uint8_t, N> out{};
+    std::copy_n(bytes.begin(), std::min(N, bytes.size()), out.begin());
+    return out;
+}
