@@ -1,0 +1,1 @@
+rfid_add_test(tst_hexentry SOURCES tst_hexentry.cpp LIBS rfid_widgets)
