@@ -1,0 +1,20 @@
+#include "PickList.h"
+
+#include <QLineEdit>
+
+namespace rfid::app {
+
+PickList::PickList(QWidget *parent) : QComboBox(parent)
+{
+    setEditable(true);
+    setInsertPolicy(QComboBox::NoInsert);
+    setCompleter(nullptr);
+    // QComboBox selects the item whose text matches the edit field when
+    // editing finishes (Enter or focus out) and reports it as activated;
+    // typed text must change nothing here, so cut that link.
+    disconnect(lineEdit(), &QLineEdit::editingFinished, this, nullptr);
+    disconnect(lineEdit(), &QLineEdit::returnPressed, this, nullptr);
+    connect(this, &QComboBox::activated, this, &PickList::picked);
+}
+
+} // namespace rfid::app

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QComboBox>
+
+namespace rfid::app {
+
+// An editable drop-down list whose typed text is never applied: only an item
+// picked from the list, with the mouse or the arrow keys, raises picked().
+class PickList : public QComboBox
+{
+    Q_OBJECT
+
+public:
+    explicit PickList(QWidget *parent = nullptr);
+
+signals:
+    void picked(int index);
+};
+
+} // namespace rfid::app

@@ -1,0 +1,12 @@
+#include "UiSleep.h"
+
+#include <QThread>
+
+namespace rfid::windows {
+
+void uiSleep(int milliseconds)
+{
+    QThread::msleep(unsigned(milliseconds));
+}
+
+} // namespace rfid::windows
