@@ -1,0 +1,486 @@
+#include "HexBytes.h"
+#include "sim/Engine.h"
+
+#include <QTest>
+
+using namespace rfid::sim;
+
+namespace {
+
+const Uid kUid = hexArray<4>("4A 6B 2C 91");
+
+// The tool's end of the line, on a clock the test moves by hand.
+struct Line
+{
+    Engine engine;
+    Millis now = 0;
+
+    void send(std::string_view hex)
+    {
+        const Bytes bytes = hexBytes(hex);
+        engine.feed(bytes.data(), bytes.size(), now);
+    }
+    // Everything written by the time given, one write after another.
+    QByteArray collect(Millis until)
+    {
+        now = std::max(now, until);
+        QByteArray out;
+        for (const Bytes &write : engine.poll(now))
+            out += toByteArray(write);
+        return out;
+    }
+    // Moves well past the inter-byte gap and gives what was written meanwhile.
+    QByteArray settle() { return collect(now + 200); }
+    QByteArray exchange(std::string_view hex)
+    {
+        send(hex);
+        return settle();
+    }
+};
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+} // namespace
+
+class TestSimEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void commands_data();
+    void commands();
+    void writtenBlockReadsBack();
+    void eepromCover_data();
+    void eepromCover();
+    void eepromLengthMismatch_data();
+    void eepromLengthMismatch();
+
+    void framing_data();
+    void framing();
+    void replyWaitsForTheGap();
+    void modeCommandMustComeAlone_data();
+    void modeCommandMustComeAlone();
+
+    void serialNumberMode();
+    void listModes_data();
+    void listModes();
+    void framesAnsweredInAMode();
+    void autoTap();
+
+    void replyDelay();
+    void splitReplies();
+    void ignoreEvery();
+    void noise();
+};
+
+void TestSimEngine::commands_data()
+{
+    QTest::addColumn<QString>("card"); // S50, S70 or none, UID 4A 6B 2C 91
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+
+    const QString s50 = u"S50"_qs, s70 = u"S70"_qs, none = u"none"_qs;
+    const QByteArray zeros16(16, '\0');
+    const QByteArray transportTrailer = hex("000000000000 FF0780 69 FFFFFFFFFFFF");
+
+    QTest::newRow("card type S50") << s50 << hex("AB 02 01") << hex("AB 04 01 04 00");
+    QTest::newRow("card type S70") << s70 << hex("AB 02 01") << hex("AB 04 01 02 00");
+    QTest::newRow("card type no card") << none << hex("AB 02 01") << hex("AB 02 FE");
+
+    QTest::newRow("read data block key A")
+        << s50 << hex("AB 0A 03 01 00 FFFFFFFFFFFF") << hex("AB 12 03") + zeros16;
+    QTest::newRow("read block 0") << s50 << hex("AB 0A 03 00 00 FFFFFFFFFFFF")
+                                  << hex("AB 12 03 4A6B2C91 9C 08 0400 6263646566676869");
+    QTest::newRow("read trailer") << s50 << hex("AB 0A 03 03 00 FFFFFFFFFFFF")
+                                  << hex("AB 12 03") + transportTrailer;
+    QTest::newRow("read S70 block 255")
+        << s70 << hex("AB 0A 03 FF 00 FFFFFFFFFFFF") << hex("AB 12 03") + transportTrailer;
+    QTest::newRow("read wrong key") << s50 << hex("AB 0A 03 01 00 FFFFFFFFFF00") << hex("AB 02 FC");
+    QTest::newRow("read key B while readable")
+        << s50 << hex("AB 0A 03 01 01 FFFFFFFFFFFF") << hex("AB 02 FC");
+    QTest::newRow("read beyond S50")
+        << s50 << hex("AB 0A 03 40 00 FFFFFFFFFFFF") << hex("AB 02 FC");
+    QTest::newRow("read no card") << none << hex("AB 0A 03 01 00 FFFFFFFFFFFF") << hex("AB 02 FC");
+    QTest::newRow("read key type 02")
+        << s50 << hex("AB 0A 03 01 02 FFFFFFFFFFFF") << hex("AB 02 FC");
+    QTest::newRow("read key one byte short")
+        << s50 << hex("AB 09 03 01 00 FFFFFFFFFF") << hex("AB 02 FC");
+
+    const QByteArray data = hex("00112233445566778899AABBCCDDEEFF");
+    QTest::newRow("write data block")
+        << s50 << hex("AB 1A 04 01 00 FFFFFFFFFFFF") + data << hex("AB 02 04");
+    QTest::newRow("write block 0")
+        << s50 << hex("AB 1A 04 00 00 FFFFFFFFFFFF") + data << hex("AB 02 FB");
+    QTest::newRow("write wrong key")
+        << s50 << hex("AB 1A 04 01 00 000000000000") + data << hex("AB 02 FB");
+    QTest::newRow("write key B while readable")
+        << s50 << hex("AB 1A 04 01 01 FFFFFFFFFFFF") + data << hex("AB 02 FB");
+    QTest::newRow("write beyond S50")
+        << s50 << hex("AB 1A 04 40 00 FFFFFFFFFFFF") + data << hex("AB 02 FB");
+    QTest::newRow("write S70 block 254")
+        << s70 << hex("AB 1A 04 FE 00 FFFFFFFFFFFF") + data << hex("AB 02 04");
+    QTest::newRow("write no card")
+        << none << hex("AB 1A 04 01 00 FFFFFFFFFFFF") + data << hex("AB 02 FB");
+    QTest::newRow("write data one byte short")
+        << s50 << hex("AB 19 04 01 00 FFFFFFFFFFFF") + data.left(15) << hex("AB 02 FB");
+
+    QTest::newRow("read EEPROM") << none << hex("AB 05 09 12 34 04") << hex("AB 06 09 FFFFFFFF");
+    QTest::newRow("read EEPROM last byte")
+        << none << hex("AB 05 09 FF FF 01") << hex("AB 03 09 FF");
+    QTest::newRow("read EEPROM 253 bytes")
+        << none << hex("AB 05 09 00 00 FD") << hex("AB FF 09") + QByteArray(253, '\xFF');
+    QTest::newRow("read EEPROM 254 bytes") << none << hex("AB 05 09 00 00 FE") << hex("AB 02 F6");
+    QTest::newRow("read EEPROM count 0") << none << hex("AB 05 09 00 00 00") << hex("AB 02 F6");
+    QTest::newRow("read EEPROM past the end")
+        << none << hex("AB 05 09 FF FF 02") << hex("AB 02 F6");
+    QTest::newRow("write EEPROM") << none << hex("AB 09 0A 00 00 10 01020304") << hex("AB 02 0A");
+    QTest::newRow("write EEPROM to sector end")
+        << none << hex("AB 07 0A 00 01 FE 0102") << hex("AB 02 0A");
+    QTest::newRow("write EEPROM across sectors")
+        << none << hex("AB 07 0A 00 01 FF 0102") << hex("AB 02 F5");
+    QTest::newRow("write EEPROM past the end")
+        << none << hex("AB 07 0A 01 FF FF 0102") << hex("AB 02 F5");
+    QTest::newRow("write EEPROM no data") << none << hex("AB 05 0A 00 00 10") << hex("AB 02 F5");
+    QTest::newRow("write EEPROM cover 02")
+        << none << hex("AB 06 0A 02 00 10 01") << hex("AB 02 F5");
+
+    QTest::newRow("end function") << s50 << hex("AB 02 10") << hex("AB 02 10");
+    QTest::newRow("end function with a parameter") << s50 << hex("AB 03 10 00") << QByteArray();
+    QTest::newRow("card type with a parameter") << s50 << hex("AB 03 01 00") << QByteArray();
+    QTest::newRow("unknown code") << s50 << hex("AB 02 55") << QByteArray();
+}
+
+void TestSimEngine::commands()
+{
+    QFETCH(QString, card);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+
+    Line line;
+    if (card != u"none"_qs)
+        line.engine.placeCard(Card(card == u"S50"_qs ? CardType::S50 : CardType::S70, kUid), 0);
+    QCOMPARE(line.exchange(request.toHex().toStdString()), reply);
+}
+
+void TestSimEngine::writtenBlockReadsBack()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S70, kUid), 0);
+    QCOMPARE(line.exchange("AB 1A 04 80 00 FFFFFFFFFFFF 00112233445566778899AABBCCDDEEFF"),
+             hex("AB 02 04"));
+    QCOMPARE(line.exchange("AB 0A 03 80 00 FFFFFFFFFFFF"),
+             hex("AB 12 03 00112233445566778899AABBCCDDEEFF"));
+    QCOMPARE(line.exchange("AB 0A 03 7F 00 FFFFFFFFFFFF"),
+             hex("AB 12 03 000000000000 FF0780 69 FFFFFFFFFFFF"));
+}
+
+void TestSimEngine::eepromCover_data()
+{
+    QTest::addColumn<QByteArray>("before"); // at 0010-0013
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<QByteArray>("after");
+
+    QTest::newRow("no cover over FF")
+        << hex("FFFFFFFF") << hex("AB 07 0A 00 00 11 0102") << hex("AB 02 0A") << hex("FF0102FF");
+    QTest::newRow("no cover over data")
+        << hex("FF55FFFF") << hex("AB 07 0A 00 00 11 0102") << hex("AB 02 F5") << hex("FF55FFFF");
+    QTest::newRow("no cover next to data")
+        << hex("55FFFF55") << hex("AB 07 0A 00 00 11 0102") << hex("AB 02 0A") << hex("55010255");
+    QTest::newRow("cover over data")
+        << hex("FF5555FF") << hex("AB 07 0A 01 00 11 0102") << hex("AB 02 0A") << hex("FF0102FF");
+}
+
+void TestSimEngine::eepromCover()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(QByteArray, after);
+
+    Line line;
+    line.engine.eeprom().setBytes(0x10, Bytes(before.begin(), before.end()));
+    QCOMPARE(line.exchange(request.toHex().toStdString()), reply);
+    QCOMPARE(line.exchange("AB 05 09 00 10 04"), hex("AB 06 09") + after);
+}
+
+void TestSimEngine::eepromLengthMismatch_data()
+{
+    QTest::addColumn<QByteArray>("request");
+
+    // Length 09 announces four data bytes.
+    QTest::newRow("two data bytes") << hex("AB 09 0A 00 00 10 0102");
+    QTest::newRow("six data bytes") << hex("AB 09 0A 00 00 10 010203040506");
+}
+
+void TestSimEngine::eepromLengthMismatch()
+{
+    QFETCH(QByteArray, request);
+
+    Line line;
+    QCOMPARE(line.exchange(request.toHex().toStdString()), hex("AB 02 F5"));
+    QCOMPARE(toByteArray(line.engine.eeprom().bytes(0x10, 6)), QByteArray(6, '\xFF'));
+    // The line is usable again right after.
+    QCOMPARE(line.exchange("AB 09 0A 00 00 10 01020304"), hex("AB 02 0A"));
+}
+
+void TestSimEngine::framing_data()
+{
+    QTest::addColumn<QStringList>("steps"); // "MS HEX": these bytes arrive at MS
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray s50 = hex("AB 04 01 04 00");
+    QTest::newRow("one piece") << QStringList{u"0 AB0201"_qs} << s50;
+    QTest::newRow("byte by byte, 49 ms apart")
+        << QStringList{u"0 AB"_qs, u"49 02"_qs, u"98 01"_qs} << s50;
+    QTest::newRow("garbage before the header") << QStringList{u"0 00FF1202AB0201"_qs} << s50;
+    QTest::newRow("garbage alone") << QStringList{u"0 123456"_qs} << QByteArray();
+    QTest::newRow("header alone") << QStringList{u"0 AB"_qs} << QByteArray();
+    QTest::newRow("length 01 is no frame") << QStringList{u"0 AB01AB0201"_qs} << s50;
+    QTest::newRow("partial frame dropped at the gap, next one answered")
+        << QStringList{u"0 AB02"_qs, u"50 AB0201"_qs} << s50;
+    QTest::newRow("partial read block dropped, header inside ignored")
+        << QStringList{u"0 AB0A0301"_qs, u"20 AB0201"_qs, u"200 AB0201"_qs} << s50;
+    QTest::newRow("truncated read block") << QStringList{u"0 AB0A0301 00FFFF"_qs} << QByteArray();
+    QTest::newRow("extra byte within the gap drops the frame")
+        << QStringList{u"0 AB020100"_qs} << QByteArray();
+    QTest::newRow("extra byte 49 ms later drops the frame")
+        << QStringList{u"0 AB0201"_qs, u"49 00"_qs} << QByteArray();
+    QTest::newRow("extra byte after the gap is ignored")
+        << QStringList{u"0 AB0201"_qs, u"50 00"_qs} << s50;
+    QTest::newRow("two frames in one burst") << QStringList{u"0 AB0201AB0201"_qs} << QByteArray();
+    QTest::newRow("two frames with a gap between")
+        << QStringList{u"0 AB0201"_qs, u"50 AB0210"_qs} << s50 + hex("AB 02 10");
+}
+
+void TestSimEngine::framing()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(QByteArray, output);
+
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    QByteArray written;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u' ');
+        const Millis at = parts.first().toLongLong();
+        written += line.collect(at);
+        line.send(parts.mid(1).join(QString()).toStdString());
+    }
+    written += line.settle();
+    QCOMPARE(written, output);
+}
+
+void TestSimEngine::replyWaitsForTheGap()
+{
+    Line line;
+    line.send("AB 02 01");
+    QCOMPARE(line.engine.nextDeadline(), std::optional<Millis>(50));
+    QCOMPARE(line.collect(49), QByteArray());
+    QCOMPARE(line.collect(50), hex("AB 02 FE"));
+    QCOMPARE(line.engine.nextDeadline(), std::nullopt);
+}
+
+void TestSimEngine::modeCommandMustComeAlone_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<Mode>("mode");
+
+    QTest::newRow("alone") << QStringList{u"0 03"_qs} << Mode::AddToList;
+    QTest::newRow("each mode byte")
+        << QStringList{u"0 02"_qs, u"50 05"_qs, u"100 04"_qs} << Mode::CheckList;
+    QTest::newRow("after garbage in the same burst") << QStringList{u"0 1103"_qs} << Mode::Idle;
+    QTest::newRow("followed within the gap") << QStringList{u"0 03"_qs, u"49 11"_qs} << Mode::Idle;
+    QTest::newRow("two mode bytes at once") << QStringList{u"0 0203"_qs} << Mode::Idle;
+    QTest::newRow("inside a frame") << QStringList{u"0 AB0A0302"_qs} << Mode::Idle;
+    QTest::newRow("not a mode byte") << QStringList{u"0 06"_qs} << Mode::Idle;
+    QTest::newRow("end function leaves the mode")
+        << QStringList{u"0 05"_qs, u"100 AB0210"_qs} << Mode::Idle;
+}
+
+void TestSimEngine::modeCommandMustComeAlone()
+{
+    QFETCH(QStringList, steps);
+    QFETCH(Mode, mode);
+
+    Line line;
+    for (const QString &step : steps) {
+        const QStringList parts = step.split(u' ');
+        line.collect(parts.first().toLongLong());
+        line.send(parts.at(1).toStdString());
+    }
+    line.settle();
+    QCOMPARE(line.engine.mode(), mode);
+}
+
+void TestSimEngine::serialNumberMode()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    QCOMPARE(line.settle(), QByteArray()); // no mode: a presentation says nothing
+
+    // A card already lying there is reported once on entering the mode.
+    QCOMPARE(line.exchange("02"), hex("4A 6B 2C 91"));
+    QCOMPARE(line.settle(), QByteArray());
+    QVERIFY(line.engine.tap(line.now));
+    QCOMPARE(line.settle(), hex("4A 6B 2C 91"));
+
+    line.engine.placeCard(Card(CardType::S70, hexArray<4>("01 02 03 04")), line.now);
+    QCOMPARE(line.settle(), hex("01 02 03 04"));
+    line.engine.removeCard();
+    QVERIFY(!line.engine.tap(line.now));
+    QCOMPARE(line.settle(), QByteArray());
+
+    QCOMPARE(line.exchange("AB 02 10"), hex("AB 02 10"));
+    line.engine.placeCard(Card(CardType::S50, kUid), line.now);
+    QCOMPARE(line.settle(), QByteArray());
+}
+
+void TestSimEngine::listModes_data()
+{
+    QTest::addColumn<QByteArray>("modeByte");
+    QTest::addColumn<int>("othersListed"); // UIDs other than the card's
+    QTest::addColumn<bool>("cardListed");
+    QTest::addColumn<QByteArray>("report");
+    QTest::addColumn<bool>("cardListedAfter");
+
+    QTest::newRow("add new") << hex("03") << 0 << false << hex("03") << true;
+    QTest::newRow("add listed") << hex("03") << 0 << true << hex("FC") << true;
+    QTest::newRow("add as the 32nd") << hex("03") << 31 << false << hex("03") << true;
+    QTest::newRow("add to a full list") << hex("03") << 32 << false << hex("FC") << false;
+    QTest::newRow("remove listed") << hex("05") << 3 << true << hex("05") << false;
+    QTest::newRow("remove not listed") << hex("05") << 3 << false << hex("FA") << false;
+    QTest::newRow("check listed") << hex("04") << 0 << true << hex("04") << true;
+    QTest::newRow("check last of a full list") << hex("04") << 31 << true << hex("04") << true;
+    QTest::newRow("check not listed") << hex("04") << 32 << false << hex("FB") << false;
+}
+
+void TestSimEngine::listModes()
+{
+    QFETCH(QByteArray, modeByte);
+    QFETCH(int, othersListed);
+    QFETCH(bool, cardListed);
+    QFETCH(QByteArray, report);
+    QFETCH(bool, cardListedAfter);
+
+    Line line;
+    std::vector<Uid> listed;
+    for (int i = 0; i < othersListed; ++i)
+        listed.push_back(Uid{0x10, 0x20, 0x30, std::uint8_t(i)});
+    if (cardListed)
+        listed.push_back(kUid);
+    line.engine.cardList().assign(listed);
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+
+    // Unlike serial-number mode, the list modes wait for a presentation.
+    QCOMPARE(line.exchange(modeByte.toHex().toStdString()), QByteArray());
+    QVERIFY(line.engine.tap(line.now));
+    QCOMPARE(line.settle(), report);
+    QCOMPARE(line.engine.cardList().contains(kUid), cardListedAfter);
+    QVERIFY(line.engine.cardList().uids().size() <= 32);
+}
+
+void TestSimEngine::framesAnsweredInAMode()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.exchange("03");
+    QCOMPARE(line.exchange("AB 02 01"), hex("AB 04 01 04 00"));
+    QCOMPARE(line.engine.mode(), Mode::AddToList);
+    line.engine.tap(line.now);
+    QCOMPARE(line.settle(), hex("03"));
+}
+
+void TestSimEngine::autoTap()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.engine.setAutoTapInterval(1000, 0);
+    QCOMPARE(line.collect(999), QByteArray()); // idle: presentations say nothing
+    line.exchange("04");                       // check mode, at 999
+    QCOMPARE(line.collect(1999), QByteArray());
+    QCOMPARE(line.collect(2000), hex("FB"));
+    QCOMPARE(line.engine.nextDeadline(), std::optional<Millis>(3000));
+    QCOMPARE(line.collect(3000), hex("FB"));
+}
+
+void TestSimEngine::replyDelay()
+{
+    Line line;
+    FaultOptions faults;
+    faults.replyDelay = 120;
+    line.engine.setFaults(faults, 0);
+    line.send("AB 02 01");
+    QCOMPARE(line.collect(169), QByteArray());
+    QCOMPARE(line.collect(170), hex("AB 02 FE"));
+}
+
+void TestSimEngine::splitReplies()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    FaultOptions faults;
+    faults.splitReplies = true;
+    line.engine.setFaults(faults, 0);
+    line.send("AB 02 01");
+    QCOMPARE(line.engine.poll(50), (std::vector<Bytes>{hexBytes("AB 04")}));
+    QCOMPARE(line.engine.poll(79), std::vector<Bytes>{});
+    QCOMPARE(line.engine.poll(80), (std::vector<Bytes>{hexBytes("01 04 00")}));
+    // A one-byte report cannot be split.
+    line.now = 80;
+    line.exchange("03");
+    line.engine.tap(line.now);
+    QCOMPARE(line.engine.poll(line.now), (std::vector<Bytes>{hexBytes("03")}));
+}
+
+void TestSimEngine::ignoreEvery()
+{
+    Line line;
+    FaultOptions faults;
+    faults.ignoreEvery = 2;
+    line.engine.setFaults(faults, 0);
+    QCOMPARE(line.exchange("AB 02 01"), hex("AB 02 FE"));
+    // The second command has no answer and no effect.
+    QCOMPARE(line.exchange("AB 06 0A 00 00 10 55"), QByteArray());
+    QCOMPARE(line.engine.eeprom().bytes(0x10, 1), hexBytes("FF"));
+    QCOMPARE(line.exchange("AB 06 0A 00 00 10 55"), hex("AB 02 0A"));
+    QCOMPARE(line.exchange("02"), QByteArray()); // the fourth: a mode command
+    QCOMPARE(line.engine.mode(), Mode::Idle);
+    QCOMPARE(line.exchange("AB 02 01"), hex("AB 02 FE"));
+}
+
+void TestSimEngine::noise()
+{
+    const auto noiseOf = [](std::uint32_t seed) {
+        Engine engine;
+        FaultOptions faults;
+        faults.noiseInterval = 100;
+        faults.noiseSeed = seed;
+        engine.setFaults(faults, 0);
+        std::vector<Bytes> writes;
+        for (Millis at = 0; at <= 1000; at += 10) {
+            for (Bytes &write : engine.poll(at))
+                writes.push_back(std::move(write));
+        }
+        return writes;
+    };
+    const std::vector<Bytes> writes = noiseOf(7);
+    QCOMPARE(writes.size(), std::size_t(10));
+    for (const Bytes &write : writes)
+        QVERIFY(write.size() >= 1 && write.size() <= 3);
+    QCOMPARE(noiseOf(7), writes);
+    QVERIFY(noiseOf(8) != writes);
+
+    // Noise does not disturb the answers.
+    Line line;
+    FaultOptions faults;
+    faults.noiseInterval = 1000;
+    line.engine.setFaults(faults, 0);
+    QCOMPARE(line.exchange("AB 02 01"), hex("AB 02 FE"));
+}
+
+QTEST_APPLESS_MAIN(TestSimEngine)
+#include "tst_simengine.moc"
