@@ -1,0 +1,272 @@
+#include "FieldRules.h"
+
+#include "CodePage.h"
+#include "HexText.h"
+
+namespace rfid::core {
+namespace {
+
+constexpr int kBlockBytes = 16;
+// Access bytes of a trailer: byte 6, 7 and 8 of the block.
+constexpr int kAccessByte = 6;
+// S50 and the first 2K of S70: 32 sectors of 4 blocks; then 16-block sectors.
+constexpr int kSmallSectorBlocks = 128;
+
+QString quoted(QStringView text)
+{
+    return u'"' + text.toString() + u'"';
+}
+
+QString hex2(int value)
+{
+    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+int hexDigit(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
+
+// A token of hex digits only whose value fits in a byte (leading zeros are
+// allowed, as the hex text readers allow them).
+std::optional<quint8> byteToken(QStringView token)
+{
+    int value = 0;
+    for (const QChar c : token) {
+        const int digit = hexDigit(c);
+        if (digit < 0)
+            return std::nullopt;
+        value = value * 16 + digit;
+        if (value > 0xFF)
+            return std::nullopt;
+    }
+    return quint8(value);
+}
+
+// Every token of a field that takes hex text, each a byte value. field names
+// the field in the refusal ("the key").
+Checked<QByteArray> byteValues(QStringView text, QStringView field)
+{
+    QByteArray bytes;
+    for (QStringView token : splitHexTokens(text)) {
+        const std::optional<quint8> b = byteToken(token);
+        if (!b) {
+            return Checked<QByteArray>::refused(
+                QStringLiteral("%1 in %2 is not a byte value: a byte is one or two hex "
+                               "digits, 00 to FF.")
+                    .arg(quoted(token), field));
+        }
+        bytes.append(char(*b));
+    }
+    return Checked<QByteArray>::accepted(bytes);
+}
+
+// Exactly count byte values; what describes the field and an example.
+Checked<QByteArray> exactByteValues(QStringView text, int count, QStringView field,
+                                    QStringView what)
+{
+    Checked<QByteArray> bytes = byteValues(text, field);
+    if (!bytes)
+        return bytes;
+    if (bytes->size() != count) {
+        QString fieldName = field.toString();
+        fieldName[0] = fieldName[0].toUpper();
+        return Checked<QByteArray>::refused(
+            QStringLiteral("%1 must be %2; %3 holds %4.")
+                .arg(fieldName, what, quoted(text.trimmed()))
+                .arg(bytes->size() == 1 ? QStringLiteral("1 value")
+                                        : QStringLiteral("%1 values").arg(bytes->size())));
+    }
+    return bytes;
+}
+
+} // namespace
+
+Checked<quint8> blockNumber(QStringView text)
+{
+    const QStringView digits = text.trimmed();
+    if (digits.isEmpty()) {
+        return Checked<quint8>::refused(
+            QStringLiteral("Enter a block number: a decimal number from 0 to 255."));
+    }
+    int value = 0;
+    for (qsizetype i = 0; i < digits.size(); ++i) {
+        const QChar c = digits[i];
+        if (c < u'0' || c > u'9') {
+            return Checked<quint8>::refused(
+                QStringLiteral("The block number %1 is not decimal: %2 is not a digit 0 to 9. "
+                               "Blocks are numbered 0 to 255.")
+                    .arg(quoted(digits), CodePage::describeCharacter(digits, i)));
+        }
+        value = value * 10 + (c.unicode() - u'0');
+        if (value > 255) {
+            return Checked<quint8>::refused(
+                QStringLiteral("There is no block %1: blocks are numbered 0 to 255.")
+                    .arg(digits.toString()));
+        }
+    }
+    return Checked<quint8>::accepted(quint8(value));
+}
+
+QString blockToken(quint8 block)
+{
+    return QString::number(block, 16).toUpper();
+}
+
+Checked<QByteArray> keyBytes(QStringView text)
+{
+    return exactByteValues(text, 6, u"the key", u"six byte values, such as FF FF FF FF FF FF");
+}
+
+Checked<QByteArray> blockData(QStringView text)
+{
+    const QStringView used = text.first(qMin<qsizetype>(text.size(), kBlockBytes));
+    const qsizetype bad = CodePage::firstUnencodable(used);
+    if (bad >= 0) {
+        return Checked<QByteArray>::refused(
+            QStringLiteral("The data character %1 has no single-byte code, so it cannot be "
+                           "written to the card.")
+                .arg(CodePage::describeCharacter(used, bad)));
+    }
+    QByteArray bytes = CodePage::encode(used);
+    bytes.append(kBlockBytes - bytes.size(), '\0');
+    return Checked<QByteArray>::accepted(bytes);
+}
+
+bool isSectorTrailer(int block)
+{
+    if (block < 0 || block > 255)
+        return false;
+    if (block < kSmallSectorBlocks)
+        return block % 4 == 3;
+    return block % 16 == 15;
+}
+
+int sectorOfBlock(int block)
+{
+    if (block < kSmallSectorBlocks)
+        return block / 4;
+    return kSmallSectorBlocks / 4 + (block - kSmallSectorBlocks) / 16;
+}
+
+bool accessBitsConsistent(QByteArrayView blockData)
+{
+    const quint8 b6 = quint8(blockData[kAccessByte]);
+    const quint8 b7 = quint8(blockData[kAccessByte + 1]);
+    const quint8 b8 = quint8(blockData[kAccessByte + 2]);
+    const int c1 = b7 >> 4;
+    const int c2 = b8 & 0x0F;
+    const int c3 = b8 >> 4;
+    const int notC1 = b6 & 0x0F;
+    const int notC2 = b6 >> 4;
+    const int notC3 = b7 & 0x0F;
+    return (c1 ^ notC1) == 0x0F && (c2 ^ notC2) == 0x0F && (c3 ^ notC3) == 0x0F;
+}
+
+std::optional<QString> trailerWriteRefusal(quint8 block, QByteArrayView blockData)
+{
+    if (!isSectorTrailer(block) || accessBitsConsistent(blockData))
+        return std::nullopt;
+    const QString access = FormatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
+    return QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
+                          "%3) do not match their inverted copies, and writing them would lock "
+                          "sector %2 of the card for good.")
+        .arg(block)
+        .arg(sectorOfBlock(block))
+        .arg(access);
+}
+
+Checked<quint16> eepromAddress(QStringView text)
+{
+    const Checked<QByteArray> bytes = exactByteValues(
+        text, 2, u"the address", u"two byte values, high byte first (such as 01 F0)");
+    if (!bytes)
+        return Checked<quint16>::refused(bytes.error);
+    return Checked<quint16>::accepted(quint16(quint8(bytes->at(0)) << 8 | quint8(bytes->at(1))));
+}
+
+Checked<quint8> eepromReadCount(QStringView text)
+{
+    const Checked<QByteArray> bytes =
+        exactByteValues(text, 1, u"the length", u"one byte value, 00 to FF");
+    if (!bytes)
+        return Checked<quint8>::refused(bytes.error);
+    return Checked<quint8>::accepted(quint8(bytes->at(0)));
+}
+
+Checked<quint8> eepromWriteLength(QStringView text)
+{
+    const Checked<QByteArray> bytes =
+        exactByteValues(text, 1, u"the length", u"one value, 01 to FA");
+    if (!bytes)
+        return Checked<quint8>::refused(bytes.error);
+    const int length = quint8(bytes->at(0));
+    if (length == 0) {
+        return Checked<quint8>::refused(
+            QStringLiteral("The length 00 writes nothing: a write takes 01 to FA bytes."));
+    }
+    if (length > kMaxEepromWrite) {
+        return Checked<quint8>::refused(
+            QStringLiteral("The length %1 is more than FA, the most bytes that one write can "
+                           "carry.")
+                .arg(hex2(length)));
+    }
+    return Checked<quint8>::accepted(quint8(length));
+}
+
+SectorFit eepromSectorFit(quint16 address, int length)
+{
+    const int last = int(address) + length - 1;
+    if (last >= kEepromEnd)
+        return SectorFit::PastEnd;
+    if (address / kEepromSectorBytes != last / kEepromSectorBytes)
+        return SectorFit::CrossesSectors;
+    return SectorFit::InOneSector;
+}
+
+QString pastEndRefusal(quint16 address, int length)
+{
+    return QStringLiteral("The write runs past FFFF, the last EEPROM address: %1 bytes from %2 "
+                          "would end at %3.")
+        .arg(hex2(length), QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper(),
+             QString::number(int(address) + length - 1, 16).toUpper());
+}
+
+Checked<int> eepromInputBytes(QStringView input, bool hex)
+{
+    if (hex) {
+        const Checked<QByteArray> bytes = byteValues(input, u"the Input");
+        if (!bytes)
+            return Checked<int>::refused(bytes.error);
+        return Checked<int>::accepted(int(bytes->size()));
+    }
+    const qsizetype bad = CodePage::firstUnencodable(input);
+    if (bad >= 0) {
+        return Checked<int>::refused(
+            QStringLiteral("The Input character %1 has no single-byte code, so it cannot be "
+                           "written.")
+                .arg(CodePage::describeCharacter(input, bad)));
+    }
+    return Checked<int>::accepted(int(input.size()));
+}
+
+std::optional<QString> inputCountRefusal(int inputBytes, int length, bool hex)
+{
+    if (inputBytes == length)
+        return std::nullopt;
+    const QString held = hex ? QStringLiteral("%1 hex values").arg(inputBytes)
+                             : QStringLiteral("%1 characters").arg(inputBytes);
+    return QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
+                          "length, or press Auto to set it from the Input.")
+        .arg(held, hex2(length))
+        .arg(length);
+}
+
+} // namespace rfid::core

@@ -1,0 +1,356 @@
+#include "core/FieldRules.h"
+
+#include <QTest>
+
+using namespace rfid::core;
+
+namespace {
+
+QByteArray bytes(const char *hex)
+{
+    return QByteArray::fromHex(hex);
+}
+
+// A 16-byte block whose access bytes 6 to 8 are the three given.
+QByteArray blockWithAccess(const char *access)
+{
+    QByteArray block(16, '\0');
+    block.replace(6, 3, bytes(access));
+    return block;
+}
+
+} // namespace
+
+class TestFieldRules : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void blockNumber_data();
+    void blockNumber();
+    void keyBytes_data();
+    void keyBytes();
+    void blockData_data();
+    void blockData();
+    void sectorTrailers_data();
+    void sectorTrailers();
+    void trailerWrite_data();
+    void trailerWrite();
+    void eepromByteFields_data();
+    void eepromByteFields();
+    void eepromSectorFit_data();
+    void eepromSectorFit();
+    void eepromInput_data();
+    void eepromInput();
+};
+
+void TestFieldRules::blockNumber_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("block"); // -1: refused
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("start text 00") << u"00"_qs << 0 << QString();
+    QTest::newRow("12 is decimal twelve") << u"12"_qs << 12 << QString();
+    QTest::newRow("spaces trimmed") << u" 7 "_qs << 7 << QString();
+    QTest::newRow("leading zeros") << u"007"_qs << 7 << QString();
+    QTest::newRow("last S70 block") << u"255"_qs << 255 << QString();
+    QTest::newRow("past the last block") << u"256"_qs << -1 << u"256"_qs;
+    QTest::newRow("empty") << QString() << -1 << u"0 to 255"_qs;
+    QTest::newRow("spaces only") << u"   "_qs << -1 << u"0 to 255"_qs;
+    QTest::newRow("hex letter") << u"0A"_qs << -1 << u"'A'"_qs;
+    QTest::newRow("lower-case hex") << u"ff"_qs << -1 << u"'f'"_qs;
+    QTest::newRow("inner space") << u"1 2"_qs << -1 << u"U+0020"_qs;
+}
+
+void TestFieldRules::blockNumber()
+{
+    QFETCH(QString, text);
+    QFETCH(int, block);
+    QFETCH(QString, named);
+
+    const Checked<quint8> result = rfid::core::blockNumber(text);
+    if (block < 0) {
+        QVERIFY(!result);
+        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+    } else {
+        QVERIFY2(bool(result), qPrintable(result.error));
+        QCOMPARE(int(*result), block);
+    }
+}
+
+void TestFieldRules::keyBytes_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("key"); // empty: refused
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("factory key") << u"FF FF FF FF FF FF"_qs << bytes("FFFFFFFFFFFF") << QString();
+    QTest::newRow("typed, final space")
+        << u"a0 a1 a2 a3 a4 a5 "_qs << bytes("A0A1A2A3A4A5") << QString();
+    QTest::newRow("one digit and zero-led values")
+        << u" 1 2 3 4 5 00FF"_qs << bytes("0102030405FF") << QString();
+    QTest::newRow("five values") << u"FF FF FF FF FF "_qs << QByteArray() << u"5 values"_qs;
+    QTest::newRow("seven values") << u"01 02 03 04 05 06 07"_qs << QByteArray() << u"7 values"_qs;
+    QTest::newRow("empty") << QString() << QByteArray() << u"0 values"_qs;
+    QTest::newRow("three digits") << u"FF FF FF FF FF 1FF"_qs << QByteArray() << u"\"1FF\""_qs;
+    QTest::newRow("not hex") << u"FF FF GG FF FF FF"_qs << QByteArray() << u"\"GG\""_qs;
+}
+
+void TestFieldRules::keyBytes()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, key);
+    QFETCH(QString, named);
+
+    const Checked<QByteArray> result = rfid::core::keyBytes(text);
+    if (key.isEmpty()) {
+        QVERIFY(!result);
+        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+    } else {
+        QVERIFY2(bool(result), qPrintable(result.error));
+        QCOMPARE(*result, key);
+    }
+}
+
+void TestFieldRules::blockData_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("data"); // empty: refused
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("Hi padded with 00")
+        << u"Hi"_qs << bytes("48690000000000000000000000000000") << QString();
+    QTest::newRow("empty is sixteen 00") << QString() << QByteArray(16, '\0') << QString();
+    QTest::newRow("sixteen characters fill the block")
+        << u"0123456789abcdef"_qs << QByteArray("0123456789abcdef") << QString();
+    QTest::newRow("code page character")
+        << u"\u20AC\u00FF"_qs << bytes("80FF0000000000000000000000000000") << QString();
+    QTest::newRow("no single-byte code") << u"a\u4E2D"_qs << QByteArray() << u"'\u4E2D'"_qs;
+}
+
+void TestFieldRules::blockData()
+{
+    QFETCH(QString, text);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, named);
+
+    const Checked<QByteArray> result = rfid::core::blockData(text);
+    if (data.isEmpty()) {
+        QVERIFY(!result);
+        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+    } else {
+        QVERIFY2(bool(result), qPrintable(result.error));
+        QCOMPARE(*result, data);
+    }
+}
+
+void TestFieldRules::sectorTrailers_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<bool>("trailer");
+    QTest::addColumn<int>("sector");
+
+    QTest::newRow("manufacturer block") << 0 << false << 0;
+    QTest::newRow("first trailer") << 3 << true << 0;
+    QTest::newRow("data block after it") << 4 << false << 1;
+    QTest::newRow("second trailer") << 7 << true << 1;
+    QTest::newRow("last 4-block trailer") << 127 << true << 31;
+    QTest::newRow("first 16-block sector starts") << 128 << false << 32;
+    QTest::newRow("131 is data in a 16-block sector") << 131 << false << 32;
+    QTest::newRow("142 is data") << 142 << false << 32;
+    QTest::newRow("first 16-block trailer") << 143 << true << 32;
+    QTest::newRow("second 16-block trailer") << 159 << true << 33;
+    QTest::newRow("254 is data") << 254 << false << 39;
+    QTest::newRow("last trailer") << 255 << true << 39;
+}
+
+void TestFieldRules::sectorTrailers()
+{
+    QFETCH(int, block);
+    QFETCH(bool, trailer);
+    QFETCH(int, sector);
+
+    QCOMPARE(isSectorTrailer(block), trailer);
+    QCOMPARE(sectorOfBlock(block), sector);
+}
+
+void TestFieldRules::trailerWrite_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("named"); // empty: the write may go out
+
+    QTest::newRow("transport access bits") << 3 << blockWithAccess("FF0780") << QString();
+    QTest::newRow("key B usable (7F 07 88)") << 7 << blockWithAccess("7F0788") << QString();
+    QTest::newRow("printable consistent bits K D >>")
+        << 143 << blockWithAccess("4B44BB") << QString();
+    QTest::newRow("all zero trailer") << 3 << blockWithAccess("000000") << u"Block 3"_qs;
+    QTest::newRow("typed text on a trailer")
+        << 7 << QByteArray("hello world\0\0\0\0\0", 16) << u"sector 1"_qs;
+    QTest::newRow("one bit of C1 flipped") << 159 << blockWithAccess("FF1780") << u"sector 33"_qs;
+    QTest::newRow("one bit of C2 flipped") << 255 << blockWithAccess("FF0781") << u"FF 07 81"_qs;
+    QTest::newRow("one bit of C3 flipped") << 127 << blockWithAccess("FF0790") << u"sector 31"_qs;
+    QTest::newRow("inconsistent bytes on a data block")
+        << 4 << blockWithAccess("000000") << QString();
+    QTest::newRow("131 is no trailer on S70") << 131 << blockWithAccess("000000") << QString();
+}
+
+void TestFieldRules::trailerWrite()
+{
+    QFETCH(int, block);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, named);
+
+    const std::optional<QString> refusal = trailerWriteRefusal(quint8(block), data);
+    if (named.isEmpty()) {
+        QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
+    } else {
+        QVERIFY(refusal.has_value());
+        QVERIFY2(refusal->contains(named), qPrintable(*refusal));
+        QVERIFY(refusal->contains(u"lock"_qs));
+    }
+}
+
+void TestFieldRules::eepromByteFields_data()
+{
+    QTest::addColumn<QString>("field"); // address, read count or write length
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("value"); // -1: refused
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("address as typed") << u"address"_qs << u"00 10 "_qs << 0x0010 << QString();
+    QTest::newRow("address high byte first") << u"address"_qs << u"1 F0"_qs << 0x01F0 << QString();
+    QTest::newRow("address top") << u"address"_qs << u"FF FF"_qs << 0xFFFF << QString();
+    QTest::newRow("address as one number") << u"address"_qs << u"01F0"_qs << -1 << u"\"01F0\""_qs;
+    QTest::newRow("address of one byte") << u"address"_qs << u"12 "_qs << -1 << u"1 value"_qs;
+    QTest::newRow("address of three bytes")
+        << u"address"_qs << u"12 34 56"_qs << -1 << u"3 values"_qs;
+    QTest::newRow("address not hex") << u"address"_qs << u"GG 00"_qs << -1 << u"\"GG\""_qs;
+    QTest::newRow("address spaces only") << u"address"_qs << u"   "_qs << -1 << u"0 values"_qs;
+
+    QTest::newRow("read count 04") << u"read"_qs << u"04 "_qs << 4 << QString();
+    QTest::newRow("read count 00") << u"read"_qs << u"00"_qs << 0 << QString();
+    QTest::newRow("read count FF") << u"read"_qs << u"FF"_qs << 255 << QString();
+    QTest::newRow("read count 100") << u"read"_qs << u"100"_qs << -1 << u"\"100\""_qs;
+    QTest::newRow("read count of two values") << u"read"_qs << u"1 2"_qs << -1 << u"2 values"_qs;
+
+    QTest::newRow("write length 01") << u"write"_qs << u"1"_qs << 1 << QString();
+    QTest::newRow("write length FA") << u"write"_qs << u"FA "_qs << 0xFA << QString();
+    QTest::newRow("write length 00") << u"write"_qs << u"00 "_qs << -1 << u"00"_qs;
+    QTest::newRow("write length FB") << u"write"_qs << u"FB "_qs << -1 << u"FB"_qs;
+    QTest::newRow("write length of two values") << u"write"_qs << u"1 2"_qs << -1 << u"2 values"_qs;
+}
+
+void TestFieldRules::eepromByteFields()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(int, value);
+    QFETCH(QString, named);
+
+    std::optional<int> got;
+    QString error;
+    if (field == u"address") {
+        const auto r = eepromAddress(text);
+        got = r.value;
+        error = r.error;
+    } else if (field == u"read") {
+        const auto r = eepromReadCount(text);
+        got = r.value;
+        error = r.error;
+    } else {
+        const auto r = eepromWriteLength(text);
+        got = r.value;
+        error = r.error;
+    }
+    if (value < 0) {
+        QVERIFY(!got);
+        QVERIFY2(error.contains(named), qPrintable(error));
+    } else {
+        QVERIFY2(got.has_value(), qPrintable(error));
+        QCOMPARE(*got, value);
+    }
+}
+
+void TestFieldRules::eepromSectorFit_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<SectorFit>("fit");
+
+    QTest::newRow("ends on the sector's last byte") << 0x01F0 << 0x10 << SectorFit::InOneSector;
+    QTest::newRow("one byte into the next sector") << 0x01F0 << 0x11 << SectorFit::CrossesSectors;
+    QTest::newRow("01F0 + 0F") << 0x01F0 << 0x0F << SectorFit::InOneSector;
+    QTest::newRow("0000 + FF") << 0x0000 << 0xFF << SectorFit::InOneSector;
+    QTest::newRow("last byte of sector 0 alone") << 0x01FF << 0x01 << SectorFit::InOneSector;
+    QTest::newRow("01FF + 02") << 0x01FF << 0x02 << SectorFit::CrossesSectors;
+    QTest::newRow("0200 + 10") << 0x0200 << 0x10 << SectorFit::InOneSector;
+    QTest::newRow("0101 + FF ends on 01FF") << 0x0101 << 0xFF << SectorFit::InOneSector;
+    QTest::newRow("0102 + FF") << 0x0102 << 0xFF << SectorFit::CrossesSectors;
+    QTest::newRow("upper half is unsigned") << 0x8000 << 0x10 << SectorFit::InOneSector;
+    QTest::newRow("crossing in the upper half") << 0x81F8 << 0x10 << SectorFit::CrossesSectors;
+    QTest::newRow("ends on FFFF") << 0xFFF0 << 0x10 << SectorFit::InOneSector;
+    QTest::newRow("FFFF + 01") << 0xFFFF << 0x01 << SectorFit::InOneSector;
+    QTest::newRow("runs past FFFF") << 0xFFF1 << 0x10 << SectorFit::PastEnd;
+    QTest::newRow("FFFF + 02") << 0xFFFF << 0x02 << SectorFit::PastEnd;
+}
+
+void TestFieldRules::eepromSectorFit()
+{
+    QFETCH(int, address);
+    QFETCH(int, length);
+    QFETCH(SectorFit, fit);
+
+    QCOMPARE(rfid::core::eepromSectorFit(quint16(address), length), fit);
+    if (fit == SectorFit::PastEnd) {
+        const QString why = pastEndRefusal(quint16(address), length);
+        QVERIFY2(why.contains(QString::number(address + length - 1, 16).toUpper()),
+                 qPrintable(why));
+    }
+}
+
+void TestFieldRules::eepromInput_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<bool>("hex");
+    QTest::addColumn<int>("count"); // -1: refused
+    QTest::addColumn<QString>("named");
+
+    QTest::newRow("hex as typed") << u"11 22 33 44 "_qs << true << 4 << QString();
+    QTest::newRow("hex over lines") << u"11 22\r\n33"_qs << true << 3 << QString();
+    QTest::newRow("hex spaces only") << u"   "_qs << true << 0 << QString();
+    QTest::newRow("hex value too big") << u"11 123"_qs << true << -1 << u"\"123\""_qs;
+    QTest::newRow("hex not hex") << u"zz"_qs << true << -1 << u"\"zz\""_qs;
+    QTest::newRow("plain AB") << u"AB"_qs << false << 2 << QString();
+    QTest::newRow("plain line break is two bytes") << u"a\r\nb"_qs << false << 4 << QString();
+    QTest::newRow("plain spaces count") << u"   "_qs << false << 3 << QString();
+    QTest::newRow("plain no single-byte code") << u"ok\u4E2D"_qs << false << -1 << u"'\u4E2D'"_qs;
+}
+
+void TestFieldRules::eepromInput()
+{
+    QFETCH(QString, input);
+    QFETCH(bool, hex);
+    QFETCH(int, count);
+    QFETCH(QString, named);
+
+    const Checked<int> result = eepromInputBytes(input, hex);
+    if (count < 0) {
+        QVERIFY(!result);
+        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        return;
+    }
+    QVERIFY2(bool(result), qPrintable(result.error));
+    QCOMPARE(*result, count);
+    QVERIFY(!inputCountRefusal(count, count, hex));
+    const std::optional<QString> mismatch = inputCountRefusal(count, 0x0A, hex);
+    QVERIFY(mismatch.has_value());
+    QVERIFY2(mismatch->contains(u"0A (10 bytes)"_qs), qPrintable(*mismatch));
+    QVERIFY2(
+        mismatch->contains(hex ? u"%1 hex values"_qs.arg(count) : u"%1 characters"_qs.arg(count)),
+        qPrintable(*mismatch));
+}
+
+QTEST_APPLESS_MAIN(TestFieldRules)
+#include "tst_fieldrules.moc"
