@@ -1,0 +1,503 @@
+#include "widgets/ReceiveView.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QClipboard>
+#include <QFontMetricsF>
+#include <QMenu>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+using rfid::widgets::ReceiveView;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Received bytes as the terminal shows them in hex mode: one unbroken line.
+QString hexText(int bytes, int seed = 0)
+{
+    QString out;
+    for (int i = 0; i < bytes; ++i)
+        out += QString::asprintf("%02X ", (i * 37 + seed) & 0xFF);
+    return out;
+}
+
+QStringList rowTexts(const ReceiveView &view)
+{
+    QStringList rows;
+    for (int r = 0; r < view.rowCount(); ++r) {
+        const ReceiveView::RowSpan span = view.rowSpan(r);
+        rows << view.text().mid(span.begin, span.end - span.begin);
+    }
+    return rows;
+}
+
+QList<std::pair<qsizetype, qsizetype>> spans(const ReceiveView &view)
+{
+    QList<std::pair<qsizetype, qsizetype>> out;
+    for (int r = 0; r < view.rowCount(); ++r)
+        out.append({view.rowSpan(r).begin, view.rowSpan(r).end});
+    return out;
+}
+
+// The rows, read in order with the line breaks between them, give back the
+// text: nothing lost, nothing shown twice, no line break inside a row.
+QString rowsCoverText(const ReceiveView &view)
+{
+    const QString &text = view.text();
+    qsizetype previousEnd = 0;
+    for (int r = 0; r < view.rowCount(); ++r) {
+        const ReceiveView::RowSpan span = view.rowSpan(r);
+        if (span.begin < previousEnd || span.end < span.begin)
+            return u"row %1 overlaps the one before"_s.arg(r);
+        const QString gap = text.mid(previousEnd, span.begin - previousEnd);
+        if (r > 0 && !QStringList{u""_s, u"\r\n"_s, u"\r"_s, u"\n"_s}.contains(gap))
+            return u"row %1 skips '%2'"_s.arg(r).arg(gap);
+        const QString row = text.mid(span.begin, span.end - span.begin);
+        if (row.contains(u'\r') || row.contains(u'\n'))
+            return u"row %1 holds a line break"_s.arg(r);
+        previousEnd = span.end;
+    }
+    if (previousEnd != text.size())
+        return u"the rows end at %1 of %2"_s.arg(previousEnd).arg(text.size());
+    return {};
+}
+
+qreal textWidth(const ReceiveView &view, const QString &text)
+{
+    return QFontMetricsF(view.font()).horizontalAdvance(text);
+}
+
+// Every row fits the viewport (a row's trailing spaces may hang over), and
+// every wrapped row is full: the next row's first word would not have fitted
+// (the view keeps a few pixels of margin, hence the slack).
+constexpr qreal kSlack = 12;
+
+QString rowsFitWidth(const ReceiveView &view)
+{
+    const qreal width = view.viewport()->width();
+    const QStringList rows = rowTexts(view);
+    for (int r = 0; r < rows.size(); ++r) {
+        const QString shown = QStringView(rows[r]).trimmed().toString();
+        if (shown.size() > 1 && textWidth(view, shown) > width)
+            return u"row %1 '%2' is wider than %3"_s.arg(r).arg(rows[r]).arg(width);
+        const bool softWrapped =
+            r + 1 < rows.size() && view.rowSpan(r).end == view.rowSpan(r + 1).begin;
+        if (!softWrapped)
+            continue;
+        const QString nextWord = rows[r + 1].section(u' ', 0, 0);
+        if (textWidth(view, rows[r] + nextWord) < width - kSlack)
+            return u"row %1 '%2' was wrapped before '%3'"_s.arg(r).arg(rows[r], nextWord);
+    }
+    return {};
+}
+
+// Answers the context menu that opens next by triggering its action named
+// actionText; reports what the menu offered.
+void answerContextMenu(const QString &actionText, QStringList *offered)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, actionText, offered] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (!menu)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        QAction *chosen = nullptr;
+        for (QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                continue;
+            const QString text = action->text().remove(u'&');
+            offered->append(text + (action->isEnabled() ? u""_s : u" (disabled)"_s));
+            if (text == actionText)
+                chosen = action;
+        }
+        if (chosen)
+            chosen->trigger();
+        menu->close();
+    });
+    poll->start();
+}
+
+} // namespace
+
+class TestReceiveView : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<ReceiveView> m_view;
+
+    ReceiveView &shownView(int width = 240, int height = 160)
+    {
+        m_view = std::make_unique<ReceiveView>();
+        m_view->resize(width, height);
+        m_view->show();
+        if (!QTest::qWaitForWindowExposed(m_view.get()))
+            qFatal("the view was not exposed");
+        return *m_view;
+    }
+
+private slots:
+    void cleanup() { m_view.reset(); }
+
+    void appendKeepsExactText_data()
+    {
+        QTest::addColumn<QStringList>("chunks");
+        QTest::newRow("hex chunks join without a gap")
+            << QStringList{u"AB 02 "_s, u"FC "_s, u"41 00 42 "_s};
+        QTest::newRow("CR LF split over two chunks") << QStringList{u"abc\r"_s, u"\ndef"_s};
+        QTest::newRow("mixed line breaks") << QStringList{u"one\r\ntwo\rthree\nfour"_s};
+        QTest::newRow("empty chunks add nothing") << QStringList{u""_s, u"x"_s, u""_s};
+        QTest::newRow("control and Windows-1252 characters")
+            << QStringList{u"\x01\x1b\t\x7f"_s, u"\u20ac\u0081\u00ff"_s};
+    }
+    void appendKeepsExactText()
+    {
+        QFETCH(QStringList, chunks);
+        ReceiveView &view = shownView();
+        for (const QString &chunk : chunks)
+            view.append(chunk);
+        QCOMPARE(view.text(), chunks.join(QString()));
+        QCOMPARE(view.length(), chunks.join(QString()).size());
+        const QString problem = rowsCoverText(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void clearEmptiesAndStartsOver()
+    {
+        ReceiveView &view = shownView();
+        view.append(hexText(2000));
+        view.scrollToRow(10);
+        view.selectAll();
+        QSignalSpy selection(&view, &ReceiveView::selectionChanged);
+        view.clear();
+        QCOMPARE(view.text(), QString());
+        QCOMPARE(view.rowCount(), 1);
+        QCOMPARE(view.firstVisibleRow(), 0);
+        QVERIFY(!view.hasSelection());
+        QCOMPARE(selection.count(), 1);
+        QCOMPARE(view.verticalScrollBar()->maximum(), 0);
+        view.append(u"after\r\n"_s);
+        QCOMPARE(rowTexts(view), (QStringList{u"after"_s, u""_s}));
+    }
+
+    void lineBreaksStartRows_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("rows");
+        QTest::newRow("CR LF, LF and CR")
+            << u"a\r\nb\nc\rd"_s << QStringList{u"a"_s, u"b"_s, u"c"_s, u"d"_s};
+        QTest::newRow("break at the end opens an empty row")
+            << u"abc\r\n"_s << QStringList{u"abc"_s, u""_s};
+        QTest::newRow("blank lines") << u"\r\n\r\n"_s << QStringList{u""_s, u""_s, u""_s};
+        QTest::newRow("CR then CR LF") << u"a\r\r\nb"_s << QStringList{u"a"_s, u""_s, u"b"_s};
+        QTest::newRow("LF then CR is two breaks")
+            << u"a\n\rb"_s << QStringList{u"a"_s, u""_s, u"b"_s};
+        QTest::newRow("empty text has one row") << QString() << QStringList{u""_s};
+    }
+    void lineBreaksStartRows()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, rows);
+        ReceiveView &view = shownView();
+        view.setText(text);
+        QCOMPARE(rowTexts(view), rows);
+        // Arriving one character at a time, as a slow line delivers it.
+        view.clear();
+        for (QChar c : text)
+            view.append(QStringView(&c, 1));
+        QCOMPARE(rowTexts(view), rows);
+    }
+
+    void hexTextWrapsBetweenTokens()
+    {
+        ReceiveView &view = shownView(200, 160);
+        view.append(hexText(600));
+        static const QRegularExpression wholeTokens(u"^([0-9A-F]{2} )+$"_s);
+        // Several widths, so that the character that overflows falls at the
+        // start of a token for some and inside a token for others.
+        for (int width = 150; width <= 260; width += 5) {
+            view.resize(width, 160);
+            QVERIFY(view.rowCount() > 20);
+            QString problem = rowsCoverText(view);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            problem = rowsFitWidth(view);
+            QVERIFY2(problem.isEmpty(), qPrintable(problem));
+            for (const QString &row : rowTexts(view))
+                QVERIFY2(wholeTokens.match(row).hasMatch(), qPrintable(row));
+        }
+    }
+
+    void unbrokenRunBreaksAnywhere()
+    {
+        ReceiveView &view = shownView(120, 160);
+        const QString run(500, u'W');
+        view.append(u"ab "_s + run + u" cd"_s);
+        const QStringList rows = rowTexts(view);
+        QVERIFY(rows.size() > 5);
+        QCOMPARE(rows.first(), u"ab "_s); // the run starts on a row of its own
+        QVERIFY2(rows.last().endsWith(u"W cd"_s), qPrintable(rows.last()));
+        QString problem = rowsCoverText(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = rowsFitWidth(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        for (int r = 1; r + 2 < rows.size(); ++r)
+            QVERIFY2(textWidth(view, rows[r] + u'W') > view.viewport()->width() - kSlack,
+                     qPrintable(rows[r]));
+    }
+
+    // Wrapping only the new text must give the same rows as wrapping all of it.
+    void appendingWrapsLikeWholeText()
+    {
+        QString text;
+        for (int i = 0; i < 40; ++i)
+            text += hexText(37, i) + u"reply\r\n"_s + QString(i, u'x') + u"\r"_s +
+                    u"\nsome words of a line that wraps\n"_s;
+        ReceiveView &view = shownView(180, 160);
+        ReceiveView whole;
+        whole.resize(view.size());
+        whole.show();
+        whole.setText(text);
+        QRandomGenerator random(7);
+        for (qsizetype at = 0; at < text.size();) {
+            const qsizetype n = std::min<qsizetype>(random.bounded(1, 60), text.size() - at);
+            view.append(QStringView(text).mid(at, n));
+            at += n;
+        }
+        QCOMPARE(view.rowCount(), whole.rowCount());
+        QCOMPARE(spans(view), spans(whole));
+        const QString problem = rowsCoverText(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void resizeRewrapsAndKeepsTopInView()
+    {
+        ReceiveView &view = shownView(300, 160);
+        view.append(hexText(3000));
+        const int wideRows = view.rowCount();
+        view.scrollToRow(40);
+        const qsizetype topOffset = view.rowSpan(40).begin;
+        view.resize(160, 160);
+        QVERIFY(view.rowCount() > wideRows);
+        const ReceiveView::RowSpan top = view.rowSpan(view.firstVisibleRow());
+        QVERIFY(top.begin <= topOffset && topOffset < top.end);
+        QString problem = rowsFitWidth(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+        problem = rowsCoverText(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void appendMovesNeitherViewNorSelection_data()
+    {
+        QTest::addColumn<int>("topRow");
+        QTest::newRow("at the top") << 0;
+        QTest::newRow("in the middle") << 30;
+        QTest::newRow("at the bottom") << -1;
+    }
+    void appendMovesNeitherViewNorSelection()
+    {
+        QFETCH(int, topRow);
+        ReceiveView &view = shownView();
+        view.append(hexText(1500) + u"41 4"_s);
+        QScrollBar *bar = view.verticalScrollBar();
+        view.scrollToRow(topRow < 0 ? bar->maximum() : topRow);
+        topRow = view.firstVisibleRow();
+        const int maximum = bar->maximum();
+        view.setSelection(50, 20);
+        const auto visible = spans(view).mid(topRow, 5);
+        QSignalSpy selection(&view, &ReceiveView::selectionChanged);
+
+        for (int i = 0; i < 20; ++i)
+            view.append(u"2 "_s + hexText(100) + u"4"_s);
+
+        QCOMPARE(view.firstVisibleRow(), topRow);
+        QCOMPARE(bar->value(), topRow);
+        QVERIFY(bar->maximum() > maximum);
+        QCOMPARE(view.selectionStart(), 20);
+        QCOMPARE(view.selectionEnd(), 50);
+        QCOMPARE(view.cursorPosition(), 20);
+        QCOMPARE(selection.count(), 0);
+        // The rows in view still start where they did.
+        const auto after = spans(view).mid(topRow, visible.size());
+        for (int i = 0; i < visible.size(); ++i)
+            QCOMPARE(after[i].first, visible[i].first);
+    }
+
+    void selectionAndCopy()
+    {
+        ReceiveView &view = shownView();
+        view.append(u"AB 02 FC\r\nline two\r\n"_s);
+        view.setSelection(7, 3);
+        QCOMPARE(view.selectionStart(), 3);
+        QCOMPARE(view.selectionEnd(), 7);
+        QCOMPARE(view.selectedText(), u"02 F"_s);
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"02 F"_s);
+
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view.selectedText(), view.text());
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"AB 02 FC\r\nline two\r\n"_s);
+
+        view.setSelection(200, -5); // clamped to the text
+        QCOMPARE(view.selectionStart(), 0);
+        QCOMPARE(view.selectionEnd(), view.length());
+    }
+
+    void selectionIsPainted()
+    {
+        ReceiveView &view = shownView();
+        view.append(hexText(200));
+        const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
+        auto highlighted = [&] {
+            const QImage image =
+                view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            int count = 0;
+            for (int y = 0; y < image.height(); ++y)
+                for (int x = 0; x < image.width(); ++x)
+                    count += image.pixel(x, y) == highlight;
+            return count;
+        };
+        QCOMPARE(highlighted(), 0);
+        view.selectAll();
+        QVERIFY(highlighted() > 1000);
+    }
+
+    void mouseSelects()
+    {
+        ReceiveView &view = shownView(200, 160);
+        view.append(hexText(300));
+        QWidget *viewport = view.viewport();
+        const QPoint start = view.characterRect(0).topLeft().toPoint() + QPoint(1, 2);
+        const qsizetype target = view.rowSpan(2).begin + 3;
+        const QPoint end = view.characterRect(target).topLeft().toPoint() + QPoint(1, 2);
+
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, end);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+        QCOMPARE(view.selectionStart(), 0);
+        QCOMPARE(view.selectionEnd(), target);
+
+        const qsizetype further = view.rowSpan(4).begin;
+        QTest::mouseClick(viewport, Qt::LeftButton, Qt::ShiftModifier,
+                          view.characterRect(further).topLeft().toPoint() + QPoint(1, 2));
+        QCOMPARE(view.selectedText(), view.text().left(further));
+
+        // A double click picks the token under the mouse.
+        const QPoint onToken = view.characterRect(7).center().toPoint();
+        QTest::mouseDClick(viewport, Qt::LeftButton, {}, onToken);
+        QCOMPARE(view.selectedText(), view.text().mid(6, 2));
+    }
+
+    void contextMenuCopiesAndSelectsAll()
+    {
+        ReceiveView &view = shownView();
+        view.append(u"AB 02 FC "_s);
+        const QPoint inside(20, 10);
+        QContextMenuEvent atMouse(QContextMenuEvent::Mouse, inside,
+                                  view.viewport()->mapToGlobal(inside));
+
+        QStringList offered;
+        answerContextMenu(u"Select All"_s, &offered);
+        QApplication::sendEvent(view.viewport(), &atMouse);
+        QCOMPARE(offered, (QStringList{u"Copy (disabled)"_s, u"Select All"_s}));
+        QCOMPARE(view.selectedText(), view.text());
+
+        view.setSelection(3, 5);
+        offered.clear();
+        answerContextMenu(u"Copy"_s, &offered);
+        QApplication::sendEvent(view.viewport(), &atMouse);
+        QCOMPARE(offered, (QStringList{u"Copy"_s, u"Select All"_s}));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"02"_s);
+    }
+
+    void typingChangesNothing()
+    {
+        ReceiveView &view = shownView();
+        view.append(u"AB 02\r\n"_s);
+        QGuiApplication::clipboard()->setText(u"pasted"_s);
+        view.setFocus();
+        view.setSelection(0, 2);
+        QTest::keyClicks(&view, u"xyz"_s);
+        for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return, Qt::Key_Space})
+            QTest::keyClick(&view, key);
+        QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+        QTest::keyClick(&view, Qt::Key_X, Qt::ControlModifier);
+        QCOMPARE(view.text(), u"AB 02\r\n"_s);
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"pasted"_s);
+    }
+
+    void keysScroll()
+    {
+        ReceiveView &view = shownView();
+        view.append(hexText(2000));
+        QScrollBar *bar = view.verticalScrollBar();
+        QVERIFY(bar->maximum() > 2 * bar->pageStep());
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_PageDown);
+        QCOMPARE(view.firstVisibleRow(), bar->pageStep());
+        QTest::keyClick(&view, Qt::Key_Down);
+        QCOMPARE(view.firstVisibleRow(), bar->pageStep() + 1);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QTest::keyClick(&view, Qt::Key_PageUp);
+        QCOMPARE(view.firstVisibleRow(), 0);
+        QTest::keyClick(&view, Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(view.firstVisibleRow(), bar->maximum());
+        // The last row is in view at the bottom.
+        QCOMPARE(bar->maximum(), view.rowCount() - bar->pageStep());
+        QTest::keyClick(&view, Qt::Key_Home);
+        QCOMPARE(view.firstVisibleRow(), 0);
+    }
+
+    void accessibleText()
+    {
+        ReceiveView &view = shownView(400, 160);
+        view.setAccessibleName(u"Receive Area"_s);
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&view);
+        QVERIFY(iface);
+        QCOMPARE(iface->role(), QAccessible::EditableText);
+        QVERIFY(iface->state().readOnly);
+        QVERIFY(iface->state().multiLine);
+        QCOMPARE(iface->text(QAccessible::Name), u"Receive Area"_s);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QVERIFY(text);
+        QCOMPARE(text->characterCount(), 0);
+
+        view.append(u"AB 02\r\nline two"_s);
+        QCOMPARE(text->characterCount(), 15);
+        QCOMPARE(text->text(0, 15), view.text());
+        QCOMPARE(iface->text(QAccessible::Value), view.text());
+
+        int start = -1;
+        int end = -1;
+        QCOMPARE(text->textAtOffset(9, QAccessible::LineBoundary, &start, &end), u"line two"_s);
+        QCOMPARE(std::pair(start, end), std::pair(7, 15));
+        QCOMPARE(text->textAtOffset(1, QAccessible::LineBoundary, &start, &end), u"AB 02\r\n"_s);
+        QCOMPARE(text->textAtOffset(1, QAccessible::WordBoundary, &start, &end), u"AB"_s);
+        QCOMPARE(text->textAfterOffset(1, QAccessible::LineBoundary, &start, &end), u"line two"_s);
+        QCOMPARE(text->textBeforeOffset(9, QAccessible::CharBoundary, &start, &end), u"i"_s);
+        QCOMPARE(std::pair(start, end), std::pair(8, 9));
+
+        QCOMPARE(text->selectionCount(), 0);
+        text->setSelection(0, 3, 5);
+        QCOMPARE(view.selectedText(), u"02"_s);
+        QCOMPARE(text->selectionCount(), 1);
+        text->selection(0, &start, &end);
+        QCOMPARE(std::pair(start, end), std::pair(3, 5));
+
+        // A point on a character leads back to that character.
+        const QRect onL = text->characterRect(7);
+        QVERIFY(onL.width() > 0 && onL.height() > 0);
+        QCOMPARE(text->offsetAtPoint(onL.topLeft() + QPoint(1, onL.height() / 2)), 7);
+    }
+};
+
+QTEST_MAIN(TestReceiveView)
+#include "tst_receiveview.moc"
