@@ -33,6 +33,11 @@ constexpr int kTabStopChars = 8;
 constexpr qsizetype kBoundaryWindow = 4096;
 constexpr int kAutoScrollMs = 50;
 
+qint32 toFixed(qreal pixels)
+{
+    return qint32(std::lround(pixels * 64));
+}
+
 bool isLineBreak(QChar c)
 {
     return c == u'\r' || c == u'\n';
@@ -45,6 +50,49 @@ bool isLayoutSeparator(QChar c)
 }
 
 } // namespace
+
+void ReceiveView::TextStore::append(QStringView text)
+{
+    if (!m_wide) {
+        char16_t all = 0;
+        for (const char16_t *c = text.utf16(), *end = c + text.size(); c != end; ++c)
+            all |= *c;
+        if (all < 256) {
+            m_latin1.append(text.toLatin1());
+            return;
+        }
+        m_utf16 = QString::fromLatin1(m_latin1);
+        m_latin1 = QByteArray();
+        m_wide = true;
+    }
+    m_utf16.append(text);
+}
+
+void ReceiveView::TextStore::clear()
+{
+    m_latin1 = QByteArray();
+    m_utf16 = QString();
+    m_wide = false;
+}
+
+QString ReceiveView::TextStore::mid(qsizetype position, qsizetype length) const
+{
+    if (m_wide)
+        return m_utf16.mid(position, length);
+    return QString::fromLatin1(m_latin1.constData() + position, length);
+}
+
+QString ReceiveView::TextStore::toString() const
+{
+    return m_wide ? m_utf16 : QString::fromLatin1(m_latin1);
+}
+
+QString ReceiveView::text(qsizetype start, qsizetype end) const
+{
+    start = std::clamp<qsizetype>(start, 0, m_text.size());
+    end = std::clamp<qsizetype>(end, start, m_text.size());
+    return m_text.mid(start, end - start);
+}
 
 ReceiveView::ReceiveView(QWidget *parent) : QAbstractScrollArea(parent), m_metrics(font())
 {
@@ -86,10 +134,11 @@ void ReceiveView::clear()
 
 void ReceiveView::setText(const QString &text)
 {
-    const QString old = m_text;
+    const QString old = QAccessible::isActive() ? m_text.toString() : QString();
     const qsizetype oldStart = selectionStart();
     const qsizetype oldEnd = selectionEnd();
-    m_text = text;
+    m_text.clear();
+    m_text.append(text);
     m_anchor = m_cursor = 0;
     m_dragging = false;
     m_autoScroll.stop();
@@ -98,7 +147,7 @@ void ReceiveView::setText(const QString &text)
     verticalScrollBar()->setValue(0);
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, 0, old, m_text);
+        QAccessibleTextUpdateEvent event(this, 0, old, text);
         QAccessible::updateAccessibility(&event);
     }
     notifySelection(oldStart, oldEnd);
@@ -156,39 +205,34 @@ void ReceiveView::notifySelection(qsizetype oldStart, qsizetype oldEnd)
     emit selectionChanged();
 }
 
-// ---- Wrapping
-
 void ReceiveView::resetMetrics()
 {
     m_font = font();
     m_font.setKerning(false);
     m_metrics = QFontMetricsF(m_font);
     m_lineHeight = std::max(1, QFontMetrics(m_font).lineSpacing());
-    m_tabStop = kTabStopChars * m_metrics.averageCharWidth();
-    if (m_tabStop <= 0)
-        m_tabStop = 80;
+    m_tabStop = std::max(64, toFixed(kTabStopChars * m_metrics.averageCharWidth()));
     for (int c = 0; c < 256; ++c)
-        m_latin1Advance[c] = m_metrics.horizontalAdvance(QString(QChar(c)));
+        m_latin1Advance[c] = toFixed(m_metrics.horizontalAdvance(QString(QChar(c))));
     m_otherAdvance.clear();
 }
 
 // Advance of the character (or surrogate pair) at index, in pixels.
-qreal ReceiveView::advance(qsizetype index, int *length) const
+qint32 ReceiveView::advance(qsizetype index, int *length) const
 {
-    const QChar c = m_text.constData()[index];
+    const QChar c = m_text.at(index);
     *length = 1;
     if (c.unicode() < 256)
         return m_latin1Advance[c.unicode()];
     if (isLayoutSeparator(c))
         return m_latin1Advance[u' '];
-    if (c.isHighSurrogate() && index + 1 < m_text.size() &&
-        m_text.constData()[index + 1].isLowSurrogate()) {
+    if (c.isHighSurrogate() && index + 1 < m_text.size() && m_text.at(index + 1).isLowSurrogate()) {
         *length = 2;
-        return m_metrics.horizontalAdvance(m_text.mid(index, 2));
+        return toFixed(m_metrics.horizontalAdvance(m_text.mid(index, 2)));
     }
     auto it = m_otherAdvance.constFind(c.unicode());
     if (it == m_otherAdvance.cend())
-        it = m_otherAdvance.insert(c.unicode(), m_metrics.horizontalAdvance(QString(c)));
+        it = m_otherAdvance.insert(c.unicode(), toFixed(m_metrics.horizontalAdvance(QString(c))));
     return it.value();
 }
 
@@ -209,21 +253,27 @@ ReceiveView::RowScan ReceiveView::startRow(qsizetype start) const
 // be resumed after more text is appended).
 bool ReceiveView::scanRow(RowScan &scan, RowResult &result) const
 {
+    return m_text.isWide() ? scanChars(m_text.utf16(), scan, result)
+                           : scanChars(m_text.latin1(), scan, result);
+}
+
+template<typename Char>
+bool ReceiveView::scanChars(const Char *d, RowScan &scan, RowResult &result) const
+{
     // The hot loop of every append: locals, so that the stores to x and i do
     // not make the compiler reload the members on each character.
-    const char16_t *d = reinterpret_cast<const char16_t *>(m_text.constData());
     const qsizetype n = m_text.size();
     const qsizetype begin = scan.begin;
     const qsizetype limit = std::min(n, begin + kMaxRowLength);
-    const qreal width = m_width;
-    const qreal *latin1 = m_latin1Advance.data();
+    const qint64 width = m_width;
+    const qint32 *latin1 = m_latin1Advance.data();
     qsizetype i = scan.pos;
     qsizetype breakAt = scan.breakAt;
-    qreal x = scan.x;
+    qint64 x = scan.x;
     for (; i < limit; ++i) {
-        const char16_t c = d[i];
+        const char16_t c = d[i]; // Char is unsigned
         int length = 1;
-        qreal w = 0;
+        qint64 w = 0;
         if (c < 256) {
             w = latin1[c];
             if (c <= u' ') {
@@ -234,7 +284,7 @@ bool ReceiveView::scanRow(RowScan &scan, RowResult &result) const
                 }
                 if (c == u' ' || c == u'\t') {
                     // White space may run past the width; the row can end after it.
-                    x = c == u' ' ? x + w : (std::floor(x / m_tabStop) + 1) * m_tabStop;
+                    x = c == u' ' ? x + w : (x / m_tabStop + 1) * m_tabStop;
                     breakAt = i + 1;
                     continue;
                 }
@@ -323,12 +373,10 @@ int ReceiveView::rowOfOffset(qsizetype offset) const
     }
 }
 
-qreal ReceiveView::wrapWidth() const
+qint32 ReceiveView::wrapWidth() const
 {
-    return std::max<qreal>(1, viewport()->width() - 2 * kMargin);
+    return toFixed(std::max(1, viewport()->width() - 2 * kMargin));
 }
-
-// ---- Scrolling
 
 int ReceiveView::visibleRows() const
 {
@@ -352,8 +400,6 @@ void ReceiveView::updateScrollRange()
     bar->setRange(0, std::max(0, m_rowCount - visibleRows()));
 }
 
-// ---- Painting and hit tests
-
 std::unique_ptr<QTextLayout> ReceiveView::layoutRow(const RowSpan &span) const
 {
     QString row = m_text.mid(span.begin, span.end - span.begin);
@@ -365,7 +411,7 @@ std::unique_ptr<QTextLayout> ReceiveView::layoutRow(const RowSpan &span) const
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
-    option.setTabStopDistance(m_tabStop);
+    option.setTabStopDistance(m_tabStop / 64.0);
     layout->setTextOption(option);
     layout->beginLayout();
     QTextLine line = layout->createLine();
@@ -440,12 +486,10 @@ QRectF ReceiveView::characterRect(qsizetype offset) const
     return QRectF(kMargin + left, top, std::max<qreal>(1, right - left), m_lineHeight);
 }
 
-// ---- Events
-
 void ReceiveView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const qreal width = wrapWidth();
+    const qint32 width = wrapWidth();
     if (width != m_width) {
         // Keep the character at the top left in view across the new wrapping.
         const qsizetype topOffset = rowSpan(firstVisibleRow()).begin;
@@ -607,8 +651,6 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
     menu.exec(event->globalPos());
 }
 
-// ---- Accessibility
-
 namespace {
 
 // What a screen reader sees: a read-only, multi-line, selectable text with
@@ -672,9 +714,7 @@ public:
 
     QString text(int startOffset, int endOffset) const override
     {
-        const qsizetype start = std::clamp<qsizetype>(startOffset, 0, view()->length());
-        const qsizetype end = std::clamp<qsizetype>(endOffset, start, view()->length());
-        return view()->text().mid(start, end - start);
+        return view()->text(startOffset, endOffset);
     }
     int characterCount() const override
     {
@@ -738,13 +778,13 @@ private:
     {
         *startOffset = int(unit.first);
         *endOffset = int(unit.second);
-        return view()->text().mid(unit.first, unit.second - unit.first);
+        return view()->text(unit.first, unit.second);
     }
 
     Unit unitAt(qsizetype offset, QAccessible::TextBoundaryType type) const
     {
-        const QString &t = view()->text();
-        const qsizetype n = t.size();
+        const ReceiveView *v = view();
+        const qsizetype n = v->length();
         offset = std::clamp<qsizetype>(offset, 0, n);
         if (type == QAccessible::NoBoundary)
             return {0, n};
@@ -755,8 +795,8 @@ private:
         switch (type) {
         case QAccessible::CharBoundary:
             return {offset, offset + 1 +
-                                (t.at(offset).isHighSurrogate() && offset + 1 < n &&
-                                 t.at(offset + 1).isLowSurrogate())};
+                                (v->at(offset).isHighSurrogate() && offset + 1 < n &&
+                                 v->at(offset + 1).isLowSurrogate())};
         case QAccessible::ParagraphBoundary:
             return paragraphAt(offset);
         case QAccessible::SentenceBoundary:
@@ -779,24 +819,24 @@ private:
     // From one line break to the next, the second one included.
     Unit paragraphAt(qsizetype offset) const
     {
-        const QString &t = view()->text();
+        const ReceiveView *v = view();
+        const qsizetype n = v->length();
         qsizetype begin = offset;
-        while (begin > 0 && !isLineBreak(t.at(begin - 1)))
+        while (begin > 0 && !isLineBreak(v->at(begin - 1)))
             --begin;
         qsizetype end = offset;
-        while (end < t.size() && !isLineBreak(t.at(end)))
+        while (end < n && !isLineBreak(v->at(end)))
             ++end;
-        if (end < t.size())
-            end += (t.at(end) == u'\r' && end + 1 < t.size() && t.at(end + 1) == u'\n') ? 2 : 1;
+        if (end < n)
+            end += (v->at(end) == u'\r' && end + 1 < n && v->at(end + 1) == u'\n') ? 2 : 1;
         return {begin, end};
     }
 
     Unit boundaryAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type) const
     {
-        const QString &t = view()->text();
         const qsizetype from = std::max<qsizetype>(0, offset - kBoundaryWindow);
-        const qsizetype to = std::min(t.size(), offset + kBoundaryWindow);
-        QTextBoundaryFinder finder(type, t.constData() + from, to - from);
+        const qsizetype to = std::min(view()->length(), offset + kBoundaryWindow);
+        QTextBoundaryFinder finder(type, view()->text(from, to));
         finder.setPosition(offset - from);
         qsizetype begin = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
         finder.setPosition(offset - from);

@@ -2,6 +2,7 @@
 
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
+#include <QByteArray>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -17,7 +18,9 @@ namespace rfid::widgets {
 
 // A locked, word-wrapping, multi-line text box for a log that only grows.
 //
-// The text lives in one QString and the rows are not stored: only the start of
+// The text is kept one byte a character while it is all Latin-1 (a hex dump
+// always is) and as UTF-16 from the first character that is not. Rows are not
+// stored: only the start of
 // every kRowsPerCheckpoint-th row is, and the rows between two checkpoints are
 // wrapped again when they are needed (painting, hit tests, screen readers).
 // Appending wraps the new characters only, resuming where the last row
@@ -48,7 +51,10 @@ public:
     void clear();
     // Replaces the text and scrolls to the top.
     void setText(const QString &text);
-    const QString &text() const { return m_text; }
+    // A copy: O(length) while the text is kept as Latin-1.
+    QString text() const { return m_text.toString(); }
+    QString text(qsizetype start, qsizetype end) const;
+    QChar at(qsizetype offset) const { return m_text.at(offset); }
     qsizetype length() const { return m_text.size(); }
 
     // The selection runs from the anchor (where the drag started) to the
@@ -91,6 +97,32 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    class TextStore
+    {
+    public:
+        void append(QStringView text);
+        void clear();
+        qsizetype size() const { return m_wide ? m_utf16.size() : m_latin1.size(); }
+        bool isEmpty() const { return size() == 0; }
+        QChar at(qsizetype i) const
+        {
+            return m_wide ? m_utf16.at(i) : QChar(QLatin1Char(m_latin1.at(i)));
+        }
+        QString mid(qsizetype position, qsizetype length) const;
+        QString toString() const;
+        bool isWide() const { return m_wide; }
+        const uchar *latin1() const { return reinterpret_cast<const uchar *>(m_latin1.data()); }
+        const char16_t *utf16() const
+        {
+            return reinterpret_cast<const char16_t *>(m_utf16.constData());
+        }
+
+    private:
+        QByteArray m_latin1;
+        QString m_utf16;
+        bool m_wide = false;
+    };
+
     // Where the wrapping of one row stands. A row ends at a line break, or at
     // the last space before the character that would overflow the width, or
     // at that character when the row has no space. Spaces may overflow
@@ -102,7 +134,7 @@ private:
         qsizetype begin = 0; // first character shown
         qsizetype pos = 0;   // next character to look at
         qsizetype breakAt = -1;
-        qreal x = 0;
+        qint64 x = 0; // 1/64 pixel
     };
     struct RowResult
     {
@@ -113,13 +145,14 @@ private:
     static void installAccessibility();
     RowScan startRow(qsizetype start) const;
     bool scanRow(RowScan &scan, RowResult &result) const;
+    template<typename Char> bool scanChars(const Char *d, RowScan &scan, RowResult &result) const;
     RowResult rowFrom(qsizetype start) const;
     qsizetype rowStart(int row) const;
     void wrapTail();
     void rewrapAll();
     void resetMetrics();
-    qreal advance(qsizetype index, int *length) const;
-    qreal wrapWidth() const;
+    qint32 advance(qsizetype index, int *length) const;
+    qint32 wrapWidth() const;
     int visibleRows() const;
     void updateScrollRange();
     std::unique_ptr<QTextLayout> layoutRow(const RowSpan &span) const;
@@ -131,7 +164,7 @@ private:
 
     static constexpr int kRowsPerCheckpoint = 16;
 
-    QString m_text;
+    TextStore m_text;
     std::vector<qsizetype> m_checkpoints{0}; // start of rows 0, 16, 32, ...
     int m_rowCount = 1;
     RowScan m_tail; // the last row, wrapped as far as the text goes
@@ -141,10 +174,12 @@ private:
     QFont m_font;
     QFontMetricsF m_metrics;
     int m_lineHeight = 1; // pixels
-    qreal m_width = 1;    // wrap width in pixels the rows were computed for
-    qreal m_tabStop = 80; // pixels
-    std::array<qreal, 256> m_latin1Advance{};
-    mutable QHash<char16_t, qreal> m_otherAdvance;
+    // Widths in 1/64 pixel, the unit of Qt's text layout: integer sums are
+    // exact and quicker than floating point in the wrapping loop.
+    qint32 m_width = 64; // wrap width the rows were computed for
+    qint32 m_tabStop = 5120;
+    std::array<qint32, 256> m_latin1Advance{};
+    mutable QHash<char16_t, qint32> m_otherAdvance;
 
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;

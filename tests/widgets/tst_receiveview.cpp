@@ -31,7 +31,7 @@ QStringList rowTexts(const ReceiveView &view)
     QStringList rows;
     for (int r = 0; r < view.rowCount(); ++r) {
         const ReceiveView::RowSpan span = view.rowSpan(r);
-        rows << view.text().mid(span.begin, span.end - span.begin);
+        rows << view.text(span.begin, span.end);
     }
     return rows;
 }
@@ -48,7 +48,7 @@ QList<std::pair<qsizetype, qsizetype>> spans(const ReceiveView &view)
 // text: nothing lost, nothing shown twice, no line break inside a row.
 QString rowsCoverText(const ReceiveView &view)
 {
-    const QString &text = view.text();
+    const QString text = view.text();
     qsizetype previousEnd = 0;
     for (int r = 0; r < view.rowCount(); ++r) {
         const ReceiveView::RowSpan span = view.rowSpan(r);
@@ -252,13 +252,15 @@ private slots:
                      qPrintable(rows[r]));
     }
 
-    // Wrapping only the new text must give the same rows as wrapping all of it.
+    // Wrapping only the new text must give the same rows as wrapping all of
+    // it, also across the first character that is not Latin-1 (the euro sign,
+    // byte 80 in Windows-1252), from which the text is kept as UTF-16.
     void appendingWrapsLikeWholeText()
     {
         QString text;
         for (int i = 0; i < 40; ++i)
             text += hexText(37, i) + u"reply\r\n"_s + QString(i, u'x') + u"\r"_s +
-                    u"\nsome words of a line that wraps\n"_s;
+                    u"\nsome words of a line that wraps\n"_s + (i == 20 ? u"\u20ac"_s : QString());
         ReceiveView &view = shownView(180, 160);
         ReceiveView whole;
         whole.resize(view.size());
@@ -270,6 +272,7 @@ private slots:
             view.append(QStringView(text).mid(at, n));
             at += n;
         }
+        QCOMPARE(view.text(), text);
         QCOMPARE(view.rowCount(), whole.rowCount());
         QCOMPARE(spans(view), spans(whole));
         const QString problem = rowsCoverText(view);
