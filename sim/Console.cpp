@@ -65,7 +65,8 @@ std::string onOff(Millis value, const char *unit)
 
 std::string Console::helpText()
 {
-    return "place s50|s70 [UID]  put a card on the module (replaces any card; a presentation)\n"
+    return "place s50|s70 [UID]  put a card on the module (replaces any card; a presentation);\n"
+           "                     UID: 8 hex digits, default the --uid value\n"
            "remove               take the card away\n"
            "tap                  the card leaves and re-enters the field: one presentation\n"
            "status               card, mode, list size, auto-tap and fault options\n"
@@ -111,7 +112,7 @@ std::string Console::place(const std::vector<std::string> &words)
     std::string uidText;
     for (std::size_t i = 2; i < words.size(); ++i)
         uidText += words[i];
-    const Uid uid = uidText.empty() ? PtySimulator::kDefaultUid : parseUid(uidText);
+    const Uid uid = uidText.empty() ? m_defaultUid : parseUid(uidText);
     m_simulator.placeCard(type, uid);
     return "card placed: " + describeCard(*m_simulator.card()) + "\n";
 }

@@ -12,7 +12,11 @@ namespace rfid::sim {
 class Console
 {
 public:
-    explicit Console(PtySimulator &simulator) : m_simulator(simulator) {}
+    // defaultUid: the UID of a card placed without one (the --uid option).
+    Console(PtySimulator &simulator, const Uid &defaultUid)
+        : m_simulator(simulator), m_defaultUid(defaultUid)
+    {
+    }
 
     // Runs one line and gives what to print, each line ending in '\n'; an
     // empty line gives nothing.
@@ -27,6 +31,7 @@ private:
     std::string dumpEeprom(const std::vector<std::string> &words) const;
 
     PtySimulator &m_simulator;
+    Uid m_defaultUid;
 };
 
 } // namespace rfid::sim

@@ -124,7 +124,7 @@ int main(int argc, char **argv)
     if (!settings.link.empty() && !createLink(settings.link, path))
         return 1;
 
-    Console console(simulator);
+    Console console(simulator, settings.uid);
     serve(console, signalFd);
 
     if (!settings.link.empty())
