@@ -3,6 +3,8 @@
 #include "Exchange.h"
 #include "Form2.h"
 #include "Form3.h"
+#include "Form4.h"
+#include "Form5.h"
 #include "Host.h"
 #include "MessageBox.h"
 #include "UiSleep.h"
@@ -38,6 +40,12 @@ void FunctionDispatcher::click(qint16 index)
     case 3:
     case 4:
         reportingMode(index);
+        break;
+    case 5:
+        runModal(new Form4(m_host, m_host.hostWindow()));
+        break;
+    case 6:
+        runModal(new Form5(m_host, m_host.hostWindow()));
         break;
     default:
         break;

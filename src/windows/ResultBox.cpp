@@ -1,0 +1,32 @@
+#include "ResultBox.h"
+
+#include <QPlainTextEdit>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace rfid::windows {
+
+void appendLine(QPlainTextEdit *box, const QString &line)
+{
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(line + u'\n');
+}
+
+QString boxText(const QPlainTextEdit *box)
+{
+    // toPlainText() would turn no-break spaces (byte A0) into spaces; the raw
+    // text keeps them and marks line breaks as paragraph separators.
+    QString text = box->document()->toRawText();
+    text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    return text;
+}
+
+void setBoxText(QPlainTextEdit *box, const QString &text)
+{
+    QString shown = text;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    box->setPlainText(shown);
+}
+
+} // namespace rfid::windows

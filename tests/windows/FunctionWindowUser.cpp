@@ -1,0 +1,120 @@
+#include "FunctionWindowUser.h"
+
+#include "app/Form1.h"
+#include "serial/SerialComponent.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QDialog>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+namespace rfid::test {
+
+FunctionWindowUser::FunctionWindowUser(const QString &devicePath)
+    : m_form1(std::make_unique<app::Form1>([devicePath](int) { return devicePath; }))
+{
+    m_form1->show();
+    QTest::mouseClick(m_form1->Command3, Qt::LeftButton);
+    m_boxes.answerBoxes();
+}
+
+FunctionWindowUser::~FunctionWindowUser() = default;
+
+bool FunctionWindowUser::portOpen() const
+{
+    return m_form1->MSComm1->portOpen();
+}
+
+bool FunctionWindowUser::inWindow(int index, const std::function<void(QDialog *)> &work)
+{
+    bool opened = false;
+    m_boxes.onNextWindow([&](QWidget *window) {
+        // The answerer's own tick cannot run again until this returns, so the
+        // work runs from a timer of its own and the answerer keeps answering
+        // the boxes it opens.
+        QTimer::singleShot(0, window, [&, window] {
+            auto *dialog = qobject_cast<QDialog *>(window);
+            opened = dialog != nullptr;
+            if (dialog) {
+                dialog->activateWindow();
+                (void)QTest::qWaitForWindowActive(dialog);
+                work(dialog);
+            }
+            if (window->isVisible())
+                window->close();
+        });
+    });
+    QTest::mouseClick(m_form1->Command4[index], Qt::LeftButton);
+    return opened;
+}
+
+QString textOf(const QWidget *field)
+{
+    if (const auto *line = qobject_cast<const QLineEdit *>(field))
+        return line->text();
+    if (const auto *plain = qobject_cast<const QPlainTextEdit *>(field))
+        return plain->toPlainText();
+    return {};
+}
+
+namespace {
+
+void focusAtEnd(QWidget *field)
+{
+    field->setFocus();
+    if (auto *line = qobject_cast<QLineEdit *>(field)) {
+        line->deselect();
+        line->end(false);
+    } else if (auto *plain = qobject_cast<QPlainTextEdit *>(field)) {
+        plain->moveCursor(QTextCursor::End);
+    }
+}
+
+} // namespace
+
+void typeKeys(QWidget *field, QStringView keys)
+{
+    focusAtEnd(field);
+    for (const QChar c : keys) {
+        if (c == u'\b')
+            QTest::keyClick(field, Qt::Key_Backspace);
+        else if (c == u'\n')
+            QTest::keyClick(field, Qt::Key_Return);
+        else if (c.unicode() < 0x80)
+            QTest::keyClick(field, char(c.unicode()));
+        else
+            QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+void clearField(QWidget *field)
+{
+    focusAtEnd(field);
+    for (int guard = 0; guard < 200 && !textOf(field).isEmpty(); ++guard) {
+        QTest::keyClick(field, Qt::Key_Backspace);
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::processEvents();
+}
+
+void enter(QWidget *field, QStringView spec)
+{
+    clearField(field);
+    if (!spec.startsWith(u'=')) {
+        typeKeys(field, spec);
+        return;
+    }
+    QApplication::clipboard()->setText(spec.sliced(1).toString());
+    if (auto *line = qobject_cast<QLineEdit *>(field))
+        line->paste();
+    else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))
+        plain->paste();
+}
+
+} // namespace rfid::test

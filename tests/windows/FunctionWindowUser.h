@@ -1,0 +1,58 @@
+#pragma once
+
+#include "Modal.h"
+
+#include <QString>
+#include <QStringView>
+#include <functional>
+#include <memory>
+
+class QDialog;
+class QWidget;
+
+namespace rfid::app {
+class Form1;
+}
+
+namespace rfid::test {
+
+// A user at the main window, its port open on a pty, who presses a function
+// button and works in the modal window it opens. Every message box is
+// answered with OK and recorded.
+class FunctionWindowUser
+{
+public:
+    explicit FunctionWindowUser(const QString &devicePath);
+    ~FunctionWindowUser();
+
+    app::Form1 &form1() { return *m_form1; }
+    bool portOpen() const;
+    ModalAnswerer &boxes() { return m_boxes; }
+
+    // Presses function button index and, once its modal window shows, runs
+    // work from the window's own event loop (so that the boxes work opens are
+    // answered), then closes the window by its close box unless work has
+    // closed it. False when no window opened. Returns after the function has
+    // ended.
+    bool inWindow(int index, const std::function<void(QDialog *)> &work);
+
+private:
+    std::unique_ptr<app::Form1> m_form1;
+    ModalAnswerer m_boxes;
+};
+
+// Types into field as a keyboard does: one key at a time, each followed by the
+// keys the field's filter injects. The caret goes to the end first. \b is a
+// backspace, \n the Enter key.
+void typeKeys(QWidget *field, QStringView keys);
+
+// Backspaces until the field is empty.
+void clearField(QWidget *field);
+
+// Empties the field, then types spec into it; a spec that starts with '='
+// is pasted instead (what the rest of it holds, past any key filter).
+void enter(QWidget *field, QStringView spec);
+
+QString textOf(const QWidget *field);
+
+} // namespace rfid::test

@@ -1,0 +1,386 @@
+#include "FunctionWindowUser.h"
+#include "Pty.h"
+#include "app/Form1.h"
+#include "core/SharedState.h"
+#include "windows/Form5.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTextDocument>
+
+using rfid::test::enter;
+using rfid::test::FunctionWindowUser;
+using rfid::test::ScriptedPeer;
+using rfid::test::typeKeys;
+using rfid::windows::Form5;
+
+namespace {
+
+constexpr int kEepromWindow = 6;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+const QByteArray kEndFunction = hex("AB0210");
+
+enum class Press { Read, Write };
+
+// What the user puts into the window before pressing READ or WRITE. Texts go
+// through enter(): typed keys, or pasted when they start with '='.
+struct Fields
+{
+    Fields() = default;
+    Fields(QString address_, QString length_, bool cover_ = false, bool inputHex_ = false,
+           QString input_ = {})
+        : address(std::move(address_)), length(std::move(length_)), cover(cover_),
+          inputHex(inputHex_), input(std::move(input_))
+    {
+    }
+
+    QString address;
+    QString length;
+    bool cover = false;
+    bool inputHex = false;
+    QString input;
+};
+
+void fill(Form5 *form, const Fields &fields)
+{
+    enter(form->Text2, fields.address);
+    enter(form->Text3, fields.length);
+    if (form->Check1->isChecked() != fields.cover)
+        QTest::mouseClick(form->Check1, Qt::LeftButton);
+    if (form->Check2->isChecked() != fields.inputHex)
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+    enter(form->Text4, fields.input);
+}
+
+void press(Form5 *form, Press which)
+{
+    QTest::mouseClick(form->Command1[which == Press::Read ? 0 : 1], Qt::LeftButton);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Fields)
+
+class TestForm5 : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void frames_data();
+    void frames();
+    void replies();
+    void refusals_data();
+    void refusals();
+    void hexBoxes();
+    void autoLength();
+    void startFieldsAndExit();
+
+private:
+    void inEepromWindow(const std::function<void(Form5 *)> &work);
+
+    ScriptedPeer *m_peer = nullptr;
+    FunctionWindowUser *m_user = nullptr;
+};
+
+void TestForm5::init()
+{
+    rfid::FunctionBusy = false;
+    m_peer = new ScriptedPeer;
+    QString error;
+    QVERIFY2(m_peer->start(&error), qPrintable(error));
+    m_user = new FunctionWindowUser(m_peer->slavePath());
+    QVERIFY(m_user->portOpen());
+}
+
+void TestForm5::cleanup()
+{
+    delete m_user;
+    delete m_peer;
+}
+
+void TestForm5::inEepromWindow(const std::function<void(Form5 *)> &work)
+{
+    bool busyInside = false;
+    const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
+        busyInside = rfid::FunctionBusy;
+        auto *form5 = qobject_cast<Form5 *>(window);
+        QVERIFY(form5);
+        work(form5);
+    });
+    QVERIFY(opened);
+    QVERIFY(busyInside);
+    QVERIFY(!rfid::FunctionBusy);
+    QCOMPARE(rfid::CurrentFunction, qint16(kEepromWindow));
+    QVERIFY(m_peer->received().endsWith(kEndFunction));
+}
+
+void TestForm5::frames_data()
+{
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<QByteArray>("frame");
+
+    const Fields example{u"0010"_qs, u"04"_qs, true, true, u"11223344"_qs};
+    QTest::newRow("WRITE example") << example << Press::Write << hex("AB090A01001011223344");
+    QTest::newRow("READ example") << example << Press::Read << hex("AB0509001004");
+    QTest::newRow("plain AB without cover is 41 42")
+        << Fields{u"0010"_qs, u"02"_qs, false, false, u"AB"_qs} << Press::Write
+        << hex("AB070A0000104142");
+    QTest::newRow("plain line break is 0D 0A")
+        << Fields{u"0100"_qs, u"4"_qs, false, false, u"a\nb"_qs} << Press::Write
+        << hex("AB090A00010061"
+               "0D0A"
+               "62");
+    QTest::newRow("plain spaces are data") << Fields{u"0100"_qs, u"2"_qs, false, false, u"  "_qs}
+                                           << Press::Write << hex("AB070A0001002020");
+    QTest::newRow("address pasted without its final space")
+        << Fields{u"=00 10"_qs, u"04"_qs, true, true, u"11223344"_qs} << Press::Write
+        << hex("AB090A01001011223344");
+    QTest::newRow("write ending on the sector's last byte")
+        << Fields{u"01F0"_qs, u"10"_qs, false, false, u"0123456789abcdef"_qs} << Press::Write
+        << hex("AB150A0001F0") + "0123456789abcdef";
+    QTest::newRow("write ending on FFFF") << Fields{u"FFFE"_qs, u"2"_qs, false, true, u"0102"_qs}
+                                          << Press::Write << hex("AB070A00FFFE0102");
+    QTest::newRow("upper half address is unsigned")
+        << Fields{u"81F0"_qs, u"1"_qs, true, false, u"z"_qs} << Press::Write
+        << hex("AB060A0181F07A");
+    QTest::newRow("READ length 00")
+        << Fields{u"0000"_qs, u"0"_qs} << Press::Read << hex("AB0509000000");
+}
+
+void TestForm5::frames()
+{
+    QFETCH(Fields, fields);
+    QFETCH(Press, press);
+    QFETCH(QByteArray, frame);
+
+    inEepromWindow([&](Form5 *form) {
+        fill(form, fields);
+        ::press(form, press);
+        QVERIFY(m_peer->waitForReceived(frame.size()));
+        QCOMPARE(form->Text1->toPlainText(), QString());
+    });
+    QCOMPARE(m_peer->received(), frame + kEndFunction);
+    QVERIFY(m_user->boxes().boxes().isEmpty());
+}
+
+void TestForm5::replies()
+{
+    const QByteArray read = hex("AB0509001004");
+    const QByteArray write = hex("AB090A00001011223344");
+    m_peer->expect(read, hex("AB060941004243"));
+    m_peer->expect(read, hex("AB02F6"));
+    m_peer->expect(read, hex("AB0209")); // three bytes, not the failure
+    m_peer->expect(write, hex("AB020A"));
+    m_peer->expect(write, hex("AB02F5"));
+    m_peer->expect(write, hex("AB020A00")); // not a WriteEeprom reply
+    m_peer->expect(read, hex("AB060941004243"));
+
+    inEepromWindow([&](Form5 *form) {
+        fill(form, {u"0010"_qs, u"04"_qs, false, true, u"11223344"_qs});
+        for (int i = 0; i < 3; ++i)
+            press(form, Press::Read);
+        for (int i = 0; i < 3; ++i)
+            press(form, Press::Write);
+        // Plain data lines skip the 00 bytes.
+        QCOMPARE(form->Text1->toPlainText(), u"ABC\nFail to read\nSuccess\nFailed\n"_qs);
+
+        QTest::mouseClick(form->Command1[2], Qt::LeftButton); // Clear Result
+        QCOMPARE(form->Text1->toPlainText(), QString());
+        // Ticking HEX over the empty box converts nothing, but later data
+        // lines are hex text, 00 included, each ending in a space.
+        QTest::mouseClick(form->Check3, Qt::LeftButton);
+        QVERIFY(form->Check3->isChecked());
+        press(form, Press::Read);
+        QCOMPARE(form->Text1->toPlainText(), u"41 00 42 43 \n"_qs);
+        QCOMPARE(form->Text4->toPlainText(), u"11 22 33 44 "_qs);
+    });
+}
+
+void TestForm5::refusals_data()
+{
+    QTest::addColumn<Fields>("fields");
+    QTest::addColumn<Press>("press");
+    QTest::addColumn<QString>("named"); // the box's text, or a part of it
+
+    const QString incomplete = u"Incomplete input"_qs;
+    const QString crossing = u"Addresses in 2 sectors.Writting fail!"_qs;
+    const QString sixteen = u"0123456789abcdef"_qs;
+
+    QTest::newRow("READ with empty length")
+        << Fields{u"0010"_qs, QString()} << Press::Read << incomplete;
+    QTest::newRow("READ with empty address")
+        << Fields{QString(), u"04"_qs} << Press::Read << incomplete;
+    QTest::newRow("WRITE with empty Input")
+        << Fields{u"0010"_qs, u"04"_qs} << Press::Write << incomplete;
+    QTest::newRow("empty Input and a crossing range")
+        << Fields{u"01F0"_qs, u"11"_qs} << Press::Write << incomplete;
+    QTest::newRow("write one byte into the next sector")
+        << Fields{u"01F0"_qs, u"11"_qs, false, false, sixteen + u"g"_qs} << Press::Write
+        << crossing;
+    QTest::newRow("write past FFFF")
+        << Fields{u"FFF1"_qs, u"10"_qs, false, false, sixteen} << Press::Write << u"10000"_qs;
+    QTest::newRow("READ address of one byte")
+        << Fields{u"12"_qs, u"01"_qs} << Press::Read << u"1 value"_qs;
+    QTest::newRow("WRITE address of three bytes pasted")
+        << Fields{u"=1 2 3"_qs, u"01"_qs, false, false, u"a"_qs} << Press::Write << u"3 values"_qs;
+    QTest::newRow("READ length 100 pasted")
+        << Fields{u"0010"_qs, u"=100"_qs} << Press::Read << u"\"100\""_qs;
+    QTest::newRow("WRITE length FB")
+        << Fields{u"0010"_qs, u"FB"_qs, false, false, u"a"_qs} << Press::Write << u"FB"_qs;
+    QTest::newRow("WRITE length 00") << Fields{u"0010"_qs, u"00"_qs, false, false, u"a"_qs}
+                                     << Press::Write << u"writes nothing"_qs;
+    QTest::newRow("length 0A over four hex values")
+        << Fields{u"0010"_qs, u"0A"_qs, false, true, u"11223344"_qs} << Press::Write
+        << u"4 hex values but the length is 0A"_qs;
+    QTest::newRow("plain Input longer than the length")
+        << Fields{u"0010"_qs, u"02"_qs, false, false, u"abc"_qs} << Press::Write
+        << u"3 characters"_qs;
+    QTest::newRow("hex Input of spaces only")
+        << Fields{u"0010"_qs, u"01"_qs, false, true, u"=   "_qs} << Press::Write
+        << u"0 hex values"_qs;
+    QTest::newRow("hex Input value of three digits pasted")
+        << Fields{u"0010"_qs, u"02"_qs, false, true, u"=11 123"_qs} << Press::Write
+        << u"\"123\""_qs;
+    QTest::newRow("Input character without a single-byte code")
+        << Fields{u"0010"_qs, u"01"_qs, false, false, u"\u4E2D"_qs} << Press::Write
+        << u"'\u4E2D'"_qs;
+}
+
+void TestForm5::refusals()
+{
+    QFETCH(Fields, fields);
+    QFETCH(Press, press);
+    QFETCH(QString, named);
+
+    inEepromWindow([&](Form5 *form) {
+        fill(form, fields);
+        ::press(form, press);
+        QCOMPARE(form->Text1->toPlainText(), QString());
+    });
+    const auto &boxes = m_user->boxes().boxes();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes[0].title, u"Error"_qs);
+    QVERIFY2(boxes[0].text.contains(named), qPrintable(boxes[0].text));
+    QVERIFY(!boxes[0].hasIcon);
+    QCOMPARE(boxes[0].buttons, QStringList{u"OK"_qs});
+    // Nothing went out before the window closed.
+    QCOMPARE(m_peer->received(), kEndFunction);
+}
+
+void TestForm5::hexBoxes()
+{
+    inEepromWindow([&](Form5 *form) {
+        // Result HEX converts the whole box, line breaks as CR LF.
+        typeKeys(form->Text1, u"Success\n");
+        QTest::mouseClick(form->Check3, Qt::LeftButton);
+        QCOMPARE(form->Text1->toPlainText(), u"53 75 63 63 65 73 73 0D 0A "_qs);
+        QTest::mouseClick(form->Check3, Qt::LeftButton);
+        QCOMPARE(form->Text1->toPlainText(), u"Success\n"_qs);
+
+        // Input HEX: the text converts, and the hex entry filter works only
+        // while the box is ticked.
+        typeKeys(form->Text4, u"A\u00A0B");
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QCOMPARE(form->Text4->toPlainText(), u"41 A0 42 "_qs);
+        typeKeys(form->Text4, u"4x3");
+        QCOMPARE(form->Text4->toPlainText(), u"41 A0 42 43 "_qs);
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QCOMPARE(form->Text4->document()->toRawText(), u"A\u00A0BC"_qs);
+        typeKeys(form->Text4, u"x");
+        QCOMPARE(form->Text4->document()->toRawText(), u"A\u00A0BCx"_qs);
+
+        // Over an empty box only the tick changes.
+        QTest::mouseClick(form->Command1[3], Qt::LeftButton); // Clear Input
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QVERIFY(form->Check2->isChecked());
+        QCOMPARE(form->Text4->toPlainText(), QString());
+        typeKeys(form->Text4, u"1x2");
+        QCOMPARE(form->Text4->toPlainText(), u"12 "_qs);
+
+        // A conversion that cannot be made leaves box and tick as they were.
+        enter(form->Text4, u"=11 1FF");
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QVERIFY(form->Check2->isChecked());
+        QCOMPARE(form->Text4->toPlainText(), u"11 1FF"_qs);
+        QTest::mouseClick(form->Command1[3], Qt::LeftButton);
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QVERIFY(!form->Check2->isChecked());
+        typeKeys(form->Text4, u"a\u4E2D");
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QVERIFY(!form->Check2->isChecked());
+        QCOMPARE(form->Text4->toPlainText(), u"a\u4E2D"_qs);
+    });
+    const auto &boxes = m_user->boxes().boxes();
+    QCOMPARE(boxes.size(), 2);
+    QCOMPARE(boxes[0].title, u"Error"_qs);
+    QVERIFY2(boxes[0].text.contains(u"1FF"_qs), qPrintable(boxes[0].text));
+    QCOMPARE(boxes[1].title, u"Error"_qs);
+    QVERIFY2(boxes[1].text.contains(u"'\u4E2D'"_qs), qPrintable(boxes[1].text));
+    QCOMPARE(m_peer->received(), kEndFunction);
+}
+
+void TestForm5::autoLength()
+{
+    inEepromWindow([&](Form5 *form) {
+        const auto autoFor = [form](QStringView input) {
+            enter(form->Text4, input);
+            QTest::mouseClick(form->Command3, Qt::LeftButton);
+            return form->Text3->text();
+        };
+        QCOMPARE(autoFor(u"hello"), u"5"_qs);
+        QCOMPARE(autoFor(u"0123456789abcdef"), u"10"_qs);
+        QCOMPARE(autoFor(u"a\nb"), u"4"_qs); // the line break is CR LF
+        QCOMPARE(autoFor(u""), u"0"_qs);
+        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QCOMPARE(autoFor(u"1122334455"), u"5"_qs);
+        QCOMPARE(form->Text4->toPlainText(), u"11 22 33 44 55 "_qs);
+    });
+    QCOMPARE(m_peer->received(), kEndFunction);
+}
+
+void TestForm5::startFieldsAndExit()
+{
+    bool exited = false;
+    const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
+        auto *form = qobject_cast<Form5 *>(window);
+        QVERIFY(form);
+        QCOMPARE(form->windowTitle(), u"Form5"_qs);
+        for (QLineEdit *field : {form->Text2, form->Text3})
+            QCOMPARE(field->text(), QString());
+        QCOMPARE(form->Text2->maxLength(), 6);
+        QCOMPARE(form->Text3->maxLength(), 3);
+        for (QCheckBox *check : {form->Check1, form->Check2, form->Check3})
+            QVERIFY(!check->isChecked());
+        QCOMPARE(form->Label1->text(), u"Address   (HEX)"_qs);
+        QCOMPARE(form->Label2->text(), u"Length  (HEX)"_qs);
+        QCOMPARE(form->Frame2->title(), u"Input "_qs);
+        QCOMPARE(form->Command2->font().family(), u"Arial Narrow"_qs);
+        QCOMPARE(form->Command2->font().pointSizeF(), 15.75);
+        // The length field takes one group.
+        typeKeys(form->Text3, u"105");
+        QCOMPARE(form->Text3->text(), u"10 "_qs);
+        QTest::mouseClick(form->Command2, Qt::LeftButton);
+        exited = !form->isVisible();
+    });
+    QVERIFY(opened);
+    QVERIFY(exited);
+    QVERIFY(!rfid::FunctionBusy);
+    QCOMPARE(m_peer->received(), kEndFunction);
+}
+
+QTEST_MAIN(TestForm5)
+#include "tst_form5.moc"
