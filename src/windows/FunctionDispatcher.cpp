@@ -61,6 +61,10 @@ void FunctionDispatcher::abandon()
 
 Form2 *FunctionDispatcher::loadForm2()
 {
+    // Once closed, the window is unloaded: the next load starts from the design
+    // colours even if its deletion is still pending.
+    if (m_form2 && !m_form2->isVisible())
+        delete m_form2.data();
     if (!m_form2) {
         m_form2 = new Form2();
         m_form2->setAttribute(Qt::WA_DeleteOnClose);
@@ -81,18 +85,19 @@ void FunctionDispatcher::cardType()
     const QString reply = Exchange::replyText(exchange.readOnce());
     if (exchange.portLost())
         return;
+    // Recolouring loads the window; an unknown card shows it all the same.
+    Form2 *form2 = loadForm2();
     switch (protocol::cardType(reply)) {
     case protocol::CardType::S50:
-        loadForm2()->showCardType(Form2::Lit::S50);
+        form2->showCardType(Form2::Lit::S50);
         break;
     case protocol::CardType::S70:
-        loadForm2()->showCardType(Form2::Lit::S70);
+        form2->showCardType(Form2::Lit::S70);
         break;
     case protocol::CardType::Unknown:
         showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
         break;
     }
-    Form2 *form2 = loadForm2();
     form2->show();
     form2->raise();
 }

@@ -73,7 +73,9 @@ void ModalAnswerer::poll()
         m_handledWindow = modal;
         auto action = std::move(m_windowAction);
         m_windowAction = nullptr;
-        action(modal);
+        // Run it from a timer of its own: while this poll runs, the boxes
+        // that the action brings up could not be answered.
+        QTimer::singleShot(0, modal, [action = std::move(action), modal] { action(modal); });
     }
 }
 
