@@ -3,12 +3,10 @@
 
 #include <QApplication>
 
-
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rfidtool"));
-    QApplication::setApplicationDisplayName(QStringLiteral("RFID Software"));
     QApplication::setApplicationVersion(QStringLiteral(RFIDTOOL_VERSION));
     rfid::windows::installFontSubstitutions();
 
