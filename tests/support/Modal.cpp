@@ -8,15 +8,12 @@
 
 namespace rfid::test {
 
-class ModalAnswerer::Timer : public QTimer
+// The context of the poll's single-shot timers: deleting it cancels them.
+class ModalAnswerer::Timer : public QObject
 {
 };
 
-ModalAnswerer::ModalAnswerer() : m_timer(new Timer)
-{
-    m_timer->setInterval(10);
-    QObject::connect(m_timer, &QTimer::timeout, [this] { poll(); });
-}
+ModalAnswerer::ModalAnswerer() : m_timer(new Timer) {}
 
 ModalAnswerer::~ModalAnswerer()
 {
@@ -25,8 +22,10 @@ ModalAnswerer::~ModalAnswerer()
 
 void ModalAnswerer::answerBoxes()
 {
+    if (m_active)
+        return;
     m_active = true;
-    m_timer->start();
+    QTimer::singleShot(10, m_timer, [this] { poll(); });
 }
 
 void ModalAnswerer::onNextWindow(std::function<void(QWidget *)> action)
@@ -34,6 +33,14 @@ void ModalAnswerer::onNextWindow(std::function<void(QWidget *)> action)
     m_windowAction = std::move(action);
     m_handledWindow = nullptr;
     answerBoxes();
+}
+
+QStringList ModalAnswerer::titles() const
+{
+    QStringList out;
+    for (const BoxSeen &b : m_boxes)
+        out << b.title;
+    return out;
 }
 
 QStringList ModalAnswerer::texts() const
@@ -46,12 +53,18 @@ QStringList ModalAnswerer::texts() const
 
 void ModalAnswerer::poll()
 {
+    // The next poll is armed first: what runs below may open a nested event
+    // loop (a box's observer, a function window's action), and the boxes that
+    // come up inside it must be answered too.
+    QTimer::singleShot(10, m_timer, [this] { poll(); });
+
     QWidget *modal = QApplication::activeModalWidget();
     if (!modal)
         return;
     if (auto *box = qobject_cast<QMessageBox *>(modal)) {
-        if (!box->isVisible())
+        if (!box->isVisible() || m_inHand.contains(box))
             return;
+        m_inHand.append(box);
         BoxSeen seen;
         seen.title = box->windowTitle();
         seen.text = box->text();
@@ -60,6 +73,12 @@ void ModalAnswerer::poll()
         for (QAbstractButton *b : box->buttons())
             seen.buttons << b->text();
         m_boxes << seen;
+        QPointer<QMessageBox> guard(box);
+        if (m_boxObserver)
+            m_boxObserver(seen);
+        m_inHand.removeAll(box);
+        if (!guard)
+            return;
         QAbstractButton *ok = box->button(QMessageBox::Ok);
         if (!ok && !box->buttons().isEmpty())
             ok = box->buttons().first();
@@ -73,9 +92,7 @@ void ModalAnswerer::poll()
         m_handledWindow = modal;
         auto action = std::move(m_windowAction);
         m_windowAction = nullptr;
-        // Run it from a timer of its own: while this poll runs, the boxes
-        // that the action brings up could not be answered.
-        QTimer::singleShot(0, modal, [action = std::move(action), modal] { action(modal); });
+        action(modal);
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -32,8 +33,16 @@ public:
     // function window), e.g. to drive and close it; boxes keep being answered.
     void onNextWindow(std::function<void(QWidget *)> action);
 
+    // Runs observer on every box just before it is answered, from the box's
+    // own event loop.
+    void onBox(std::function<void(const BoxSeen &)> observer)
+    {
+        m_boxObserver = std::move(observer);
+    }
+
     const QList<BoxSeen> &boxes() const { return m_boxes; }
     QStringList texts() const;
+    QStringList titles() const;
     void clear() { m_boxes.clear(); }
 
 private:
@@ -41,8 +50,10 @@ private:
 
     QList<BoxSeen> m_boxes;
     std::function<void(QWidget *)> m_windowAction;
+    std::function<void(const BoxSeen &)> m_boxObserver;
     QWidget *m_handledWindow = nullptr;
     bool m_active = false;
+    QList<QWidget *> m_inHand; // boxes whose observer is running
     class Timer;
     Timer *m_timer = nullptr;
 };
