@@ -7,7 +7,9 @@
 #include "serial/SerialComponent.h"
 #include "widgets/ReceiveView.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -53,6 +55,8 @@ private slots:
     void burstsWithinTheWaitJoin();
     void bytesStayWhileAFunctionRuns();
     void clearButtons();
+    void paste_data();
+    void paste();
 
 private:
     Form1 *makeForm(const QString &device);
@@ -358,6 +362,68 @@ void TestForm1::clearButtons()
     QTest::mouseClick(form->Command5, Qt::LeftButton);
     QVERIFY(form->Text2->toPlainText().isEmpty());
     QVERIFY(m_peer->received().isEmpty());
+}
+
+void TestForm1::paste_data()
+{
+    QTest::addColumn<bool>("hexMode");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QByteArray>("written");
+    QTest::addColumn<QString>("boxText");
+
+    QString megabyte;
+    QByteArray megabyteBytes;
+    for (int i = 0; megabyte.size() < 1024 * 1024; ++i) {
+        const QString line = QStringLiteral("line %1 of the pasted text\n").arg(i);
+        megabyte += line;
+        megabyteBytes += line.toLatin1().replace("\n", "\r\n");
+    }
+    QString hexMegabyte;
+    while (hexMegabyte.size() < 1024 * 1024)
+        hexMegabyte += u"41 42 43 "_qs;
+    QString tokens40k;
+    for (int i = 0; i < 40000; ++i)
+        tokens40k += u"5A "_qs;
+    QString tokens32767;
+    for (int i = 0; i < 32767; ++i)
+        tokens32767 += u"5A "_qs;
+
+    QTest::newRow("1 MB of text") << false << megabyte << megabyteBytes << QString();
+    QTest::newRow("1 MB of hex text") << true << hexMegabyte << QByteArray() << u"32767"_qs;
+    QTest::newRow("40,000 tokens") << true << tokens40k << QByteArray() << u"32767"_qs;
+    QTest::newRow("32,767 tokens") << true << tokens32767 << QByteArray(32767, 'Z') << QString();
+    QTest::newRow("three-digit token at the end")
+        << true << u"AB 02 01 ABC"_qs << QByteArray() << u"ABC"_qs;
+    QTest::newRow("character outside the code page")
+        << false << u"caf\u00E9 \u2603"_qs << QByteArray() << u"U+2603"_qs;
+    QTest::newRow("multi-line hex") << true << u"AB 02\n01\n"_qs << hex("AB0201") << QString();
+}
+
+void TestForm1::paste()
+{
+    QFETCH(bool, hexMode);
+    QFETCH(QString, pasted);
+    QFETCH(QByteArray, written);
+    QFETCH(QString, boxText);
+
+    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    open(*form);
+    form->Check2[1]->setChecked(hexMode);
+    QApplication::clipboard()->setText(pasted);
+    form->Text2->setFocus();
+    form->Text2->paste(); // the context menu's Paste: no key filter on the way
+    QCOMPARE(form->Text2->toPlainText(), pasted);
+    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    if (!boxText.isEmpty()) {
+        QTRY_COMPARE(m_boxes->boxes().size(), 1);
+        QVERIFY2(m_boxes->boxes().first().text.contains(boxText),
+                 qPrintable(m_boxes->boxes().first().text));
+    }
+    if (!written.isEmpty())
+        QVERIFY(m_peer->waitForReceived(written.size(), 10000));
+    QTest::qWait(100);
+    QCOMPARE(m_peer->received().size(), written.size());
+    QCOMPARE(m_peer->received(), written);
 }
 
 QTEST_MAIN(TestForm1)
