@@ -13,12 +13,14 @@
 #include "windows/Form6.h"
 #include "windows/FunctionDispatcher.h"
 #include "windows/MessageBox.h"
+#include "windows/ResultBox.h"
 #include "windows/UiSleep.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
@@ -109,6 +111,9 @@ void Form1::buildPortSetting()
     }
     Combo1->setGeometry(10, 26, 80, 26);
     connect(Combo1, &PickList::picked, this, &Form1::portChoice);
+    // On Linux a drop-down list is named by its current item; its typing
+    // field is where the reader says what the list is for.
+    Combo1->lineEdit()->setAccessibleName(Combo1->accessibleName());
 
     Combo2 = new PickList(Frame3);
     Combo2->setObjectName(QStringLiteral("Combo2"));
@@ -119,6 +124,7 @@ void Form1::buildPortSetting()
     Combo2->setEditText(QStringLiteral("9600"));
     Combo2->setGeometry(96, 26, 80, 26);
     connect(Combo2, &PickList::picked, this, &Form1::baudChoice);
+    Combo2->lineEdit()->setAccessibleName(Combo2->accessibleName());
 
     Shape2 = new Indicator(Frame3);
     Shape2->setObjectName(QStringLiteral("Shape2"));
@@ -243,16 +249,8 @@ void Form1::baudChoice(int index)
 void Form1::openOrClose()
 {
     try {
-        if (!MSComm1->portOpen()) {
-            MSComm1->setPortOpen(true);
-            Command3->setText(QStringLiteral("CLOSE COM"));
-            Shape2->setBackColor(kRed);
-        } else {
-            MSComm1->setPortOpen(false);
-            Command3->setText(QStringLiteral("OPEN COM"));
-            Shape2->setBackColor(kBlack);
-        }
-        EnableFunctions(MSComm1->portOpen());
+        MSComm1->setPortOpen(!MSComm1->portOpen());
+        showPortState(MSComm1->portOpen());
     } catch (const serial::PortError &e) {
         windows::showMessage(
             this, QStringLiteral("Com doesn't exist or is already used by other software"),
@@ -269,16 +267,17 @@ void Form1::EnableFunctions(bool enable)
 
 void Form1::showPortState(bool open)
 {
-    Command3->setText(open ? QStringLiteral("CLOSE COM") : QStringLiteral("OPEN COM"));
+    const QString caption = open ? QStringLiteral("CLOSE COM") : QStringLiteral("OPEN COM");
+    Command3->setText(caption);
+    // A screen reader names the button by what it says now.
+    Command3->setAccessibleName(caption);
     Shape2->setBackColor(open ? kRed : kBlack);
     EnableFunctions(open);
 }
 
 QString Form1::sendAreaText() const
 {
-    QString text = Text2->toPlainText();
-    text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
+    return windows::boxText(Text2);
 }
 
 void Form1::send()

@@ -2,6 +2,7 @@
 
 #include "Exchange.h"
 #include "Host.h"
+#include "ResultBox.h"
 #include "core/Protocol.h"
 #include "core/SharedState.h"
 #include "serial/SerialComponent.h"
@@ -93,7 +94,7 @@ void Form3::poll()
     const auto report = core::protocol::modeReport(function, reply);
     if (function == 1) {
         if (report == core::protocol::ModeReport::SerialNumber)
-            appendLine(reply);
+            appendLine(Text1, reply);
         // The caret goes back to the end at every tick, appended or not.
         QTextCursor cursor = Text1->textCursor();
         cursor.movePosition(QTextCursor::End);
@@ -102,15 +103,7 @@ void Form3::poll()
     }
     const QString word = wordFor(report);
     if (!word.isEmpty())
-        appendLine(word);
-}
-
-void Form3::appendLine(const QString &line)
-{
-    // Insert at the end without moving the user's caret or selection.
-    QTextCursor end(Text1->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(line + u'\n');
+        appendLine(Text1, word);
 }
 
 } // namespace rfid::windows

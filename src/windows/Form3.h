@@ -33,8 +33,6 @@ public:
     QTimer *Timer1;
 
 private:
-    void appendLine(const QString &line);
-
     Host &m_host;
 };
 

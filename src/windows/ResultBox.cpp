@@ -19,6 +19,7 @@ QString boxText(const QPlainTextEdit *box)
     // text keeps them and marks line breaks as paragraph separators.
     QString text = box->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, QStringLiteral("\r\n"));
+    text.replace(QChar::LineSeparator, QStringLiteral("\r\n")); // Shift+Enter
     return text;
 }
 

@@ -270,6 +270,8 @@ void TestForm1::send_data()
     QTest::newRow("text line break is CR LF")
         << false << u"a\nb"_qs << QByteArray("a\r\nb") << QString();
     QTest::newRow("text Windows-1252") << false << u"\u20AC\u00E9"_qs << hex("80E9") << QString();
+    QTest::newRow("no-break space stays A0")
+        << false << u"a\u00A0b"_qs << hex("61A062") << QString();
     QTest::newRow("text without code sends nothing")
         << false << u"ok \u4E2D"_qs << QByteArray() << u"U+4E2D"_qs;
 }
@@ -297,7 +299,8 @@ void TestForm1::send()
         QVERIFY(m_peer->waitForReceived(written.size()));
     QTest::qWait(100);
     QCOMPARE(m_peer->received(), written);
-    QCOMPARE(form->Text2->toPlainText(), text); // the Send Area keeps its text
+    // The Send Area keeps its text.
+    QCOMPARE(form->sendAreaText(), QString(text).replace(u"\n"_qs, u"\r\n"_qs));
 }
 
 void TestForm1::receive_data()
