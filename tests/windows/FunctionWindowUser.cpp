@@ -103,14 +103,14 @@ void clearField(QWidget *field)
     QCoreApplication::processEvents();
 }
 
-void enter(QWidget *field, QStringView spec)
+void enter(QWidget *field, QStringView entry)
 {
     clearField(field);
-    if (!spec.startsWith(u'=')) {
-        typeKeys(field, spec);
+    if (!entry.startsWith(u'=')) {
+        typeKeys(field, entry);
         return;
     }
-    QApplication::clipboard()->setText(spec.sliced(1).toString());
+    QApplication::clipboard()->setText(entry.sliced(1).toString());
     if (auto *line = qobject_cast<QLineEdit *>(field))
         line->paste();
     else if (auto *plain = qobject_cast<QPlainTextEdit *>(field))

@@ -49,9 +49,9 @@ void typeKeys(QWidget *field, QStringView keys);
 // Backspaces until the field is empty.
 void clearField(QWidget *field);
 
-// Empties the field, then types spec into it; a spec that starts with '='
+// Empties the field, then types entry into it; an entry that starts with '='
 // is pasted instead (what the rest of it holds, past any key filter).
-void enter(QWidget *field, QStringView spec);
+void enter(QWidget *field, QStringView entry);
 
 QString textOf(const QWidget *field);
 
