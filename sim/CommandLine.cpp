@@ -84,7 +84,11 @@ std::string formatBytes(const std::uint8_t *data, std::size_t size)
     char hex[4];
     for (std::size_t i = 0; i < size; ++i) {
         std::snprintf(hex, sizeof hex, "%02X", data[i]);
-        out += (i ? " " : "") + std::string(hex);
+        // Appended in two steps: GCC 12 at -O3 warns (-Wrestrict) about the
+        // inlined `const char * + std::string`, a known false positive.
+        if (i)
+            out += ' ';
+        out += hex;
     }
     return out;
 }
