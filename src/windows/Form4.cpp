@@ -133,17 +133,21 @@ void Form4::buildFields()
     Text1 = makeField(this, QStringLiteral("00"), QStringLiteral("Text1"),
                       QStringLiteral("Block Number (DEC)"), 3, {156, 286, 56, 26});
     Text1->installEventFilter(new BlockNumberKeys(Text1));
+    // The label is the field's caption for screen readers (labelled-by).
+    Label1->setBuddy(Text1);
 
     Label2 = makeLabel(this, QStringLiteral("Key"), QStringLiteral("Label2"), {12, 326, 48, 26},
                        Qt::AlignRight);
     Text2 = makeField(this, kFactoryKey, QStringLiteral("Text2"), QStringLiteral("Key"), 18,
                       {68, 326, 240, 26});
     widgets::HexEntry::install(Text2);
+    Label2->setBuddy(Text2);
 
     Label3 = makeLabel(this, QStringLiteral("Data"), QStringLiteral("Label3"), {12, 366, 48, 26},
                        Qt::AlignRight);
     Text3 = makeField(this, QString(), QStringLiteral("Text3"), QStringLiteral("Data"), 16,
                       {68, 366, 240, 26});
+    Label3->setBuddy(Text3);
 }
 
 void Form4::buildKeyType()

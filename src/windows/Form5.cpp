@@ -95,6 +95,8 @@ void Form5::buildFields()
     Text2 = new QLineEdit(this);
     Text2->setObjectName(QStringLiteral("Text2"));
     Text2->setAccessibleName(QStringLiteral("Address (HEX)"));
+    // The label is the field's caption for screen readers (labelled-by).
+    Label1->setBuddy(Text2);
     Text2->setMaxLength(6);
     Text2->setGeometry(164, 370, 110, 28);
     widgets::HexEntry::install(Text2);
@@ -105,6 +107,7 @@ void Form5::buildFields()
     Text3 = new QLineEdit(this);
     Text3->setObjectName(QStringLiteral("Text3"));
     Text3->setAccessibleName(QStringLiteral("Length (HEX)"));
+    Label2->setBuddy(Text3);
     Text3->setMaxLength(3);
     Text3->setGeometry(164, 410, 110, 28);
     widgets::HexEntry::install(Text3);
