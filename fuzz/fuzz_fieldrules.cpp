@@ -1,0 +1,135 @@
+// The field checks of the card block and EEPROM windows on arbitrary field
+// texts: every refusal carries a message, every accepted value agrees with
+// how the hex sender and the frames read it.
+//
+// Input: a mode byte (bits 0-1 the text encoding, bit 2 hex Input), an int
+// word for the block and sector functions, an address word, a length byte,
+// then the field text.
+#include "FuzzInput.h"
+#include "HexReference.h"
+#include "core/CodePage.h"
+#include "core/FieldRules.h"
+#include "core/HexText.h"
+#include "core/TextError.h"
+
+using namespace rfid;
+using rfid::fuzz::check;
+
+namespace {
+
+template<typename T> void checkRefusal(const core::Checked<T> &checked)
+{
+    check(checked.value.has_value() == checked.error.isEmpty(), "a refusal has a message");
+}
+
+// Field rules accept only tokens of hex digits, so whatever they accept the
+// sender reads as the same bytes.
+void checkSameAsSender(QStringView text, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return;
+    check(core::parseHexBytes(text) == bytes, "field bytes as the sender reads them");
+}
+
+void checkBlock(QStringView text)
+{
+    const core::Checked<quint8> block = core::blockNumber(text);
+    checkRefusal(block);
+    if (!block)
+        return;
+    const QStringView digits = text.trimmed();
+    check(digits.toInt() == *block && !digits.startsWith(u'+'), "block number is decimal");
+    const QString token = core::blockToken(*block);
+    check(core::readHexToken(token) == *block && token == token.toUpper(), "block token");
+    check(token.size() == 1 || !token.startsWith(u'0'), "block token without leading zero");
+}
+
+void checkKeyAndData(QStringView text, quint8 block)
+{
+    const core::Checked<QByteArray> key = core::keyBytes(text);
+    checkRefusal(key);
+    if (key) {
+        check(key->size() == 6, "six key bytes");
+        checkSameAsSender(text, *key);
+    }
+    const core::Checked<QByteArray> data = core::blockData(text);
+    checkRefusal(data);
+    const QStringView used = text.first(qMin<qsizetype>(text.size(), 16));
+    check(data.value.has_value() == (core::CodePage::firstUnencodable(used) < 0), "block data");
+    if (!data)
+        return;
+    check(data->size() == 16, "sixteen data bytes");
+    check(core::CodePage::decode(*data).startsWith(used), "data bytes are the characters");
+    const bool refused = core::trailerWriteRefusal(block, *data).has_value();
+    check(refused == (core::isSectorTrailer(block) && !core::accessBitsConsistent(*data)),
+          "trailer refusal");
+}
+
+void checkSectors(int block)
+{
+    const bool trailer = core::isSectorTrailer(block);
+    if (block < 0 || block > 255) {
+        check(!trailer, "no trailer outside 0 to 255");
+        return;
+    }
+    const int sector = core::sectorOfBlock(block);
+    check(sector >= 0 && sector < 40, "sector 0 to 39");
+    // The trailer is the last block of its sector.
+    check(trailer == (block == 255 || core::sectorOfBlock(block + 1) != sector), "trailer");
+}
+
+void checkEeprom(QStringView text, quint16 address, int length, bool hex)
+{
+    const core::Checked<quint16> parsed = core::eepromAddress(text);
+    checkRefusal(parsed);
+    if (parsed) {
+        QByteArray bytes;
+        bytes.append(char(*parsed >> 8)).append(char(*parsed & 0xFF));
+        checkSameAsSender(text, bytes);
+    }
+    const core::Checked<quint8> readCount = core::eepromReadCount(text);
+    checkRefusal(readCount);
+    const core::Checked<quint8> writeLength = core::eepromWriteLength(text);
+    checkRefusal(writeLength);
+    if (writeLength) {
+        check(*writeLength >= 1 && *writeLength <= core::kMaxEepromWrite, "write length");
+        check(readCount && *readCount == *writeLength, "read and write lengths agree");
+    }
+
+    const int last = address + length - 1;
+    const core::SectorFit fit = core::eepromSectorFit(address, length);
+    if (last > 0xFFFF) {
+        check(fit == core::SectorFit::PastEnd, "past the end");
+        check(!core::pastEndRefusal(address, length).isEmpty(), "past end message");
+    } else {
+        check((fit == core::SectorFit::CrossesSectors) == (address / 512 != last / 512),
+              "sector fit");
+    }
+
+    const core::Checked<int> input = core::eepromInputBytes(text, hex);
+    checkRefusal(input);
+    if (input) {
+        const qsizetype expected = hex ? fuzz::collapsedTokens(text).size() : text.size();
+        check(*input == expected, "Input byte count");
+        const bool refused = core::inputCountRefusal(*input, length, hex).has_value();
+        check(refused == (*input != length), "Input count refusal");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzz::FuzzInput in(data, size);
+    const std::uint8_t mode = in.byte();
+    const int number = std::int16_t(in.word());
+    const quint16 address = in.word();
+    const int length = 1 + in.byte();
+    const QString text = fuzz::textFromBytes(in.bytes(), mode);
+
+    checkBlock(text);
+    checkKeyAndData(text, quint8(number));
+    checkSectors(number);
+    checkEeprom(text, address, length, mode & 4);
+    return 0;
+}

@@ -1,0 +1,76 @@
+// CountBytes and TextToHex on arbitrary text and counts.
+//
+// Input: a mode byte (bits 0-1 the text encoding; bit 2 takes the count word
+// less 16,384, which reaches counts outside 1 to 32,767, else bits 4-7 shift
+// the count word right, so that small counts, which run fast, are common), a
+// count word (little-endian), then the text. Texts past 32,767 characters are
+// left to the unit tests: they run a thousand times slower and would take
+// over the corpus.
+#include "FuzzInput.h"
+#include "HexReference.h"
+#include "core/CodePage.h"
+#include "core/HexText.h"
+#include "core/TextError.h"
+
+using namespace rfid;
+using rfid::fuzz::check;
+
+namespace {
+
+void checkCountBytes(QStringView text)
+{
+    const bool tooLong = text.size() > core::kMaxCount;
+    try {
+        check(core::CountBytes(text, false) == text.size(), "CountBytes plain");
+        check(core::CountBytes(text, true) == fuzz::collapsedTokens(text).size(), "CountBytes hex");
+        check(!tooLong, "CountBytes accepts more than 32767 characters");
+    } catch (const core::TextError &e) {
+        check(tooLong && e.kind() == core::TextError::Kind::Overflow, "CountBytes error");
+    }
+}
+
+void checkTextToHex(QStringView text, int count)
+{
+    const bool countValid = count >= 1 && count <= core::kMaxCount;
+    const QStringView used = text.first(qMin(text.size(), qsizetype(qMax(count, 0))));
+    try {
+        const QString hex = core::TextToHex(text, count);
+        check(countValid, "TextToHex accepts a count outside 1 to 32767");
+        check(core::CodePage::firstUnencodable(used) < 0, "TextToHex accepts a character");
+        check(hex.size() == 3 * qsizetype(count), "TextToHex gives three characters a byte");
+        // The characters' codes, then 00 up to count; compared as text, as the
+        // sender reading a 32,767-byte hex text back would be slow to fuzz.
+        const QByteArray codes = core::CodePage::encode(used);
+        const qsizetype head = 3 * codes.size();
+        check(hex.first(head) == core::FormatBytes(codes, true), "TextToHex character codes");
+        check(hex.sliced(head) == u"00 "_qs.repeated(count - codes.size()), "TextToHex padding");
+        if (count <= 256) {
+            QByteArray expected = codes;
+            expected.append(count - codes.size(), '\0');
+            check(core::parseHexBytes(hex) == expected, "TextToHex read back");
+        }
+    } catch (const core::TextError &e) {
+        if (!countValid) {
+            check(e.kind() == core::TextError::Kind::OutOfRange, "TextToHex count error kind");
+        } else {
+            check(core::CodePage::firstUnencodable(used) >= 0, "TextToHex refuses a valid text");
+            check(e.kind() == core::TextError::Kind::Overflow, "TextToHex character error kind");
+        }
+        check(!e.message().isEmpty(), "TextToHex message");
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    fuzz::FuzzInput in(data, size);
+    const std::uint8_t mode = in.byte();
+    const std::uint16_t word = in.word();
+    const QString text = fuzz::textFromBytes(in.bytes(), mode);
+    const int count = (mode & 4) ? int(word) - 16384 : 1 + (word >> (mode >> 4)) % core::kMaxCount;
+
+    checkCountBytes(text);
+    checkTextToHex(text, count);
+    return 0;
+}
