@@ -1,0 +1,389 @@
+// rfidtool-shots OUTPUT_DIR
+//
+// Takes the pictures of the README: the real windows against the simulated
+// module on a pseudo-terminal, each saved after the exchange a user makes in
+// it (buttons clicked, fields typed into, message boxes answered with OK).
+// Run it on a real display server; scripts/screenshots starts one under Xvfb.
+
+#include "FunctionWindowUser.h"
+#include "app/Form1.h"
+#include "sim/PtySimulator.h"
+#include "widgets/ReceiveView.h"
+#include "windows/Fonts.h"
+#include "windows/Form2.h"
+#include "windows/Form3.h"
+#include "windows/Form4.h"
+#include "windows/Form5.h"
+#include "windows/Form6.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialog>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+using rfid::app::Form1;
+using rfid::sim::CardType;
+using rfid::sim::PtySimulator;
+using rfid::test::enter;
+using rfid::test::FunctionWindowUser;
+using rfid::test::typeKeys;
+
+// Function buttons (Command4) by index.
+constexpr int kCardType = 0;
+constexpr int kCardSn = 1;
+constexpr int kCardBlock = 5;
+constexpr int kEeprom = 6;
+
+// What the Receive Area picture holds: 3 MiB, 9 Mi characters of hex text.
+constexpr qsizetype kBulkBytes = 3 * 1024 * 1024;
+// Sent in bursts that one read takes whole (the line discipline hands out at
+// most 4095 bytes a read), each once the last is shown and each in the
+// terminal's input queue before the main window looks again. Bytes that
+// arrive while the window drains the port leave a read notification behind
+// that finds nothing; QSerialPort reports that as a read error and the serial
+// component takes it for device loss.
+constexpr qsizetype kBulkBurst = 4095;
+
+// A picture of the wrong state is worse than none: stop with the reason.
+[[noreturn]] void fail(const QString &why)
+{
+    std::fprintf(stderr, "rfidtool-shots: %s\n", qPrintable(why));
+    std::exit(1);
+}
+
+// Runs the event loop, as the program's own loop runs, until done() holds.
+void waitUntil(const std::function<bool()> &done, const QString &what, int timeoutMs = 10000,
+               int checkMs = 20)
+{
+    if (done())
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(checkMs);
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done() || clock.elapsed() > timeoutMs)
+            loop.quit();
+    });
+    check.start();
+    loop.exec();
+    if (!done())
+        fail(QStringLiteral("gave up waiting for %1").arg(what));
+}
+
+template<typename Window> Window *shownWindow()
+{
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *window = qobject_cast<Window *>(widget); window && window->isVisible())
+            return window;
+    }
+    return nullptr;
+}
+
+void click(QAbstractButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The message boxes answered since the last call must be exactly these.
+void expectBoxes(FunctionWindowUser &user, const QStringList &texts, const QString &where)
+{
+    if (user.boxes().texts() != texts)
+        fail(QStringLiteral("%1 showed the boxes [%2]")
+                 .arg(where, user.boxes().texts().join(QStringLiteral("] ["))));
+    user.boxes().clear();
+}
+
+void expectText(const QPlainTextEdit *box, const QString &text, const QString &where)
+{
+    if (box->toPlainText() != text)
+        fail(QStringLiteral("%1 shows \"%2\", not \"%3\"").arg(where, box->toPlainText(), text));
+}
+
+class Camera
+{
+public:
+    explicit Camera(const QDir &dir) : m_dir(dir) {}
+
+    // The window's client area as it shows now. Xvfb runs no window manager,
+    // so there is no title bar to take.
+    void take(QWidget *window, const QString &name) const
+    {
+        if (!QTest::qWaitForWindowExposed(window))
+            fail(QStringLiteral("%1 never showed").arg(window->objectName()));
+        QTest::qWait(50); // queued repaints and layout
+        const QString path = m_dir.filePath(name);
+        if (!window->grab().save(path))
+            fail(QStringLiteral("cannot write %1").arg(path));
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fflush(stdout);
+    }
+
+private:
+    QDir m_dir;
+};
+
+void cardTypeWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    // The Tips box asks for the card, which the simulated module already holds.
+    click(user.form1().Command4[kCardType]);
+    expectBoxes(user, {QStringLiteral("Please put the card on the module, then click OK")},
+                QStringLiteral("Card Type"));
+    auto *form2 = shownWindow<rfid::windows::Form2>();
+    if (!form2)
+        fail(QStringLiteral("Card Type opened no window"));
+    camera.take(form2, QStringLiteral("form2.png"));
+    form2->close();
+}
+
+void serialNumberWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &camera)
+{
+    const bool opened = user.inWindow(kCardSn, [&](QDialog *window) {
+        auto *form3 = qobject_cast<rfid::windows::Form3 *>(window);
+        if (!form3)
+            fail(QStringLiteral("Card SN opened the wrong window"));
+        const auto listed = [form3](int lines) {
+            return [form3, lines] { return form3->Text1->toPlainText().count(u'\n') == lines; };
+        };
+        // Entering the mode with a card on the module reports it at once; then
+        // each presentation adds a line.
+        waitUntil(listed(1), QStringLiteral("the first serial number"));
+        sim.placeCard(CardType::S70, {0x8E, 0x31, 0x5D, 0x07});
+        waitUntil(listed(2), QStringLiteral("the S70's serial number"));
+        sim.tap();
+        waitUntil(listed(3), QStringLiteral("the S70 again"));
+        sim.placeCard(CardType::S50, {0x13, 0x57, 0x9B, 0xDF});
+        waitUntil(listed(4), QStringLiteral("the second S50's serial number"));
+        sim.tap();
+        waitUntil(listed(5), QStringLiteral("the second S50 again"));
+        camera.take(form3, QStringLiteral("form3.png"));
+    });
+    if (!opened)
+        fail(QStringLiteral("Card SN opened no window"));
+    expectBoxes(user, {}, QStringLiteral("Card SN"));
+}
+
+void cardBlockWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    const bool opened = user.inWindow(kCardBlock, [&](QDialog *window) {
+        auto *form4 = qobject_cast<rfid::windows::Form4 *>(window);
+        if (!form4)
+            fail(QStringLiteral("W/R Card opened the wrong window"));
+        // Block 4, the first data block of sector 1, with the factory key A.
+        enter(form4->Text1, u"4");
+        typeKeys(form4->Text3, u"Hello, card!");
+        click(form4->Command2[1]); // Write
+        click(form4->Command2[0]); // Read
+        expectText(form4->Text4, QStringLiteral("Success\nHello, card!\n"),
+                   QStringLiteral("W/R Card's Result"));
+        camera.take(form4, QStringLiteral("form4.png"));
+    });
+    if (!opened)
+        fail(QStringLiteral("W/R Card opened no window"));
+    expectBoxes(user, {}, QStringLiteral("W/R Card"));
+}
+
+void eepromWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    const bool opened = user.inWindow(kEeprom, [&](QDialog *window) {
+        auto *form5 = qobject_cast<rfid::windows::Form5 *>(window);
+        if (!form5)
+            fail(QStringLiteral("W/R EEP opened the wrong window"));
+        click(form5->Check3); // the Result in hex
+        enter(form5->Text2, u"0010");
+        typeKeys(form5->Text4, u"rfidtool");
+        click(form5->Command3);    // Auto: the Length from the Input
+        click(form5->Command1[1]); // WRITE
+        click(form5->Command1[0]); // READ
+        expectText(form5->Text1, QStringLiteral("Success\n72 66 69 64 74 6F 6F 6C \n"),
+                   QStringLiteral("W/R EEP's Result"));
+        camera.take(form5, QStringLiteral("form5.png"));
+    });
+    if (!opened)
+        fail(QStringLiteral("W/R EEP opened no window"));
+    expectBoxes(user, {}, QStringLiteral("W/R EEP"));
+}
+
+// Sends one command from the Send Area in hex, as typed, and waits for the
+// Receive Area to grow by the reply.
+void sendHex(Form1 &form, QStringView command, const QString &what)
+{
+    click(form.Command5); // Clear the Send Area
+    typeKeys(form.Text2, command);
+    const qsizetype before = form.Text1->length();
+    click(form.Command1);
+    waitUntil(
+        [&] { return form.Text1->length() > before; },
+        QStringLiteral("the reply to %1 (Send Area \"%2\")").arg(what, form.Text2->toPlainText()));
+    QTest::qWait(300); // the rest of the reply, if it came in two reads
+}
+
+void mainWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    Form1 &form = user.form1();
+    // The hex entry types its separators into the focused widget: the main
+    // window must be the active one again now that the function windows are
+    // gone.
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        fail(QStringLiteral("the main window did not become active"));
+    click(form.Check2[0]); // show what arrives as hex
+    click(form.Check2[1]); // send the Send Area as hex
+    sendHex(form, u"AB0201", QStringLiteral("Card Type"));
+    // Reads back the eight bytes that the EEPROM window wrote at 0010.
+    sendHex(form, u"AB0509001008", QStringLiteral("ReadEEPROM"));
+    expectBoxes(user, {}, QStringLiteral("the terminal"));
+    camera.take(&form, QStringLiteral("form1.png"));
+}
+
+void informationWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    click(user.form1().Command6);
+    auto *form6 = shownWindow<rfid::windows::Form6>();
+    if (!form6)
+        fail(QStringLiteral("Information opened no window"));
+    camera.take(form6, QStringLiteral("form6.png"));
+    form6->close();
+}
+
+// A raw pseudo-terminal whose slave side this process keeps open too, to see
+// how many bytes wait in the terminal's input queue.
+class BulkLine
+{
+public:
+    BulkLine()
+    {
+        char name[256] = {};
+        if (openpty(&m_master, &m_slave, name, nullptr, nullptr) != 0)
+            fail(QStringLiteral("no pseudo-terminal: %1").arg(qt_error_string(errno)));
+        for (int fd : {m_master, m_slave}) {
+            termios tio{};
+            tcgetattr(fd, &tio);
+            cfmakeraw(&tio);
+            tcsetattr(fd, TCSANOW, &tio);
+        }
+        m_path = QString::fromLocal8Bit(name);
+    }
+    ~BulkLine()
+    {
+        ::close(m_master);
+        ::close(m_slave);
+    }
+    BulkLine(const BulkLine &) = delete;
+    BulkLine &operator=(const BulkLine &) = delete;
+
+    QString path() const { return m_path; }
+
+    // Writes bytes and returns once they all wait in the input queue.
+    void send(QByteArrayView bytes) const
+    {
+        if (::write(m_master, bytes.data(), size_t(bytes.size())) != bytes.size())
+            fail(QStringLiteral("the pseudo-terminal took less than %1 bytes").arg(bytes.size()));
+        QElapsedTimer clock;
+        clock.start();
+        int queued = 0;
+        while (ioctl(m_slave, TIOCINQ, &queued) == 0 && queued < bytes.size()) {
+            if (clock.elapsed() > 5000)
+                fail(QStringLiteral("%1 bytes never reached the input queue").arg(bytes.size()));
+            QThread::usleep(200);
+        }
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    QString m_path;
+};
+
+// The Receive Area in hex after a device has sent kBulkBytes, scrolled to the
+// middle. A pty of our own stands in for the module, which never says that much.
+void bulkReceive(const Camera &camera)
+{
+    const BulkLine line;
+    FunctionWindowUser user(line.path());
+    if (!user.portOpen())
+        fail(QStringLiteral("the port did not open"));
+    Form1 &form = user.form1();
+    click(form.Check2[0]);
+
+    QByteArray bytes(kBulkBytes, Qt::Uninitialized);
+    for (qsizetype i = 0; i < bytes.size(); ++i)
+        bytes[i] = char(i & 0xFF);
+    for (qsizetype sent = 0; sent < kBulkBytes; sent += kBulkBurst) {
+        const QByteArrayView burst =
+            QByteArrayView(bytes).sliced(sent, qMin(kBulkBurst, kBulkBytes - sent));
+        line.send(burst);
+        const qsizetype shown = 3 * (sent + burst.size());
+        waitUntil([&] { return form.Text1->length() == shown || !user.portOpen(); },
+                  QStringLiteral("%1 bytes in the Receive Area").arg(sent + burst.size()), 10000,
+                  5);
+        if (!user.portOpen()) {
+            waitUntil([&] { return !user.boxes().boxes().isEmpty(); },
+                      QStringLiteral("the device-loss box"));
+            fail(QStringLiteral("the port closed after %1 bytes (%2)")
+                     .arg(form.Text1->length() / 3)
+                     .arg(user.boxes().boxes().last().informativeText.simplified()));
+        }
+    }
+    expectBoxes(user, {}, QStringLiteral("the bulk receive"));
+
+    QScrollBar *bar = form.Text1->verticalScrollBar();
+    bar->setValue(bar->maximum() / 2);
+    camera.take(&form, QStringLiteral("form1-receive-hex.png"));
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("rfidtool"));
+    rfid::windows::installFontSubstitutions();
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: rfidtool-shots OUTPUT_DIR\n");
+        return 2;
+    }
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    if (!out.exists())
+        fail(QStringLiteral("no folder %1").arg(out.path()));
+    const Camera camera(out);
+
+    PtySimulator sim;
+    std::string error;
+    if (!sim.start(&error))
+        fail(QStringLiteral("the simulated module did not start: %1")
+                 .arg(QString::fromStdString(error)));
+    {
+        FunctionWindowUser user(QString::fromStdString(sim.slavePath()));
+        if (!user.portOpen())
+            fail(QStringLiteral("the port did not open"));
+        cardTypeWindow(user, camera);
+        serialNumberWindow(user, sim, camera);
+        cardBlockWindow(user, camera);
+        eepromWindow(user, camera);
+        mainWindow(user, camera);
+        informationWindow(user, camera);
+    }
+    bulkReceive(camera);
+    return 0;
+}
