@@ -5,6 +5,10 @@
 
 #include <QFileInfo>
 
+#ifdef Q_OS_UNIX
+#include <poll.h>
+#endif
+
 namespace rfid::serial {
 namespace {
 
@@ -228,10 +232,32 @@ void SerialComponent::dispatchComm()
     emit onComm();
 }
 
+bool SerialComponent::deviceGone()
+{
+#ifdef Q_OS_UNIX
+    // Qt reports a read that found nothing as a read error: the read
+    // notifier can fire for bytes that a pull has already taken, and a
+    // terminal in raw mode then reads 0 bytes. Only a hang-up, or a device
+    // node that has vanished, means the device is gone.
+    pollfd p{int(m_port.handle()), POLLIN, 0};
+    if (p.fd < 0 || ::poll(&p, 1, 0) < 0)
+        return true;
+    if (p.revents & (POLLHUP | POLLERR | POLLNVAL))
+        return true;
+    return !QFileInfo::exists(m_device);
+#else
+    return true;
+#endif
+}
+
 void SerialComponent::onError(QSerialPort::SerialPortError error)
 {
     if (!m_port.isOpen() || !isLossError(error))
         return;
+    if (!deviceGone()) {
+        m_port.clearError();
+        return;
+    }
     const QString reason = m_port.errorString();
     if (m_pulling) {
         // Closing inside waitForReadyRead() would pull the descriptor out from

@@ -78,6 +78,7 @@ private:
     void dispatchComm();
     void onError(QSerialPort::SerialPortError error);
     void handleLoss(const QString &reason);
+    bool deviceGone();
     PortError openError() const;
 
     QSerialPort m_port;

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace rfid::serial;
@@ -55,6 +56,7 @@ private slots:
     void busyWhenAnotherHoldsIt();
     void permissionDeniedForOrdinaryUser();
     void deviceLossClosesWithoutSpinning();
+    void streamIsNotTakenForLoss();
 
 private:
     ScriptedPeer *m_peer = nullptr;
@@ -256,6 +258,40 @@ void TestSerialComponent::deviceLossClosesWithoutSpinning()
     again.setPortOpen(true);
     again.output("ok");
     QVERIFY(back.waitForReceived(2));
+}
+
+void TestSerialComponent::streamIsNotTakenForLoss()
+{
+    // A reader that sleeps and then pulls everything in, as the terminal does,
+    // leaves the read notifier with nothing to read: that is no device loss.
+    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortOpen(true);
+    QSignalSpy lost(&port, &SerialComponent::deviceLost);
+    QByteArray seen;
+    connect(&port, &SerialComponent::onComm, this, [&] {
+        QThread::msleep(20);
+        while (port.inBufferCount() != 0)
+            seen += port.input();
+    });
+    QByteArray sent;
+    std::thread writer([&] {
+        for (int i = 0; i < 400; ++i) {
+            const QByteArray chunk(512, char('a' + i % 26));
+            m_peer->send(chunk);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    for (int i = 0; i < 400; ++i)
+        sent += QByteArray(512, char('a' + i % 26));
+    struct Join
+    {
+        std::thread &t;
+        ~Join() { t.join(); }
+    } join{writer};
+    QTRY_COMPARE_WITH_TIMEOUT(seen.size(), sent.size(), 15000);
+    QCOMPARE(seen, sent);
+    QCOMPARE(lost.count(), 0);
+    QVERIFY(port.portOpen());
 }
 
 QTEST_MAIN(TestSerialComponent)
