@@ -8,6 +8,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rfidtool"));
     QApplication::setApplicationVersion(QStringLiteral(RFIDTOOL_VERSION));
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.korvantis.rfidtool"));
     rfid::windows::installFontSubstitutions();
 
     rfid::app::Form1 form1;

@@ -42,8 +42,7 @@ Form6::Form6(QWidget *parent) : QWidget(parent, Qt::Window)
     Label3->setGeometry(16, 44, 363, 22);
 
     Label4 = new QLabel(
-        QStringLiteral("The source code of this program is available.\nYou can order it here:"),
-        this);
+        QStringLiteral("The source code of this program is\navailable and can be ordered here:"), this);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->setFont(simSun(11.25));
     Label4->setGeometry(16, 74, 300, 48);

@@ -36,6 +36,7 @@
 #include <pty.h>
 #include <sys/ioctl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -55,13 +56,7 @@ constexpr int kEeprom = 6;
 
 // What the Receive Area picture holds: 3 MiB, 9 Mi characters of hex text.
 constexpr qsizetype kBulkBytes = 3 * 1024 * 1024;
-// Sent in bursts that one read takes whole (the line discipline hands out at
-// most 4095 bytes a read), each once the last is shown and each in the
-// terminal's input queue before the main window looks again. Bytes that
-// arrive while the window drains the port leave a read notification behind
-// that finds nothing; QSerialPort reports that as a read error and the serial
-// component takes it for device loss.
-constexpr qsizetype kBulkBurst = 4095;
+// Written by a thread of its own, as fast as the window takes it.
 
 // A picture of the wrong state is worse than none: stop with the reason.
 [[noreturn]] void fail(const QString &why)
@@ -294,18 +289,17 @@ public:
 
     QString path() const { return m_path; }
 
-    // Writes bytes and returns once they all wait in the input queue.
+    // Writes every byte, waiting while the terminal's buffer is full.
     void send(QByteArrayView bytes) const
     {
-        if (::write(m_master, bytes.data(), size_t(bytes.size())) != bytes.size())
-            fail(QStringLiteral("the pseudo-terminal took less than %1 bytes").arg(bytes.size()));
-        QElapsedTimer clock;
-        clock.start();
-        int queued = 0;
-        while (ioctl(m_slave, TIOCINQ, &queued) == 0 && queued < bytes.size()) {
-            if (clock.elapsed() > 5000)
-                fail(QStringLiteral("%1 bytes never reached the input queue").arg(bytes.size()));
-            QThread::usleep(200);
+        qsizetype done = 0;
+        while (done < bytes.size()) {
+            const ssize_t n = ::write(m_master, bytes.data() + done, size_t(bytes.size() - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n <= 0)
+                return;
+            done += n;
         }
     }
 
@@ -329,22 +323,12 @@ void bulkReceive(const Camera &camera)
     QByteArray bytes(kBulkBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i & 0xFF);
-    for (qsizetype sent = 0; sent < kBulkBytes; sent += kBulkBurst) {
-        const QByteArrayView burst =
-            QByteArrayView(bytes).sliced(sent, qMin(kBulkBurst, kBulkBytes - sent));
-        line.send(burst);
-        const qsizetype shown = 3 * (sent + burst.size());
-        waitUntil([&] { return form.Text1->length() == shown || !user.portOpen(); },
-                  QStringLiteral("%1 bytes in the Receive Area").arg(sent + burst.size()), 10000,
-                  5);
-        if (!user.portOpen()) {
-            waitUntil([&] { return !user.boxes().boxes().isEmpty(); },
-                      QStringLiteral("the device-loss box"));
-            fail(QStringLiteral("the port closed after %1 bytes (%2)")
-                     .arg(form.Text1->length() / 3)
-                     .arg(user.boxes().boxes().last().informativeText.simplified()));
-        }
-    }
+    std::thread writer([&line, &bytes] { line.send(bytes); });
+    waitUntil([&] { return form.Text1->length() == 3 * kBulkBytes || !user.portOpen(); },
+              QStringLiteral("%1 bytes in the Receive Area").arg(kBulkBytes), 60000, 5);
+    writer.join();
+    if (!user.portOpen())
+        fail(QStringLiteral("the port closed after %1 bytes").arg(form.Text1->length() / 3));
     expectBoxes(user, {}, QStringLiteral("the bulk receive"));
 
     QScrollBar *bar = form.Text1->verticalScrollBar();
