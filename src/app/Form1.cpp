@@ -291,29 +291,20 @@ void Form1::send()
         SendHex(text);
         return;
     }
-    QByteArray bytes;
-    try {
-        bytes = core::CodePage::encode(text);
-    } catch (const core::TextError &e) {
-        windows::showMessage(this, e.message() + QStringLiteral(". Nothing was sent."),
-                             QString::fromUtf16(windows::kAppTitle));
-        return;
-    }
-    try {
-        MSComm1->output(bytes);
-    } catch (const serial::PortError &e) {
-        if (e.kind() != serial::PortError::Kind::Lost &&
-            e.kind() != serial::PortError::Kind::NotOpen)
-            windows::showMessage(this, QStringLiteral("The port refused the data"),
-                                 QStringLiteral("COM ERROR"), e.details());
-    }
+    writeConverted(core::CodePage::encode, text, QStringLiteral("COM ERROR"));
 }
 
 void Form1::SendHex(const QString &text)
 {
+    writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
+}
+
+void Form1::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+                           const QString &portFailureTitle)
+{
     QByteArray bytes;
     try {
-        bytes = core::parseHexBytes(text);
+        bytes = convert(text);
     } catch (const core::TextError &e) {
         windows::showMessage(this, e.message() + QStringLiteral(". Nothing was sent."),
                              QString::fromUtf16(windows::kAppTitle));
@@ -326,7 +317,7 @@ void Form1::SendHex(const QString &text)
         if (e.kind() != serial::PortError::Kind::Lost &&
             e.kind() != serial::PortError::Kind::NotOpen)
             windows::showMessage(this, QStringLiteral("The port refused the data"),
-                                 QString::fromUtf16(windows::kAppTitle), e.details());
+                                 portFailureTitle, e.details());
     }
 }
 

@@ -81,6 +81,10 @@ private:
     void EnableFunctions(bool enable);
     void showPortState(bool open);
     void send();
+    // Writes convert(text) in one write; a text that does not convert is
+    // reported and nothing is written.
+    void writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+                        const QString &portFailureTitle);
     void receive();
     void drainToReceiveArea();
     void deviceLost(const QString &device, const QString &reason);

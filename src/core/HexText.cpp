@@ -24,18 +24,6 @@ bool isBlank(QChar c)
     return isSpace(c) || isBreak(c);
 }
 
-int hexDigitValue(QChar c)
-{
-    const char16_t u = c.unicode();
-    if (u >= u'0' && u <= u'9')
-        return u - u'0';
-    if (u >= u'A' && u <= u'F')
-        return u - u'A' + 10;
-    if (u >= u'a' && u <= u'f')
-        return u - u'a' + 10;
-    return -1;
-}
-
 QStringView trimBlanks(QStringView text)
 {
     qsizetype begin = 0;
@@ -79,6 +67,18 @@ QString bytesToHex(QByteArrayView bytes)
 }
 
 } // namespace
+
+int hexDigitValue(QChar c)
+{
+    const char16_t u = c.unicode();
+    if (u >= u'0' && u <= u'9')
+        return u - u'0';
+    if (u >= u'A' && u <= u'F')
+        return u - u'A' + 10;
+    if (u >= u'a' && u <= u'f')
+        return u - u'a' + 10;
+    return -1;
+}
 
 quint8 readHexToken(QStringView token)
 {

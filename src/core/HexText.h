@@ -33,6 +33,9 @@ QString HexToText(QStringView hexText);
 // characters in plain mode.
 int CountBytes(QStringView text, bool hex);
 
+// The value of a hex digit in either case, or -1.
+int hexDigitValue(QChar c);
+
 // A token's value by its leading run of hex digits (either case); a token that
 // does not begin with a hex digit is 0. Above FF is an overflow.
 quint8 readHexToken(QStringView token);
