@@ -16,6 +16,10 @@ namespace {
 constexpr int kWriteStallMs = 3000;
 // Bound on the reads of one pull, so a flooding device cannot hold the thread.
 constexpr int kMaxPullReads = 64;
+// How often an open port is looked at without being asked. Qt turns its read
+// notifier off after some read errors; the look brings waiting bytes in (and
+// with them the notification) and notices a device that has gone.
+constexpr int kWatchMs = 250;
 
 bool isLossError(QSerialPort::SerialPortError error)
 {
@@ -47,6 +51,8 @@ SerialComponent::SerialComponent(QObject *parent, Resolver resolver)
         m_resolver = [](int n) { return resolvePortName(n); };
     connect(&m_port, &QSerialPort::readyRead, this, &SerialComponent::onReadyRead);
     connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComponent::onError);
+    m_watch.setInterval(kWatchMs);
+    connect(&m_watch, &QTimer::timeout, this, &SerialComponent::pullIn);
 }
 
 SerialComponent::~SerialComponent()
@@ -111,6 +117,7 @@ void SerialComponent::setPortOpen(bool open)
     if (open == m_port.isOpen())
         return;
     if (!open) {
+        m_watch.stop();
         m_port.close();
         m_commEvent = kEventNone;
         return;
@@ -132,6 +139,7 @@ void SerialComponent::setPortOpen(bool open)
     // is not a reason to refuse the port.
     m_port.setDataTerminalReady(true);
     m_port.clearError();
+    m_watch.start();
 }
 
 PortError SerialComponent::openError() const
@@ -275,6 +283,7 @@ void SerialComponent::handleLoss(const QString &reason)
     // closing here stops it.
     const QString device = m_device;
     m_pendingLoss = reason.isEmpty() ? QStringLiteral("the device went away") : reason;
+    m_watch.stop();
     m_port.close();
     m_commEvent = kEventNone;
     const QString shown = m_pendingLoss;

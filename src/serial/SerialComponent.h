@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
+#include <QTimer>
 #include <functional>
 
 namespace rfid::serial {
@@ -82,6 +83,7 @@ private:
     PortError openError() const;
 
     QSerialPort m_port;
+    QTimer m_watch;
     Resolver m_resolver;
     int m_commPort = 1;
     LineSettings m_settings;
