@@ -36,6 +36,11 @@ const QColor kBlack(0, 0, 0);
 // A drain that has run this long lets the event loop in before it goes on, so
 // a device that never stops sending cannot freeze the window.
 constexpr int kDrainSliceMs = 100;
+// A device that kept sending while the drain ran gets this long to deliver its
+// next bytes before the drain ends. A flooding device writes in bursts with
+// short gaps; ending the drain in such a gap would make its next bytes wait
+// out a whole reply wait (200 ms) before they are shown.
+constexpr int kStreamGapMs = 2;
 
 QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
                         const QRect &geometry)
@@ -55,6 +60,17 @@ QGroupBox *makeFrame(QWidget *parent, const QString &caption, const QString &nam
     frame->setAccessibleName(caption);
     frame->setGeometry(geometry);
     return frame;
+}
+
+// True when bytes are waiting; a streaming line gets kStreamGapMs to deliver more.
+bool bytesWaiting(serial::SerialComponent &port, bool streaming)
+{
+    if (port.inBufferCount() != 0)
+        return true;
+    if (!streaming)
+        return false;
+    windows::uiSleep(kStreamGapMs);
+    return port.inBufferCount() != 0;
 }
 
 } // namespace
@@ -338,6 +354,10 @@ void Form1::receive()
         return;
     if (FunctionBusy)
         return;
+    // A drain that paused to let the event loop in goes on by itself: these
+    // bytes continue a stream already being shown, not a reply to wait for.
+    if (m_drainQueued)
+        return;
     // Let the rest of a reply arrive before showing it.
     windows::uiSleep(windows::kReplyWaitMs);
     drainToReceiveArea();
@@ -350,7 +370,10 @@ void Form1::drainToReceiveArea()
         return;
     QElapsedTimer slice;
     slice.start();
-    while (MSComm1->inBufferCount() != 0) {
+    // More than one read means bytes arrived while the drain ran: a stream.
+    int reads = 0;
+    while (bytesWaiting(*MSComm1, reads > 1)) {
+        ++reads;
         const QByteArray chunk = MSComm1->input();
         const bool hex = Check2[0]->isChecked();
         for (qsizetype at = 0; at < chunk.size(); at += core::kMaxCount) {
