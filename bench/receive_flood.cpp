@@ -1,0 +1,406 @@
+// receive_flood: the real main window on a pseudo-terminal, fed as fast as it
+// takes the bytes (hex and plain mode) and at 115200 baud, with every byte
+// kept in the Receive Area. See bench/README.md.
+
+#include "BenchInfo.h"
+#include "FloodWriter.h"
+#include "app/Form1.h"
+#include "serial/SerialComponent.h"
+#include "widgets/ReceiveView.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCommandLineParser>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <cstdio>
+#include <map>
+
+using rfid::bench::FloodWriter;
+
+namespace {
+
+using Ms = std::chrono::duration<double, std::milli>;
+constexpr std::int64_t kMiB = 1024 * 1024;
+
+struct Options
+{
+    int mib = 20;
+    int repeat = 3;
+    int pacedSeconds = 30;
+    int pacedBytes = 1152; // 115200 baud, 10 bits a byte: 11,520 bytes/s
+    int pacedIntervalMs = 100;
+    bool plainAll = false;
+    QString run; // one run in this process: hex, plain or paced
+};
+
+void print(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stdout);
+    std::fflush(stdout);
+}
+
+// Key and value on one line, for the parent process to collect.
+void emitValue(const char *key, double value)
+{
+    std::printf("%s %.6f\n", key, value);
+}
+
+// Runs the event loop until done() or timeoutMs, checking every pollMs.
+bool runUntil(const std::function<bool()> &done, int timeoutMs, int pollMs)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QEventLoop loop;
+    QTimer check;
+    check.setInterval(pollMs);
+    bool ok = false;
+    QObject::connect(&check, &QTimer::timeout, [&] {
+        if (done()) {
+            ok = true;
+            loop.quit();
+        } else if (clock.elapsed() > timeoutMs) {
+            loop.quit();
+        }
+    });
+    check.start();
+    loop.exec();
+    return ok;
+}
+
+std::uint64_t areaHash(const rfid::widgets::ReceiveView &area)
+{
+    constexpr qsizetype kPiece = 1 << 20;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (qsizetype at = 0; at < area.length(); at += kPiece) {
+        const QString piece = area.text(at, at + kPiece);
+        hash = rfid::bench::fnv1a(hash, reinterpret_cast<const char16_t *>(piece.utf16()),
+                                  std::size_t(piece.size()));
+    }
+    return hash;
+}
+
+// One flood or paced run in this process. Prints key/value lines.
+int runOnce(const Options &options)
+{
+    const bool paced = options.run == u"paced";
+    const bool hex = options.run != u"plain";
+    FloodWriter writer;
+    QString error;
+    if (!writer.open(&error)) {
+        std::fprintf(stderr, "no pseudo-terminal: %s\n", qPrintable(error));
+        return 1;
+    }
+    const QString path = writer.slavePath();
+    rfid::app::Form1 form([path](int) { return path; });
+    // A message box would stop the run for good: report it, close it, and
+    // count the run as failed.
+    int boxes = 0;
+    QTimer boxWatch;
+    QObject::connect(&boxWatch, &QTimer::timeout, [&boxes] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            ++boxes;
+            std::fprintf(stderr, "message box during the run: \"%s\" %s\n", qPrintable(box->text()),
+                         qPrintable(box->informativeText()));
+            box->done(0);
+        }
+    });
+    boxWatch.start(250);
+    form.show();
+    form.Check2[0]->setChecked(hex);
+    form.Command3->click();
+    if (!form.MSComm1->portOpen()) {
+        std::fprintf(stderr, "the window did not open %s\n", qPrintable(path));
+        return 1;
+    }
+    runUntil([] { return false; }, 300, 50); // settle: the window painted once
+    const long baseKb = rfid::bench::statusKb("VmRSS");
+
+    FloodWriter::Plan plan;
+    plan.hex = hex;
+    if (paced) {
+        plan.pacedBytes = options.pacedBytes;
+        plan.pacedIntervalMs = options.pacedIntervalMs;
+        plan.totalBytes = std::int64_t(options.pacedBytes) * options.pacedSeconds * 1000 /
+                          options.pacedIntervalMs;
+        plan.content = FloodWriter::Content::RandomBytes;
+    } else {
+        plan.totalBytes = std::int64_t(options.mib) * kMiB;
+        plan.content = hex                ? FloodWriter::Content::RandomBytes
+                       : options.plainAll ? FloodWriter::Content::NonZeroBytes
+                                          : FloodWriter::Content::TextLines;
+    }
+
+    const double cpuStart = rfid::bench::processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    writer.start(plan);
+    FloodWriter::Clock::time_point end;
+    auto allShown = [&] {
+        if (!form.MSComm1->portOpen())
+            return true; // lost: nothing more will come
+        if (!writer.done() || form.Text1->length() < writer.expectedChars())
+            return false;
+        end = FloodWriter::Clock::now();
+        return true;
+    };
+    // Paced: sleep through the feed and look only at its end, so that the
+    // check itself costs nothing worth measuring.
+    if (paced)
+        runUntil([] { return false; }, options.pacedSeconds * 1000 - 50,
+                 options.pacedSeconds * 1000);
+    const bool complete =
+        runUntil(allShown, paced ? 5000 : 600000, paced ? 10 : 1) && form.MSComm1->portOpen();
+    const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
+    const double cpuSeconds = rfid::bench::processCpuSeconds() - cpuStart;
+    writer.stop();
+    if (!form.MSComm1->portOpen())
+        std::fprintf(stderr, "the port closed during the run\n");
+    if (!complete) {
+        std::fprintf(stderr, "the area holds %lld of %lld characters after the feed\n",
+                     qlonglong(form.Text1->length()), qlonglong(writer.expectedChars()));
+    }
+
+    const long hwmKb = rfid::bench::statusKb("VmHWM");
+    const long rssKb = rfid::bench::statusKb("VmRSS");
+    const qsizetype chars = form.Text1->length();
+    const double seconds = std::chrono::duration<double>(end - writer.firstWrite()).count();
+    emitValue("bytes", double(plan.totalBytes));
+    emitValue("chars", double(chars));
+    emitValue("expected_chars", double(writer.expectedChars()));
+    emitValue("seconds", seconds);
+    emitValue("base_rss_kb", double(baseKb));
+    emitValue("hwm_kb", double(hwmKb));
+    emitValue("end_rss_kb", double(rssKb));
+
+    if (paced) {
+        emitValue("wall_s", wallSeconds);
+        emitValue("cpu_s", cpuSeconds);
+        emitValue("writer_cpu_s", writer.threadCpuSeconds());
+    } else {
+        const auto &mib = writer.mibDone();
+        std::vector<double> perMib;
+        for (std::size_t i = 1; i < mib.size(); ++i)
+            perMib.push_back(Ms(mib[i] - mib[i - 1]).count());
+        emitValue("first_mib_ms_from_write", Ms(mib.front() - writer.firstWrite()).count());
+        emitValue("first_mib_ms_from_taken", Ms(mib.front() - writer.firstTaken()).count());
+        emitValue("reply_wait_ms", Ms(writer.firstTaken() - writer.firstWrite()).count());
+        emitValue("last_mib_ms", perMib.empty() ? 0 : perMib.back());
+        emitValue("median_mib_ms", rfid::bench::median(perMib));
+        emitValue("slowest_mib_ms",
+                  perMib.empty() ? 0 : *std::max_element(perMib.begin(), perMib.end()));
+    }
+
+    QElapsedTimer copyClock;
+    copyClock.start();
+    form.Text1->selectAll();
+    form.Text1->copy();
+    const double copyMs = double(copyClock.nsecsElapsed()) / 1e6;
+    emitValue("select_copy_ms", copyMs);
+    emitValue("clipboard_chars", double(QGuiApplication::clipboard()->text().size()));
+    emitValue("hwm_after_copy_kb", double(rfid::bench::statusKb("VmHWM")));
+    const bool same = complete && boxes == 0 && chars == writer.expectedChars() &&
+                      areaHash(*form.Text1) == writer.expectedHash();
+    emitValue("verified", same ? 1 : 0);
+    if (form.MSComm1->portOpen())
+        form.Command3->click();
+    return same ? 0 : 2;
+}
+
+using Values = std::map<QString, double>;
+
+Values parseValues(const QStringList &lines)
+{
+    Values values;
+    for (const QString &line : lines) {
+        const qsizetype space = line.indexOf(u' ');
+        if (space > 0)
+            values[line.left(space)] = line.mid(space + 1).toDouble();
+    }
+    return values;
+}
+
+QString verdict(bool met)
+{
+    return met ? QStringLiteral("met") : QStringLiteral("MISSED");
+}
+
+double mibPerSecond(const Values &v)
+{
+    return v.at(u"bytes"_qs) / kMiB / v.at(u"seconds"_qs);
+}
+
+// Per-character memory beyond the window's start-up base, from the peak.
+double bytesPerChar(const Values &v)
+{
+    return (v.at(u"hwm_kb"_qs) - v.at(u"base_rss_kb"_qs)) * 1024 / v.at(u"chars"_qs);
+}
+
+bool reportFloods(const QString &mode, const Options &options)
+{
+    std::vector<Values> runs;
+    for (int i = 0; i < options.repeat; ++i) {
+        QStringList args{u"--run"_qs, mode, u"--mib"_qs, QString::number(options.mib)};
+        if (options.plainAll)
+            args << u"--plain-all"_qs;
+        bool ok = false;
+        const Values v = parseValues(rfid::bench::runSelf(args, &ok));
+        if (!ok || !v.count(u"verified"_qs)) {
+            print(QStringLiteral("%1 run %2: FAILED (see the messages above)\n")
+                      .arg(mode)
+                      .arg(i + 1));
+            return false;
+        }
+        runs.push_back(v);
+        print(QStringLiteral(
+                  "  %1 run %2: %3 MiB/s, first MiB %4 ms (%5 ms from the first byte "
+                  "written, %6 ms of it the reply wait), last MiB %7 ms, median MiB %8 ms, "
+                  "slowest %9 ms\n")
+                  .arg(mode)
+                  .arg(i + 1)
+                  .arg(mibPerSecond(v), 0, 'f', 1)
+                  .arg(v.at(u"first_mib_ms_from_taken"_qs), 0, 'f', 1)
+                  .arg(v.at(u"first_mib_ms_from_write"_qs), 0, 'f', 1)
+                  .arg(v.at(u"reply_wait_ms"_qs), 0, 'f', 0)
+                  .arg(v.at(u"last_mib_ms"_qs), 0, 'f', 1)
+                  .arg(v.at(u"median_mib_ms"_qs), 0, 'f', 1)
+                  .arg(v.at(u"slowest_mib_ms"_qs), 0, 'f', 1));
+        print(QStringLiteral("         memory: base %1 kB, peak (VmHWM) %2 kB, end %3 kB, "
+                             "%4 bytes/char beyond base; select-all + copy %5 ms, peak after copy "
+                             "%6 kB; area %7 chars, verified %8\n")
+                  .arg(v.at(u"base_rss_kb"_qs), 0, 'f', 0)
+                  .arg(v.at(u"hwm_kb"_qs), 0, 'f', 0)
+                  .arg(v.at(u"end_rss_kb"_qs), 0, 'f', 0)
+                  .arg(bytesPerChar(v), 0, 'f', 2)
+                  .arg(v.at(u"select_copy_ms"_qs), 0, 'f', 1)
+                  .arg(v.at(u"hwm_after_copy_kb"_qs), 0, 'f', 0)
+                  .arg(v.at(u"chars"_qs), 0, 'f', 0)
+                  .arg(v.at(u"verified"_qs) != 0 ? u"yes: length and hash match"_qs
+                                                 : u"NO: the area differs from what was sent"_qs));
+    }
+    auto medianOf = [&](const std::function<double(const Values &)> &f) {
+        std::vector<double> xs;
+        for (const Values &v : runs)
+            xs.push_back(f(v));
+        return rfid::bench::median(xs);
+    };
+    const double rate = medianOf(mibPerSecond);
+    const double ratio = medianOf([](const Values &v) {
+        return v.at(u"last_mib_ms"_qs) / v.at(u"first_mib_ms_from_taken"_qs);
+    });
+    const double perChar = medianOf(bytesPerChar);
+    const double copyMs = medianOf([](const Values &v) { return v.at(u"select_copy_ms"_qs); });
+    bool verified = true;
+    for (const Values &v : runs)
+        verified = verified && v.at(u"verified"_qs) != 0;
+    print(QStringLiteral("%1, median of %2: %3 MiB/s (%4 MB/s; target >= 20 MB/s: %5); last/first "
+                         "MiB %6 (target <= 1.5: %7); %8 bytes/char beyond base (target < 4: %9); "
+                         "select-all + copy %10 ms (target < 1000: %11); content %12\n\n")
+              .arg(mode)
+              .arg(runs.size())
+              .arg(rate, 0, 'f', 1)
+              .arg(rate * kMiB / 1e6, 0, 'f', 1)
+              .arg(verdict(rate * kMiB / 1e6 >= 20))
+              .arg(ratio, 0, 'f', 2)
+              .arg(verdict(ratio <= 1.5))
+              .arg(perChar, 0, 'f', 2)
+              .arg(verdict(perChar < 4))
+              .arg(copyMs, 0, 'f', 0)
+              .arg(verdict(copyMs < 1000))
+              .arg(verified ? u"verified in every run"_qs : u"NOT VERIFIED"_qs));
+    return verified;
+}
+
+bool reportPaced(const Options &options)
+{
+    bool ok = false;
+    const Values v = parseValues(rfid::bench::runSelf(
+        {u"--run"_qs, u"paced"_qs, u"--paced-seconds"_qs, QString::number(options.pacedSeconds)},
+        &ok));
+    if (!ok || !v.count(u"verified"_qs)) {
+        print(u"paced: FAILED (see the messages above)\n"_qs);
+        return false;
+    }
+    const double wallS = v.at(u"wall_s"_qs);
+    const double cpu = v.at(u"cpu_s"_qs);
+    const double writer = v.at(u"writer_cpu_s"_qs);
+    const double percent = 100 * cpu / wallS;
+    const double windowPercent = 100 * (cpu - writer) / wallS;
+    print(QStringLiteral(
+              "paced, hex mode, %1 bytes every %2 ms (%3 bytes/s) for %4 s: process CPU %5 s "
+              "over %6 s wall = %7 %% of one core; without the feeding thread (%8 s) %9 %% "
+              "(target < 1 %%: %10); area %11 chars, verified %12\n")
+              .arg(options.pacedBytes)
+              .arg(options.pacedIntervalMs)
+              .arg(options.pacedBytes * 1000 / options.pacedIntervalMs)
+              .arg(options.pacedSeconds)
+              .arg(cpu, 0, 'f', 3)
+              .arg(wallS, 0, 'f', 2)
+              .arg(percent, 0, 'f', 2)
+              .arg(writer, 0, 'f', 3)
+              .arg(windowPercent, 0, 'f', 2)
+              .arg(verdict(percent < 1))
+              .arg(v.at(u"chars"_qs), 0, 'f', 0)
+              .arg(v.at(u"verified"_qs) != 0 ? u"yes"_qs : u"NO"_qs));
+    return v.at(u"verified"_qs) != 0;
+}
+
+Options parseOptions(const QCoreApplication &app)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        u"Feeds the main window's Receive Area over a pseudo-terminal and prints figures."_qs);
+    parser.addHelpOption();
+    const QCommandLineOption mib(u"mib"_qs, u"MiB per flood (default 20)."_qs, u"N"_qs, u"20"_qs);
+    const QCommandLineOption repeat(u"repeat"_qs, u"Floods per mode (default 3)."_qs, u"N"_qs,
+                                    u"3"_qs);
+    const QCommandLineOption pacedSeconds(
+        u"paced-seconds"_qs, u"Length of the 115200 baud feed (default 30)."_qs, u"S"_qs, u"30"_qs);
+    const QCommandLineOption plainAll(
+        u"plain-all"_qs, u"Plain flood of bytes 01-FF instead of ASCII text lines."_qs);
+    const QCommandLineOption modes(u"modes"_qs,
+                                   u"Comma-separated: hex, plain, paced (default all three)."_qs,
+                                   u"LIST"_qs, u"hex,plain,paced"_qs);
+    const QCommandLineOption run(u"run"_qs, u"Internal: one run in this process."_qs, u"MODE"_qs);
+    parser.addOptions({mib, repeat, pacedSeconds, plainAll, modes, run});
+    parser.process(app);
+    Options options;
+    options.mib = std::max(2, parser.value(mib).toInt());
+    options.repeat = std::max(1, parser.value(repeat).toInt());
+    options.pacedSeconds = std::max(1, parser.value(pacedSeconds).toInt());
+    options.plainAll = parser.isSet(plainAll);
+    options.run = parser.value(run);
+    if (options.run.isEmpty())
+        options.run = u"parent:"_qs + parser.value(modes);
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    rfid::bench::prepareOffscreen();
+    QApplication app(argc, argv);
+    const Options options = parseOptions(app);
+    if (!options.run.startsWith(u"parent:"))
+        return runOnce(options);
+
+    const QStringList modes = options.run.mid(7).split(u',', Qt::SkipEmptyParts);
+    print(u"receive_flood: the main window's Receive Area fed over a pseudo-terminal\n"_qs +
+          rfid::bench::machineLines() +
+          QStringLiteral("floods: %1 MiB each, %2 runs per mode, each run in a fresh process; "
+                         "MiB times are when the writer's bytes were taken from the line\n\n")
+              .arg(options.mib)
+              .arg(options.repeat));
+    bool ok = true;
+    for (const QString &mode : modes) {
+        if (mode == u"hex" || mode == u"plain")
+            ok = reportFloods(mode, options) && ok;
+        else if (mode == u"paced")
+            ok = reportPaced(options) && ok;
+    }
+    return ok ? 0 : 1;
+}
