@@ -1,6 +1,7 @@
 #include "BenchInfo.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -62,10 +63,17 @@ QString machineLines()
 #else
     const QString optimised = QStringLiteral("NOT optimised: figures are meaningless");
 #endif
-    return QStringLiteral("build:   %1 (%2), Qt %3\nmachine: nproc %4, %5, %6\n")
+    QFile loadFile(QStringLiteral("/proc/loadavg"));
+    const QString load =
+        loadFile.open(QIODevice::ReadOnly)
+            ? QString::fromLatin1(loadFile.readAll().split(' ').mid(0, 3).join(' '))
+            : QStringLiteral("unknown");
+    return QStringLiteral("build:   %1 (%2), Qt %3\nmachine: nproc %4, %5, %6; load average at "
+                          "start %7; %8\n")
         .arg(QStringLiteral(RFID_BENCH_BUILD_TYPE), optimised, QString::fromLatin1(qVersion()))
         .arg(QThread::idealThreadCount())
-        .arg(cpuModel(), QSysInfo::prettyProductName());
+        .arg(cpuModel(), QSysInfo::prettyProductName(), load,
+             QDateTime::currentDateTimeUtc().toString(Qt::ISODate));
 }
 
 long statusKb(const char *field)

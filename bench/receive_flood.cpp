@@ -56,6 +56,7 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs, int pollMs)
     clock.start();
     QEventLoop loop;
     QTimer check;
+    check.setTimerType(Qt::PreciseTimer); // a coarse timer may fire 5 % early
     check.setInterval(pollMs);
     bool ok = false;
     QObject::connect(&check, &QTimer::timeout, [&] {
@@ -331,8 +332,8 @@ bool reportPaced(const Options &options)
     const double windowPercent = 100 * (cpu - writer) / wallS;
     print(QStringLiteral(
               "paced, hex mode, %1 bytes every %2 ms (%3 bytes/s) for %4 s: process CPU %5 s "
-              "over %6 s wall = %7 %% of one core; without the feeding thread (%8 s) %9 %% "
-              "(target < 1 %%: %10); area %11 chars, verified %12\n")
+              "over %6 s wall = %7 % of one core; without the feeding thread (%8 s) %9 % "
+              "(target < 1 %: %10); area %11 chars, verified %12\n")
               .arg(options.pacedBytes)
               .arg(options.pacedIntervalMs)
               .arg(options.pacedBytes * 1000 / options.pacedIntervalMs)

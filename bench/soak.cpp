@@ -132,12 +132,14 @@ public:
     const std::map<QString, Tally> &tallies() const { return m_tallies; }
     const QList<rfid::test::BoxSeen> &boxes() { return m_user.boxes().boxes(); }
     int reopened() const { return m_reopened; }
+    const QStringList &wrongExamples() const { return m_wrongExamples; }
 
     // One function, the next in turn; names it for the hang report.
     void runNext(std::atomic<int> &current)
     {
         const int function = m_next++ % 9;
         current = function;
+        m_current = function;
         if (!portOpen())
             reopen();
         switch (function) {
@@ -260,6 +262,9 @@ private:
                     right =
                         right && (function == 1 ? line == uid : words.at(function).contains(line));
                 ++(right ? t.right : t.wrong);
+                if (!right && m_wrongExamples.size() < 8)
+                    m_wrongExamples << QStringLiteral("%1 shown \"%2\"")
+                                           .arg(functionName(function), lines.join(u" | "));
             }
             QTest::mouseClick(form3->Command1, Qt::LeftButton); // Exit
         });
@@ -342,14 +347,21 @@ private:
         });
     }
 
-    static void judge(Tally &t, const QStringList &lines, const QString &expected)
+    void judge(Tally &t, const QStringList &lines, const QString &expected)
     {
         if (lines.isEmpty()) {
             ++t.nothing;
             return;
         }
         ++t.shown;
-        ++(lines.size() == 1 && lines.first() == expected ? t.right : t.wrong);
+        if (lines.size() == 1 && lines.first() == expected) {
+            ++t.right;
+            return;
+        }
+        ++t.wrong;
+        if (m_wrongExamples.size() < 8)
+            m_wrongExamples << QStringLiteral("%1 shown \"%2\", the module had \"%3\"")
+                                   .arg(functionName(m_current), lines.join(u" | "), expected);
     }
 
     // Send from the Send Area: a CardTypeRequest as text (its bytes AB 02 01
@@ -387,9 +399,11 @@ private:
     FunctionWindowUser m_user;
     std::map<QString, Tally> m_tallies;
     int m_next = 0;
+    int m_current = 0;
     int m_cardTypeRuns = 0;
     int m_reopened = 0;
     bool m_s70 = false;
+    QStringList m_wrongExamples;
 };
 
 Options parseOptions(const QCoreApplication &app)
@@ -542,12 +556,23 @@ int main(int argc, char **argv)
     long afterFirstRoundKb = -1;
     qsizetype areaAfterFirstRound = 0;
     int functionsRun = 0;
+    // Resident memory every half minute: growth that levels off is the
+    // allocator settling; growth that goes on is a leak.
+    constexpr qint64 kSampleMs = 30000;
+    qint64 nextSampleMs = kSampleMs;
+    QString samples;
     while (clock.elapsed() < endMs) {
         soak.runNext(watchdog.current);
         watchdog.alive();
         if (++functionsRun == 9) {
             afterFirstRoundKb = rfid::bench::statusKb("VmRSS");
             areaAfterFirstRound = soak.form().Text1->length();
+        }
+        if (clock.elapsed() >= nextSampleMs) {
+            samples += QStringLiteral(" %1 s: %2 kB;")
+                           .arg(clock.elapsed() / 1000)
+                           .arg(rfid::bench::statusKb("VmRSS"));
+            nextSampleMs += kSampleMs;
         }
     }
     QTest::qWait(500); // the last noise drained into the Receive Area
@@ -560,11 +585,14 @@ int main(int argc, char **argv)
               .arg(double(clock.elapsed()) / 1000, 0, 'f', 1)
               .arg(soak.reopened()));
     printTallies(soak);
+    for (const QString &example : soak.wrongExamples())
+        print(u"  wrong: "_qs + example + u'\n');
     print(u"\n"_qs);
     printBoxes(soak.boxes());
     print(QStringLiteral(
               "\nresident memory: start %1 kB, after the first round of 9 functions %2 kB, end %3 "
-              "kB, peak %4 kB\nReceive Area: %5 chars at the end (%6 after the first round), "
+              "kB, peak %4 kB\nresident memory every 30 s:%9\nReceive Area: %5 chars at the end "
+              "(%6 after the first round), "
               "about 1 byte each\ngrowth apart from the Receive Area: %7 kB since start, %8 kB "
               "since the first round\ncrashes: 0 (the process is still here; soak.sh reports a "
               "crash from the exit status)\n")
@@ -575,7 +603,8 @@ int main(int argc, char **argv)
               .arg(area)
               .arg(areaAfterFirstRound)
               .arg(endKb - startKb - long(area / 1024))
-              .arg(endKb - afterFirstRoundKb - long((area - areaAfterFirstRound) / 1024)));
+              .arg(endKb - afterFirstRoundKb - long((area - areaAfterFirstRound) / 1024))
+              .arg(samples));
     if (soak.portOpen())
         QTest::mouseClick(soak.form().Command3, Qt::LeftButton);
     return 0;
