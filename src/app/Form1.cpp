@@ -9,6 +9,7 @@
 #include "serial/PortError.h"
 #include "widgets/HexEntry.h"
 #include "widgets/ReceiveView.h"
+#include "windows/Controls.h"
 #include "windows/Form2.h"
 #include "windows/Form6.h"
 #include "windows/FunctionDispatcher.h"
@@ -41,16 +42,6 @@ constexpr int kDrainSliceMs = 100;
 // short gaps; ending the drain in such a gap would make its next bytes wait
 // out a whole reply wait (200 ms) before they are shown.
 constexpr int kStreamGapMs = 2;
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
-                        const QRect &geometry)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    button->setGeometry(geometry);
-    return button;
-}
 
 QGroupBox *makeFrame(QWidget *parent, const QString &caption, const QString &name,
                      const QRect &geometry)
@@ -148,8 +139,8 @@ void Form1::buildPortSetting()
     Shape2->setGeometry(84, 62, 17, 17); // 255 x 255 twips
     Shape2->setBackColor(kBlack);
 
-    Command3 =
-        makeButton(Frame3, QStringLiteral("Open"), QStringLiteral("Command3"), {10, 88, 166, 40});
+    Command3 = windows::makeButton(Frame3, QStringLiteral("Open"), QStringLiteral("Command3"),
+                                   {10, 88, 166, 40});
     Command3->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
     connect(Command3, &QPushButton::clicked, this, &Form1::openOrClose);
 }
@@ -165,11 +156,11 @@ void Form1::buildFunctions()
     for (int i = 0; i < 7; ++i) {
         const int column = i % 2;
         const int row = i / 2;
-        Command4[i] = makeButton(Frame1, captions[i], QStringLiteral("Command4_%1").arg(i),
-                                 {10 + column * 86, 26 + row * 45, 80, 38});
+        Command4[i] = windows::makeButton(Frame1, captions[i], QStringLiteral("Command4_%1").arg(i),
+                                          {10 + column * 86, 26 + row * 45, 80, 38});
     }
-    Command6 = makeButton(this, QStringLiteral("Information"), QStringLiteral("Command6"),
-                          {8, 376, 185, 38});
+    Command6 = windows::makeButton(this, QStringLiteral("Information"), QStringLiteral("Command6"),
+                                   {8, 376, 185, 38});
     connect(Command6, &QPushButton::clicked, this, &Form1::showInformation);
 }
 
@@ -188,8 +179,8 @@ void Form1::buildReceiveArea()
     Check2[0]->setAccessibleDescription(QStringLiteral("Show received bytes as hex"));
     Check2[0]->setGeometry(12, 290, 80, 26);
 
-    Command2 =
-        makeButton(Frame2, QStringLiteral("Clear"), QStringLiteral("Command2"), {236, 288, 90, 30});
+    Command2 = windows::makeButton(Frame2, QStringLiteral("Clear"), QStringLiteral("Command2"),
+                                   {236, 288, 90, 30});
     connect(Command2, &QPushButton::clicked, this, &Form1::clearReceiveArea);
 }
 
@@ -210,11 +201,11 @@ void Form1::buildSendArea()
     Check2[1]->setAccessibleDescription(QStringLiteral("Send the text as hex bytes"));
     Check2[1]->setGeometry(12, 168, 70, 26);
 
-    Command5 =
-        makeButton(Frame4, QStringLiteral("Clear"), QStringLiteral("Command5"), {140, 166, 90, 30});
+    Command5 = windows::makeButton(Frame4, QStringLiteral("Clear"), QStringLiteral("Command5"),
+                                   {140, 166, 90, 30});
     connect(Command5, &QPushButton::clicked, this, [this] { Text2->clear(); });
-    Command1 =
-        makeButton(Frame4, QStringLiteral("Send"), QStringLiteral("Command1"), {236, 166, 90, 30});
+    Command1 = windows::makeButton(Frame4, QStringLiteral("Send"), QStringLiteral("Command1"),
+                                   {236, 166, 90, 30});
     connect(Command1, &QPushButton::clicked, this, &Form1::send);
 }
 

@@ -1,5 +1,6 @@
 #include "Form4.h"
 
+#include "Controls.h"
 #include "Exchange.h"
 #include "Host.h"
 #include "MessageBox.h"
@@ -56,18 +57,6 @@ protected:
         return !passes;
     }
 };
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
-                        const QRect &geometry)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    // Enter in a field must not start an exchange.
-    button->setAutoDefault(false);
-    button->setGeometry(geometry);
-    return button;
-}
 
 QLabel *makeLabel(QWidget *parent, const QString &caption, const QString &name,
                   const QRect &geometry, Qt::Alignment alignment)

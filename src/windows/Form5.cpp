@@ -1,5 +1,6 @@
 #include "Form5.h"
 
+#include "Controls.h"
 #include "Exchange.h"
 #include "Host.h"
 #include "MessageBox.h"
@@ -21,18 +22,6 @@ namespace rfid::windows {
 namespace {
 
 namespace protocol = core::protocol;
-
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
-                        const QRect &geometry)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    // Enter in a field must not start an exchange.
-    button->setAutoDefault(false);
-    button->setGeometry(geometry);
-    return button;
-}
 
 QCheckBox *makeCheck(QWidget *parent, const QString &caption, const QString &name,
                      const QString &accessibleName, const QRect &geometry)
