@@ -198,14 +198,26 @@ void Form4::refuse(const QString &why)
     showMessage(this, why, QStringLiteral("Error"));
 }
 
-void Form4::read()
+std::optional<quint8> Form4::checkedBlockAndKey()
 {
     const core::Checked<quint8> block = core::blockNumber(Text1->text());
-    if (!block)
-        return refuse(block.error);
+    if (!block) {
+        refuse(block.error);
+        return std::nullopt;
+    }
     const core::Checked<QByteArray> key = core::keyBytes(Text2->text());
-    if (!key)
-        return refuse(key.error);
+    if (!key) {
+        refuse(key.error);
+        return std::nullopt;
+    }
+    return *block;
+}
+
+void Form4::read()
+{
+    const std::optional<quint8> block = checkedBlockAndKey();
+    if (!block)
+        return;
 
     m_commandText = protocol::readBlock(core::blockToken(*block), m_keyTypeCode, Text2->text());
     Exchange exchange(m_host);
@@ -228,12 +240,9 @@ void Form4::read()
 
 void Form4::write()
 {
-    const core::Checked<quint8> block = core::blockNumber(Text1->text());
+    const std::optional<quint8> block = checkedBlockAndKey();
     if (!block)
-        return refuse(block.error);
-    const core::Checked<QByteArray> key = core::keyBytes(Text2->text());
-    if (!key)
-        return refuse(key.error);
+        return;
     const core::Checked<QByteArray> blockBytes = core::blockData(Text3->text());
     if (!blockBytes)
         return refuse(blockBytes.error);

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <array>
+#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -49,6 +50,8 @@ private:
 
     void keyTypeClick(int index);
     void command2Click(int index);
+    // The block number, once both it and the key are valid; refuses otherwise.
+    std::optional<quint8> checkedBlockAndKey();
     void read();
     void write();
     void refuse(const QString &why);
