@@ -4,7 +4,7 @@
 
 #include "BenchInfo.h"
 #include "FloodWriter.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "widgets/ReceiveView.h"
 
@@ -96,7 +96,7 @@ int runOnce(const Options &options)
         return 1;
     }
     const QString path = writer.slavePath();
-    rfid::app::Form1 form([path](int) { return path; });
+    rfid::app::MainWindow form([path](int) { return path; });
     // A message box would stop the run for good: report it, close it, and
     // count the run as failed.
     int boxes = 0;
@@ -111,9 +111,9 @@ int runOnce(const Options &options)
     });
     boxWatch.start(250);
     form.show();
-    form.Check2[0]->setChecked(hex);
-    form.Command3->click();
-    if (!form.MSComm1->portOpen()) {
+    form.receiveHexBox->setChecked(hex);
+    form.openButton->click();
+    if (!form.port().portOpen()) {
         std::fprintf(stderr, "the window did not open %s\n", qPrintable(path));
         return 1;
     }
@@ -141,9 +141,9 @@ int runOnce(const Options &options)
     writer.start(plan);
     FloodWriter::Clock::time_point end;
     auto allShown = [&] {
-        if (!form.MSComm1->portOpen())
+        if (!form.port().portOpen())
             return true; // lost: nothing more will come
-        if (!writer.done() || form.Text1->length() < writer.expectedChars())
+        if (!writer.done() || form.receiveArea->length() < writer.expectedChars())
             return false;
         end = FloodWriter::Clock::now();
         return true;
@@ -154,20 +154,20 @@ int runOnce(const Options &options)
         runUntil([] { return false; }, options.pacedSeconds * 1000 - 50,
                  options.pacedSeconds * 1000);
     const bool complete =
-        runUntil(allShown, paced ? 5000 : 600000, paced ? 10 : 1) && form.MSComm1->portOpen();
+        runUntil(allShown, paced ? 5000 : 600000, paced ? 10 : 1) && form.port().portOpen();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpuSeconds = rfid::bench::processCpuSeconds() - cpuStart;
     writer.stop();
-    if (!form.MSComm1->portOpen())
+    if (!form.port().portOpen())
         std::fprintf(stderr, "the port closed during the run\n");
     if (!complete) {
         std::fprintf(stderr, "the area holds %lld of %lld characters after the feed\n",
-                     qlonglong(form.Text1->length()), qlonglong(writer.expectedChars()));
+                     qlonglong(form.receiveArea->length()), qlonglong(writer.expectedChars()));
     }
 
     const long hwmKb = rfid::bench::statusKb("VmHWM");
     const long rssKb = rfid::bench::statusKb("VmRSS");
-    const qsizetype chars = form.Text1->length();
+    const qsizetype chars = form.receiveArea->length();
     const double seconds = std::chrono::duration<double>(end - writer.firstWrite()).count();
     emitValue("bytes", double(plan.totalBytes));
     emitValue("chars", double(chars));
@@ -197,17 +197,17 @@ int runOnce(const Options &options)
 
     QElapsedTimer copyClock;
     copyClock.start();
-    form.Text1->selectAll();
-    form.Text1->copy();
+    form.receiveArea->selectAll();
+    form.receiveArea->copy();
     const double copyMs = double(copyClock.nsecsElapsed()) / 1e6;
     emitValue("select_copy_ms", copyMs);
     emitValue("clipboard_chars", double(QGuiApplication::clipboard()->text().size()));
     emitValue("hwm_after_copy_kb", double(rfid::bench::statusKb("VmHWM")));
     const bool same = complete && boxes == 0 && chars == writer.expectedChars() &&
-                      areaHash(*form.Text1) == writer.expectedHash();
+                      areaHash(*form.receiveArea) == writer.expectedHash();
     emitValue("verified", same ? 1 : 0);
-    if (form.MSComm1->portOpen())
-        form.Command3->click();
+    if (form.port().portOpen())
+        form.openButton->click();
     return same ? 0 : 2;
 }
 

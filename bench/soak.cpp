@@ -6,15 +6,14 @@
 
 #include "BenchInfo.h"
 #include "FunctionWindowUser.h"
-#include "app/Form1.h"
-#include "core/SharedState.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/Form2.h"
-#include "windows/Form3.h"
-#include "windows/Form4.h"
-#include "windows/Form5.h"
+#include "windows/CardBlockWindow.h"
+#include "windows/CardListWindow.h"
+#include "windows/CardTypeWindow.h"
+#include "windows/EepromWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -124,11 +123,11 @@ public:
         : m_options(options), m_sim(sim), m_random(options.seed),
           m_user(QString::fromStdString(sim.slavePath()))
     {
-        form().Check2[0]->setChecked(true); // the Receive Area in hex
+        form().receiveHexBox->setChecked(true); // the Receive Area in hex
     }
 
     bool portOpen() const { return m_user.portOpen(); }
-    rfid::app::Form1 &form() { return m_user.form1(); }
+    rfid::app::MainWindow &form() { return m_user.mainWindow(); }
     const std::map<QString, Tally> &tallies() const { return m_tallies; }
     const QList<rfid::test::BoxSeen> &boxes() { return m_user.boxes().boxes(); }
     int reopened() const { return m_reopened; }
@@ -181,16 +180,17 @@ private:
     void reopen()
     {
         ++m_reopened;
-        QTest::mouseClick(form().Command3, Qt::LeftButton);
+        QTest::mouseClick(form().openButton, Qt::LeftButton);
     }
 
     Tally &tally(int function) { return m_tallies[functionName(function)]; }
 
-    static rfid::windows::Form2 *cardTypeWindow()
+    static rfid::windows::CardTypeWindow *cardTypeWindow()
     {
         for (QWidget *w : QApplication::topLevelWidgets()) {
-            if (auto *form2 = qobject_cast<rfid::windows::Form2 *>(w); form2 && form2->isVisible())
-                return form2;
+            if (auto *typeWindow = qobject_cast<rfid::windows::CardTypeWindow *>(w);
+                typeWindow && typeWindow->isVisible())
+                return typeWindow;
         }
         return nullptr;
     }
@@ -206,26 +206,26 @@ private:
         ++t.runs;
         ++t.exchanges;
         const qsizetype boxesBefore = boxes().size();
-        QTest::mouseClick(form().Command4[0], Qt::LeftButton);
+        QTest::mouseClick(form().functionButtons[0], Qt::LeftButton);
         bool unknown = false;
         for (qsizetype i = boxesBefore; i < boxes().size(); ++i)
             unknown = unknown || boxes()[i].text == u"Unkown card";
-        rfid::windows::Form2 *form2 = cardTypeWindow();
-        if (!form2 || unknown) {
+        rfid::windows::CardTypeWindow *typeWindow = cardTypeWindow();
+        if (!typeWindow || unknown) {
             ++t.nothing;
         } else {
             ++t.shown;
             const QColor lit(0xFF, 0, 0);
-            const bool s50Lit = form2->Label2[0]->palette().color(QPalette::Window) == lit;
-            const bool s70Lit = form2->Label2[1]->palette().color(QPalette::Window) == lit;
+            const bool s50Lit = typeWindow->s50Label->palette().color(QPalette::Window) == lit;
+            const bool s70Lit = typeWindow->s70Label->palette().color(QPalette::Window) == lit;
             if (s50Lit != s70Lit && s70Lit == s70)
                 ++t.right;
             else
                 ++t.wrong;
         }
         // Closed each time, so the next run loads it afresh.
-        if (form2)
-            form2->close();
+        if (typeWindow)
+            typeWindow->close();
     }
 
     // Card SN, Add2List, ReMovList, IfInList: the card is presented three
@@ -240,34 +240,35 @@ private:
             {2, {u"Add Success"_qs, u"Unable to add"_qs}},
             {3, {u"Delect Success"_qs, u"Unable to Delect"_qs}},
             {4, {u"Yes"_qs, u"No"_qs}}};
-        m_user.inWindow(function, [&](QDialog *window) {
-            auto *form3 = qobject_cast<rfid::windows::Form3 *>(window);
-            if (!form3)
-                return;
-            // Card SN reports the card on entering the mode: that line is not
-            // a tap's.
-            QTest::qWait(function == 1 ? 400 : 100);
-            for (int tap = 0; tap < 3 && window->isVisible(); ++tap) {
-                const int before = int(linesOf(form3->Text1).size());
-                m_sim.tap();
-                ++t.exchanges;
-                const QStringList lines = newLines(form3->Text1, before);
-                if (lines.isEmpty()) {
-                    ++t.nothing;
-                    continue;
+        m_user.inWindow(
+            rfid::windows::FunctionDispatcher::functionAt(function), [&](QDialog *window) {
+                auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
+                if (!listWindow)
+                    return;
+                // Card SN reports the card on entering the mode: that line is not
+                // a tap's.
+                QTest::qWait(function == 1 ? 400 : 100);
+                for (int tap = 0; tap < 3 && window->isVisible(); ++tap) {
+                    const int before = int(linesOf(listWindow->listBox).size());
+                    m_sim.tap();
+                    ++t.exchanges;
+                    const QStringList lines = newLines(listWindow->listBox, before);
+                    if (lines.isEmpty()) {
+                        ++t.nothing;
+                        continue;
+                    }
+                    ++t.shown;
+                    bool right = true;
+                    for (const QString &line : lines)
+                        right = right &&
+                                (function == 1 ? line == uid : words.at(function).contains(line));
+                    ++(right ? t.right : t.wrong);
+                    if (!right && m_wrongExamples.size() < 8)
+                        m_wrongExamples << QStringLiteral("%1 shown \"%2\"")
+                                               .arg(functionName(function), lines.join(u" | "));
                 }
-                ++t.shown;
-                bool right = true;
-                for (const QString &line : lines)
-                    right =
-                        right && (function == 1 ? line == uid : words.at(function).contains(line));
-                ++(right ? t.right : t.wrong);
-                if (!right && m_wrongExamples.size() < 8)
-                    m_wrongExamples << QStringLiteral("%1 shown \"%2\"")
-                                           .arg(functionName(function), lines.join(u" | "));
-            }
-            QTest::mouseClick(form3->Command1, Qt::LeftButton); // Exit
-        });
+                QTest::mouseClick(listWindow->exitButton, Qt::LeftButton); // Exit
+            });
     }
 
     // W/R Card: write a data block of sector 1 to 15 with 16 random
@@ -277,29 +278,29 @@ private:
     {
         Tally &t = tally(5);
         ++t.runs;
-        m_user.inWindow(5, [&](QDialog *window) {
-            auto *form4 = qobject_cast<rfid::windows::Form4 *>(window);
-            if (!form4)
+        m_user.inWindow(rfid::core::Function::CardBlock, [&](QDialog *window) {
+            auto *blockWindow = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+            if (!blockWindow)
                 return;
             int block = 4 + int(m_random.bounded(60));
             if (block % 4 == 3)
                 --block;
             const QString data = printable(m_random, 16);
-            rfid::test::enter(form4->Text1, QString::number(block));
-            rfid::test::enter(form4->Text3, u'=' + data);
+            rfid::test::enter(blockWindow->blockEdit, QString::number(block));
+            rfid::test::enter(blockWindow->dataEdit, u'=' + data);
 
-            int before = int(linesOf(form4->Text4).size());
-            QTest::mouseClick(form4->Command2[1], Qt::LeftButton); // Write
+            int before = int(linesOf(blockWindow->resultBox).size());
+            QTest::mouseClick(blockWindow->writeButton, Qt::LeftButton); // Write
             ++t.exchanges;
             const QString holds = blockText(block);
-            judge(t, linesOf(form4->Text4).mid(before),
+            judge(t, linesOf(blockWindow->resultBox).mid(before),
                   holds == data ? u"Success"_qs : u"Failed"_qs);
 
-            before = int(linesOf(form4->Text4).size());
-            QTest::mouseClick(form4->Command2[0], Qt::LeftButton); // Read
+            before = int(linesOf(blockWindow->resultBox).size());
+            QTest::mouseClick(blockWindow->readButton, Qt::LeftButton); // Read
             ++t.exchanges;
-            judge(t, linesOf(form4->Text4).mid(before), blockText(block));
-            QTest::mouseClick(form4->Command1, Qt::LeftButton); // Exit
+            judge(t, linesOf(blockWindow->resultBox).mid(before), blockText(block));
+            QTest::mouseClick(blockWindow->exitButton, Qt::LeftButton); // Exit
         });
     }
 
@@ -316,34 +317,34 @@ private:
     {
         Tally &t = tally(6);
         ++t.runs;
-        m_user.inWindow(6, [&](QDialog *window) {
-            auto *form5 = qobject_cast<rfid::windows::Form5 *>(window);
-            if (!form5)
+        m_user.inWindow(rfid::core::Function::Eeprom, [&](QDialog *window) {
+            auto *eepromWindow = qobject_cast<rfid::windows::EepromWindow *>(window);
+            if (!eepromWindow)
                 return;
             const int length = 8 + int(m_random.bounded(17));
             const int sector = int(m_random.bounded(128));
             const int address = sector * 512 + int(m_random.bounded(512 - length));
             const QString data = printable(m_random, length);
-            rfid::test::enter(form5->Text2,
+            rfid::test::enter(eepromWindow->addressEdit,
                               QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')));
-            rfid::test::enter(form5->Text4, u'=' + data);
-            QTest::mouseClick(form5->Command3, Qt::LeftButton); // Auto: the length
-            if (!form5->Check1->isChecked())
-                QTest::mouseClick(form5->Check1, Qt::LeftButton); // Cover
+            rfid::test::enter(eepromWindow->inputBox, u'=' + data);
+            QTest::mouseClick(eepromWindow->autoButton, Qt::LeftButton); // Auto: the length
+            if (!eepromWindow->coverBox->isChecked())
+                QTest::mouseClick(eepromWindow->coverBox, Qt::LeftButton); // Cover
 
-            int before = int(linesOf(form5->Text1).size());
-            QTest::mouseClick(form5->Command1[1], Qt::LeftButton); // WRITE
+            int before = int(linesOf(eepromWindow->resultBox).size());
+            QTest::mouseClick(eepromWindow->writeButton, Qt::LeftButton); // WRITE
             ++t.exchanges;
             const auto written = m_sim.eeprom(address, length);
-            judge(t, linesOf(form5->Text1).mid(before),
+            judge(t, linesOf(eepromWindow->resultBox).mid(before),
                   bytesAsPlainText(written) == data ? u"Success"_qs : u"Failed"_qs);
 
-            before = int(linesOf(form5->Text1).size());
-            QTest::mouseClick(form5->Command1[0], Qt::LeftButton); // READ
+            before = int(linesOf(eepromWindow->resultBox).size());
+            QTest::mouseClick(eepromWindow->readButton, Qt::LeftButton); // READ
             ++t.exchanges;
-            judge(t, linesOf(form5->Text1).mid(before),
+            judge(t, linesOf(eepromWindow->resultBox).mid(before),
                   bytesAsPlainText(m_sim.eeprom(address, length)));
-            QTest::mouseClick(form5->Command2, Qt::LeftButton); // Exit
+            QTest::mouseClick(eepromWindow->exitButton, Qt::LeftButton); // Exit
         });
     }
 
@@ -372,19 +373,19 @@ private:
         Tally &t = tally(hex ? 8 : 7);
         ++t.runs;
         ++t.exchanges;
-        rfid::app::Form1 &f = form();
-        if (f.Check2[1]->isChecked() != hex)
-            QTest::mouseClick(f.Check2[1], Qt::LeftButton);
-        f.Text2->setPlainText(hex ? u"AB 02 01"_qs : QString::fromUtf16(u"\u00AB\u0002\u0001"));
-        const qsizetype before = f.Text1->length();
-        QTest::mouseClick(f.Command1, Qt::LeftButton);
+        rfid::app::MainWindow &f = form();
+        if (f.sendHexBox->isChecked() != hex)
+            QTest::mouseClick(f.sendHexBox, Qt::LeftButton);
+        f.sendArea->setPlainText(hex ? u"AB 02 01"_qs : QString::fromUtf16(u"\u00AB\u0002\u0001"));
+        const qsizetype before = f.receiveArea->length();
+        QTest::mouseClick(f.sendButton, Qt::LeftButton);
         const QString answer = m_s70 ? u"AB 04 01 02 00 "_qs : u"AB 04 01 04 00 "_qs;
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < kLineWaitMs &&
-               !f.Text1->text(before, f.Text1->length()).contains(answer))
+               !f.receiveArea->text(before, f.receiveArea->length()).contains(answer))
             QTest::qWait(20);
-        const QString arrived = f.Text1->text(before, f.Text1->length());
+        const QString arrived = f.receiveArea->text(before, f.receiveArea->length());
         if (arrived.contains(answer)) {
             ++t.shown;
             ++t.right;
@@ -519,7 +520,6 @@ int main(int argc, char **argv)
     rfid::bench::prepareOffscreen();
     QApplication app(argc, argv);
     const Options options = parseOptions(app);
-    rfid::FunctionBusy = false;
 
     PtySimulator sim;
     std::string error;
@@ -566,7 +566,7 @@ int main(int argc, char **argv)
         watchdog.alive();
         if (++functionsRun == 9) {
             afterFirstRoundKb = rfid::bench::statusKb("VmRSS");
-            areaAfterFirstRound = soak.form().Text1->length();
+            areaAfterFirstRound = soak.form().receiveArea->length();
         }
         if (clock.elapsed() >= nextSampleMs) {
             samples += QStringLiteral(" %1 s: %2 kB;")
@@ -577,7 +577,7 @@ int main(int argc, char **argv)
     }
     QTest::qWait(500); // the last noise drained into the Receive Area
     const long endKb = rfid::bench::statusKb("VmRSS");
-    const qsizetype area = soak.form().Text1->length();
+    const qsizetype area = soak.form().receiveArea->length();
 
     print(QStringLiteral("ran %1 functions in %2 s; the port was opened again %3 times after the "
                          "tool closed it\n\n")
@@ -606,6 +606,6 @@ int main(int argc, char **argv)
               .arg(endKb - afterFirstRoundKb - long((area - areaAfterFirstRound) / 1024))
               .arg(samples));
     if (soak.portOpen())
-        QTest::mouseClick(soak.form().Command3, Qt::LeftButton);
+        QTest::mouseClick(soak.form().openButton, Qt::LeftButton);
     return 0;
 }

@@ -21,7 +21,7 @@ std::optional<int> tokenValue(QStringView token);
 // separator.
 QList<QStringView> collapsedTokens(QStringView text);
 
-// HexToText's split: blanks trimmed at both ends; inside, a run of spaces
+// hexToText's split: blanks trimmed at both ends; inside, a run of spaces
 // alone is a separator per space (so two spaces enclose an empty token), a run
 // that holds a line break or tab is one separator.
 QList<QStringView> literalTokens(QStringView text);

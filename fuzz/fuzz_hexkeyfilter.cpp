@@ -1,4 +1,4 @@
-// HexKeyFilter over random key sequences typed into a model field: each key
+// hexKeyFilter over random key sequences typed into a model field: each key
 // goes through the filter, then is applied as a line edit applies it at the
 // end of its text (a full field refuses a character, a backspace removes the
 // last one), then the keys the filter injected go through the same way, in
@@ -9,8 +9,8 @@
 // digits, space, backspace, a few refused ones); a byte F0 or above instead
 // takes the next two bytes as any 16-bit key code.
 #include "FuzzInput.h"
+#include "ModelHexField.h"
 #include "core/HexKeyFilter.h"
-#include "core/SharedState.h"
 
 #include <QList>
 
@@ -22,56 +22,6 @@ namespace {
 constexpr qint16 kBackspace = 8;
 // A typed backspace brings at most two more (a whole group); a digit one space.
 constexpr int kMaxInjectedPerKey = 2;
-
-class ModelField : public core::KeyInjector
-{
-public:
-    explicit ModelField(int maxLength) : m_maxLength(maxLength) {}
-
-    const QString &text() const { return m_text; }
-
-    // Types key and runs what it injects; gives how many keys were injected.
-    int type(qint16 key)
-    {
-        m_injected = 0;
-        m_queue = {key};
-        while (!m_queue.isEmpty()) {
-            check(m_injected <= kMaxInjectedPerKey, "endless injection");
-            apply(m_queue.takeFirst());
-        }
-        return m_injected;
-    }
-
-    void inject(QStringView keys) override
-    {
-        while (!keys.isEmpty()) {
-            ++m_injected;
-            if (keys.startsWith(u"{BS}")) {
-                m_queue.append(kBackspace);
-                keys = keys.sliced(4);
-            } else {
-                check(keys.size() == 1 || keys[1] == u'{', "unknown injected key string");
-                m_queue.append(qint16(keys.front().unicode()));
-                keys = keys.sliced(1);
-            }
-        }
-    }
-
-private:
-    void apply(qint16 key)
-    {
-        core::HexKeyFilter(m_text, key, *this);
-        if (key == kBackspace)
-            m_text.chop(1);
-        else if (key != 0 && (m_maxLength < 0 || m_text.size() < m_maxLength))
-            m_text.append(QChar(char16_t(key)));
-    }
-
-    QString m_text;
-    int m_maxLength;
-    QList<qint16> m_queue;
-    int m_injected = 0;
-};
 
 qint16 nextKey(fuzz::FuzzInput &in)
 {
@@ -118,16 +68,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     fuzz::FuzzInput in(data, size);
     static constexpr int limits[] = {3, 6, 18, -1};
     const int maxLength = limits[in.byte() % 4];
-    SkipNextBackspace = false;
-
-    ModelField field(maxLength);
+    testsupport::ModelHexField field;
+    field.maxLength = maxLength;
     bool grouped = true; // no space typed yet
     while (!in.atEnd()) {
         const qint16 key = nextKey(in);
-        const QString before = field.text();
-        field.type(key);
-        const QString &after = field.text();
-        check(!SkipNextBackspace, "SkipNextBackspace left set after a key");
+        const QString before = field.text;
+        const int injected = field.type(key);
+        const QString &after = field.text;
+        check(!field.ranAway() && injected <= kMaxInjectedPerKey, "endless injection");
+        check(field.unknownInjections() == 0, "unknown injected key string");
+        check(!field.skipNextBackspace, "skip-next-backspace state left set after a key");
         check(maxLength < 0 || after.size() <= maxLength, "text beyond the field's limit");
         for (const QChar c : after)
             check(c == u' ' || isHexDigit(c), "a key other than a hex digit or space got in");

@@ -1,5 +1,5 @@
-// The token reader and HexToText on arbitrary text, against a plain
-// restatement of their rules, and HexToText's reading of FormatBytes.
+// The token reader and hexToText on arbitrary text, against a plain
+// restatement of their rules, and hexToText's reading of formatBytes.
 //
 // Input: a mode byte (bits 0-1 the text encoding), then the text. The limit of
 // 32,767 tokens is left to the unit tests: texts that long run a thousand
@@ -35,27 +35,27 @@ void checkHexToText(QStringView text)
     for (QStringView token : tokens)
         overflows = overflows || !fuzz::tokenValue(token);
     try {
-        const QString result = core::HexToText(text);
-        check(!overflows, "HexToText accepts a token above FF or too many tokens");
-        check(result.size() == tokens.size(), "HexToText gives one character per token");
+        const QString result = core::hexToText(text);
+        check(!overflows, "hexToText accepts a token above FF or too many tokens");
+        check(result.size() == tokens.size(), "hexToText gives one character per token");
         for (qsizetype i = 0; i < tokens.size(); ++i) {
             const QChar expected = core::CodePage::toChar(quint8(*fuzz::tokenValue(tokens[i])));
-            check(result[i] == expected, "HexToText character of a token");
+            check(result[i] == expected, "hexToText character of a token");
         }
     } catch (const core::TextError &e) {
-        check(overflows, "HexToText refuses a valid text");
-        check(e.kind() == core::TextError::Kind::Overflow, "HexToText error kind");
+        check(overflows, "hexToText refuses a valid text");
+        check(e.kind() == core::TextError::Kind::Overflow, "hexToText error kind");
     }
 }
 
-// FormatBytes' hex text reads back as the bytes' characters, 00 included.
+// formatBytes' hex text reads back as the bytes' characters, 00 included.
 void checkFormatRoundTrip(QByteArrayView bytes)
 {
     if (bytes.size() > core::kMaxCount)
         return;
-    const QString hex = core::FormatBytes(bytes, true);
-    check(hex.size() == 3 * bytes.size(), "FormatBytes hex length");
-    check(core::HexToText(hex) == core::CodePage::decode(bytes), "HexToText(FormatBytes)");
+    const QString hex = core::formatBytes(bytes, true);
+    check(hex.size() == 3 * bytes.size(), "formatBytes hex length");
+    check(core::hexToText(hex) == core::CodePage::decode(bytes), "hexToText(formatBytes)");
 }
 
 } // namespace

@@ -45,12 +45,12 @@ void checkClassifiers(QStringView reply, int index)
     check(modeCommand(index).isEmpty() == (index < 1 || index > 4), "modeCommand");
 }
 
-// The bytes read, as FormatBytes gives them to the windows.
+// The bytes read, as formatBytes gives them to the windows.
 void checkBytesRead(QByteArrayView bytes, int index)
 {
     if (bytes.size() > core::kMaxCount)
         return;
-    const QString reply = core::FormatBytes(bytes, true);
+    const QString reply = core::formatBytes(bytes, true);
     checkClassifiers(reply, index);
     check((readBlockReply(reply) == ReadReply::Data) == (bytes.size() == 19), "19 bytes a block");
     check((readEepromReply(reply) == ReadReply::Data) == (bytes.size() >= 4), "4 bytes a read");

@@ -1,6 +1,6 @@
 // SendHex's parsing (parseHexBytes, one write of its bytes) on arbitrary text
 // against a plain restatement of the sender's rules, and the round trip of
-// bytes through FormatBytes laid out as a user might type or paste them.
+// bytes through formatBytes laid out as a user might type or paste them.
 //
 // Input: a mode byte (bits 0-1 the text encoding), a layout byte for the round
 // trip, then the text, which is also the round trip's bytes. The limit of
@@ -75,8 +75,8 @@ void checkRoundTrip(QByteArrayView bytes, std::uint8_t layout)
 {
     if (bytes.isEmpty() || bytes.size() > core::kMaxCount)
         return;
-    check(core::parseHexBytes(core::FormatBytes(bytes, true)) == bytes,
-          "parseHexBytes(FormatBytes)");
+    check(core::parseHexBytes(core::formatBytes(bytes, true)) == bytes,
+          "parseHexBytes(formatBytes)");
     check(core::parseHexBytes(laidOut(bytes, layout)) == bytes, "parseHexBytes(laid out)");
 }
 

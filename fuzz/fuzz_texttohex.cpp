@@ -1,4 +1,4 @@
-// CountBytes and TextToHex on arbitrary text and counts.
+// countBytes and textToHex on arbitrary text and counts.
 //
 // Input: a mode byte (bits 0-1 the text encoding; bit 2 takes the count word
 // less 16,384, which reaches counts outside 1 to 32,767, else bits 4-7 shift
@@ -21,11 +21,11 @@ void checkCountBytes(QStringView text)
 {
     const bool tooLong = text.size() > core::kMaxCount;
     try {
-        check(core::CountBytes(text, false) == text.size(), "CountBytes plain");
-        check(core::CountBytes(text, true) == fuzz::collapsedTokens(text).size(), "CountBytes hex");
-        check(!tooLong, "CountBytes accepts more than 32767 characters");
+        check(core::countBytes(text, false) == text.size(), "countBytes plain");
+        check(core::countBytes(text, true) == fuzz::collapsedTokens(text).size(), "countBytes hex");
+        check(!tooLong, "countBytes accepts more than 32767 characters");
     } catch (const core::TextError &e) {
-        check(tooLong && e.kind() == core::TextError::Kind::Overflow, "CountBytes error");
+        check(tooLong && e.kind() == core::TextError::Kind::Overflow, "countBytes error");
     }
 }
 
@@ -34,29 +34,29 @@ void checkTextToHex(QStringView text, int count)
     const bool countValid = count >= 1 && count <= core::kMaxCount;
     const QStringView used = text.first(qMin(text.size(), qsizetype(qMax(count, 0))));
     try {
-        const QString hex = core::TextToHex(text, count);
-        check(countValid, "TextToHex accepts a count outside 1 to 32767");
-        check(core::CodePage::firstUnencodable(used) < 0, "TextToHex accepts a character");
-        check(hex.size() == 3 * qsizetype(count), "TextToHex gives three characters a byte");
+        const QString hex = core::textToHex(text, count);
+        check(countValid, "textToHex accepts a count outside 1 to 32767");
+        check(core::CodePage::firstUnencodable(used) < 0, "textToHex accepts a character");
+        check(hex.size() == 3 * qsizetype(count), "textToHex gives three characters a byte");
         // The characters' codes, then 00 up to count; compared as text, as the
         // sender reading a 32,767-byte hex text back would be slow to fuzz.
         const QByteArray codes = core::CodePage::encode(used);
         const qsizetype head = 3 * codes.size();
-        check(hex.first(head) == core::FormatBytes(codes, true), "TextToHex character codes");
-        check(hex.sliced(head) == u"00 "_qs.repeated(count - codes.size()), "TextToHex padding");
+        check(hex.first(head) == core::formatBytes(codes, true), "textToHex character codes");
+        check(hex.sliced(head) == u"00 "_qs.repeated(count - codes.size()), "textToHex padding");
         if (count <= 256) {
             QByteArray expected = codes;
             expected.append(count - codes.size(), '\0');
-            check(core::parseHexBytes(hex) == expected, "TextToHex read back");
+            check(core::parseHexBytes(hex) == expected, "textToHex read back");
         }
     } catch (const core::TextError &e) {
         if (!countValid) {
-            check(e.kind() == core::TextError::Kind::OutOfRange, "TextToHex count error kind");
+            check(e.kind() == core::TextError::Kind::OutOfRange, "textToHex count error kind");
         } else {
-            check(core::CodePage::firstUnencodable(used) >= 0, "TextToHex refuses a valid text");
-            check(e.kind() == core::TextError::Kind::Overflow, "TextToHex character error kind");
+            check(core::CodePage::firstUnencodable(used) >= 0, "textToHex refuses a valid text");
+            check(e.kind() == core::TextError::Kind::Overflow, "textToHex character error kind");
         }
-        check(!e.message().isEmpty(), "TextToHex message");
+        check(!e.message().isEmpty(), "textToHex message");
     }
 }
 

@@ -1,4 +1,4 @@
-#include "Form1.h"
+#include "MainWindow.h"
 #include "windows/Fonts.h"
 
 #include <QApplication>
@@ -11,7 +11,7 @@ int main(int argc, char *argv[])
     QGuiApplication::setDesktopFileName(QStringLiteral("example.korvantis.rfidtool"));
     rfid::windows::installFontSubstitutions();
 
-    rfid::app::Form1 form1;
-    form1.show();
+    rfid::app::MainWindow mainWindow;
+    mainWindow.show();
     return app.exec();
 }

@@ -162,7 +162,7 @@ std::optional<QString> trailerWriteRefusal(quint8 block, QByteArrayView blockDat
 {
     if (!isSectorTrailer(block) || accessBitsConsistent(blockData))
         return std::nullopt;
-    const QString access = FormatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
+    const QString access = formatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
     return QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
                           "%3) do not match their inverted copies, and writing them would lock "
                           "sector %2 of the card for good.")

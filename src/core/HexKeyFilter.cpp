@@ -1,7 +1,5 @@
 #include "HexKeyFilter.h"
 
-#include "SharedState.h"
-
 namespace rfid::core {
 namespace {
 
@@ -16,10 +14,10 @@ bool isHexEntryKey(qint16 key)
 // The typed backspace removes one character; the injected ones complete the
 // group. L mod 3 = 0: the group, its space and the typed one take three;
 // L mod 3 = 2: the two digits take two; L mod 3 = 1: the lone digit takes one.
-void filterBackspace(qsizetype length, KeyInjector &injector)
+void filterBackspace(qsizetype length, KeyInjector &injector, bool &skipNextBackspace)
 {
-    if (SkipNextBackspace) {
-        SkipNextBackspace = false;
+    if (skipNextBackspace) {
+        skipNextBackspace = false;
         return;
     }
     // An empty field has nothing to remove; injecting backspaces there would
@@ -29,28 +27,28 @@ void filterBackspace(qsizetype length, KeyInjector &injector)
     switch (length % 3) {
     case 0:
         injector.inject(u"{BS}{BS}");
-        SkipNextBackspace = true;
+        skipNextBackspace = true;
         break;
     case 1:
-        SkipNextBackspace = false;
+        skipNextBackspace = false;
         injector.inject(u"");
         break;
     case 2:
         injector.inject(u"{BS}");
-        SkipNextBackspace = true;
+        skipNextBackspace = true;
         break;
     }
 }
 
 } // namespace
 
-void HexKeyFilter(QStringView text, qint16 &key, KeyInjector &injector)
+void hexKeyFilter(QStringView text, qint16 &key, KeyInjector &injector, bool &skipNextBackspace)
 {
     // The whole length counts, also beyond 32,767 characters (only the
     // multi-line fields get there): the rule needs nothing but L mod 3.
     const qsizetype length = text.size();
     if (key == kBackspace) {
-        filterBackspace(length, injector);
+        filterBackspace(length, injector, skipNextBackspace);
         return;
     }
     if (!isHexEntryKey(key)) {

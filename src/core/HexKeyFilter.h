@@ -25,8 +25,10 @@ public:
 // swallowed by setting key to 0. A key typed after the first digit of a group
 // brings an injected space; a backspace removes a whole group by injecting
 // further backspaces, which come back through this filter and are let through
-// by rfid::SkipNextBackspace. Works from the length of text alone: it assumes
-// the caret at the end, nothing selected, and one character changed per key.
-void HexKeyFilter(QStringView text, qint16 &key, KeyInjector &injector);
+// by skipNextBackspace, which the caller keeps from one key to the next (set
+// while an injected backspace is on its way). Works from the length of text
+// alone: it assumes the caret at the end, nothing selected, and one character
+// changed per key.
+void hexKeyFilter(QStringView text, qint16 &key, KeyInjector &injector, bool &skipNextBackspace);
 
 } // namespace rfid::core

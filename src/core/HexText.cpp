@@ -128,7 +128,7 @@ QByteArray parseHexBytes(QStringView hexText)
     return bytes;
 }
 
-QString FormatBytes(QByteArrayView bytes, bool hex)
+QString formatBytes(QByteArrayView bytes, bool hex)
 {
     if (bytes.size() > kMaxCount)
         throwTooMany("bytes");
@@ -143,7 +143,7 @@ QString FormatBytes(QByteArrayView bytes, bool hex)
     return text;
 }
 
-QString TextToHex(QStringView text, int count)
+QString textToHex(QStringView text, int count)
 {
     if (count < 1 || count > kMaxCount) {
         throw TextError(TextError::Kind::OutOfRange,
@@ -158,7 +158,7 @@ QString TextToHex(QStringView text, int count)
     return bytesToHex(bytes);
 }
 
-QString HexToText(QStringView hexText)
+QString hexToText(QStringView hexText)
 {
     const QStringView text = trimBlanks(hexText);
     QString result;
@@ -187,7 +187,7 @@ QString HexToText(QStringView hexText)
     return result;
 }
 
-int CountBytes(QStringView text, bool hex)
+int countBytes(QStringView text, bool hex)
 {
     if (text.size() > kMaxCount)
         throwTooMany("characters");

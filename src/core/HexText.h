@@ -17,21 +17,21 @@ namespace rfid::core {
 inline constexpr int kMaxCount = 32767;
 
 // Bytes as hex text (hex) or as plain text that skips 00 bytes (!hex).
-QString FormatBytes(QByteArrayView bytes, bool hex);
+QString formatBytes(QByteArrayView bytes, bool hex);
 
 // The hex text of exactly count bytes: the single-byte codes of the first
 // count characters of text, padded with 00.
-QString TextToHex(QStringView text, int count);
+QString textToHex(QStringView text, int count);
 
 // One character per token, 00 included. Runs of spaces are not collapsed: two
 // spaces in a row enclose an empty token (00). A line break or tab separates
 // tokens, together with the spaces around it, so a hex text laid out over
 // several lines reads as the bytes it shows.
-QString HexToText(QStringView hexText);
+QString hexToText(QStringView hexText);
 
 // How many bytes an entry field's text stands for: tokens in hex mode,
 // characters in plain mode.
-int CountBytes(QStringView text, bool hex);
+int countBytes(QStringView text, bool hex);
 
 // The value of a hex digit in either case, or -1.
 int hexDigitValue(QChar c);
@@ -45,7 +45,7 @@ quint8 readHexToken(QStringView token);
 // every token one byte. No token is an out-of-range error.
 QByteArray parseHexBytes(QStringView hexText);
 
-// The tokens of a hex text, split as parseHexBytes and CountBytes split them.
+// The tokens of a hex text, split as parseHexBytes and countBytes split them.
 QList<QStringView> splitHexTokens(QStringView hexText);
 
 } // namespace rfid::core

@@ -28,16 +28,16 @@ QString joined(std::initializer_list<QStringView> parts)
 
 } // namespace
 
-QStringView modeCommand(int functionIndex)
+QStringView modeCommand(Function function)
 {
-    switch (functionIndex) {
-    case 1:
+    switch (function) {
+    case Function::CardSerialNumbers:
         return kSerialNumberMode;
-    case 2:
+    case Function::AddToList:
         return kAddToListMode;
-    case 3:
+    case Function::RemoveFromList:
         return kRemoveFromListMode;
-    case 4:
+    case Function::CheckList:
         return kCheckListMode;
     default:
         return {};
@@ -117,20 +117,20 @@ WriteReply writeEepromReply(QStringView reply)
     return WriteReply::None;
 }
 
-ModeReport modeReport(int functionIndex, QStringView reply)
+ModeReport modeReport(Function function, QStringView reply)
 {
-    switch (functionIndex) {
-    case 1:
+    switch (function) {
+    case Function::CardSerialNumbers:
         return reply.size() == 12 ? ModeReport::SerialNumber : ModeReport::None;
-    case 2:
+    case Function::AddToList:
         return reply == u"03 "   ? ModeReport::AddSuccess
                : reply == u"FC " ? ModeReport::UnableToAdd
                                  : ModeReport::None;
-    case 3:
+    case Function::RemoveFromList:
         return reply == u"05 "   ? ModeReport::DeleteSuccess
                : reply == u"FA " ? ModeReport::UnableToDelete
                                  : ModeReport::None;
-    case 4:
+    case Function::CheckList:
         return reply == u"04 "   ? ModeReport::Yes
                : reply == u"FB " ? ModeReport::No
                                  : ModeReport::None;

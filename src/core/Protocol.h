@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Function.h"
+
 #include <QString>
 #include <QStringView>
 
@@ -11,7 +13,7 @@
 //
 // Command texts go out through the hex sender, which trims them, folds runs of
 // spaces and reads every token as one byte, so a one-digit token is a byte
-// below 10. Reply texts are what FormatBytes(bytes, true) makes of the bytes
+// below 10. Reply texts are what formatBytes(bytes, true) makes of the bytes
 // read: they are compared whole and case-sensitively, trailing space included,
 // or by their length in characters (three a byte).
 namespace rfid::core::protocol {
@@ -19,7 +21,7 @@ namespace rfid::core::protocol {
 inline constexpr QStringView kCardTypeRequest = u"AB 02 01";
 inline constexpr QStringView kEndFunction = u"AB 02 10";
 
-// Mode commands, by function index 1 to 4.
+// Mode commands of the four reporting functions.
 inline constexpr QStringView kSerialNumberMode = u"02";
 inline constexpr QStringView kAddToListMode = u"03";
 inline constexpr QStringView kRemoveFromListMode = u"05";
@@ -42,8 +44,8 @@ inline constexpr QStringView kKeyB = u"01";
 // reply; they are not examined.
 inline constexpr int kReplyHeadBytes = 3;
 
-// The mode command of function index 1 to 4; empty for any other index.
-QStringView modeCommand(int functionIndex);
+// The mode command of a reporting function; empty for any other function.
+QStringView modeCommand(Function function);
 
 // "AB 0A 03 " block " " keyType " " key. block and key are trimmed of spaces,
 // so a field's text can be passed as it is; the block is read as hex digits.
@@ -99,8 +101,9 @@ ReadReply readEepromReply(QStringView reply);
 // "AB 02 0A " written, "AB 02 F5 " not.
 WriteReply writeEepromReply(QStringView reply);
 
-// What one poll read while the mode of function index 1 to 4 runs: 1, any
-// 12 characters; 2, "03 " or "FC "; 3, "05 " or "FA "; 4, "04 " or "FB ".
-ModeReport modeReport(int functionIndex, QStringView reply);
+// What one poll read while the mode of a reporting function runs: Card SN,
+// any 12 characters; Add2List, "03 " or "FC "; ReMovList, "05 " or "FA ";
+// IfInList, "04 " or "FB ". None for any other function.
+ModeReport modeReport(Function function, QStringView reply);
 
 } // namespace rfid::core::protocol

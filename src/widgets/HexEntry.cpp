@@ -98,7 +98,7 @@ std::optional<qint16> keyCode(const QKeyEvent &event, const QWidget *field)
 // The filter works from the length of the text alone and takes for granted
 // that every key adds or removes the last character. Where this key will not
 // do that, the filter is shown an empty text, with which it injects nothing
-// (a backspace still consumes SkipNextBackspace). Otherwise the injection
+// (a backspace still consumes the skip state). Otherwise the injection
 // would not end: a backspace with the caret at the start removes nothing, so
 // each of the two backspaces it injects meets the same length and injects two
 // more; a backspace that deletes a selection or a word (Ctrl+Backspace)
@@ -160,7 +160,7 @@ bool HexEntry::eventFilter(QObject *watched, QEvent *event)
     if (!code)
         return false;
     qint16 key = *code;
-    core::HexKeyFilter(filterText(keyEvent, key, m_field), key, m_injector);
+    core::hexKeyFilter(filterText(keyEvent, key, m_field), key, m_injector, s_skipNextBackspace);
     // The filter either swallows the key or lets it through unchanged.
     return key == 0;
 }

@@ -20,7 +20,7 @@ public:
     void inject(QStringView keys) override;
 };
 
-// Runs a field's key presses through HexKeyFilter: the hookup of every hex
+// Runs a field's key presses through hexKeyFilter: the hookup of every hex
 // entry field (send area, key, address, length, input data).
 class HexEntry : public QObject
 {
@@ -33,6 +33,12 @@ public:
     // installs nothing, for any other kind of widget.
     static HexEntry *install(QWidget *field, std::function<bool()> active = {});
 
+    // Whether the next backspace any hooked field sees is one the filter
+    // injected itself. One state for every field: the injected keys go to the
+    // focused widget, so a backspace injected for one field may be consumed
+    // in another when the focus moves in between.
+    static bool skipsNextBackspace() { return s_skipNextBackspace; }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -42,6 +48,8 @@ private:
     QWidget *m_field;
     std::function<bool()> m_active;
     FocusKeyInjector m_injector;
+
+    static inline bool s_skipNextBackspace = false;
 };
 
 } // namespace rfid::widgets

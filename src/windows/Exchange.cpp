@@ -9,7 +9,7 @@ namespace rfid::windows {
 
 void Exchange::send(const QString &commandText)
 {
-    m_host.SendHex(commandText);
+    m_host.sendHex(commandText);
     uiSleep(kReplyWaitMs);
 }
 
@@ -38,10 +38,10 @@ QString Exchange::replyText(const QByteArray &bytes)
 
 QString Exchange::formatAll(QByteArrayView bytes, bool hex)
 {
-    // FormatBytes takes at most 32,767 bytes a call; a flood can bring more.
+    // formatBytes takes at most 32,767 bytes a call; a flood can bring more.
     QString text;
     for (qsizetype at = 0; at < bytes.size(); at += core::kMaxCount)
-        text += core::FormatBytes(
+        text += core::formatBytes(
             bytes.sliced(at, qMin<qsizetype>(core::kMaxCount, bytes.size() - at)), hex);
     return text;
 }

@@ -9,14 +9,13 @@ class Host;
 
 // One exchange with the module: send the command text, wait 200 ms on the user
 // interface thread, then read the reply either once or by draining. The
-// function holds FunctionBusy meanwhile, so the terminal leaves the reply
-// bytes alone.
+// dispatcher is busy meanwhile, so the terminal leaves the reply bytes alone.
 class Exchange
 {
 public:
     explicit Exchange(Host &host) : m_host(host) {}
 
-    // SendHex, then the 200 ms wait. A command that SendHex refuses still
+    // sendHex, then the 200 ms wait. A command that sendHex refuses still
     // waits and reads, as every exchange does.
     void send(const QString &commandText);
 

@@ -1,15 +1,14 @@
 #include "FunctionDispatcher.h"
 
+#include "CardBlockWindow.h"
+#include "CardListWindow.h"
+#include "CardTypeWindow.h"
+#include "EepromWindow.h"
 #include "Exchange.h"
-#include "Form2.h"
-#include "Form3.h"
-#include "Form4.h"
-#include "Form5.h"
 #include "Host.h"
 #include "MessageBox.h"
 #include "UiSleep.h"
 #include "core/Protocol.h"
-#include "core/SharedState.h"
 
 #include <QDialog>
 
@@ -23,34 +22,48 @@ FunctionDispatcher::FunctionDispatcher(Host &host, QObject *parent) : QObject(pa
 
 FunctionDispatcher::~FunctionDispatcher()
 {
-    if (m_form2)
-        delete m_form2.data();
+    if (m_cardTypeWindow)
+        delete m_cardTypeWindow.data();
 }
 
-void FunctionDispatcher::click(qint16 index)
+FunctionDispatcher::Function FunctionDispatcher::functionAt(int row)
 {
-    FunctionBusy = true;
-    CurrentFunction = index;
-    switch (index) {
-    case 0:
+    static constexpr Function kRow[] = {
+        Function::CardType,       Function::CardSerialNumbers, Function::AddToList,
+        Function::RemoveFromList, Function::CheckList,         Function::CardBlock,
+        Function::Eeprom,
+    };
+    Q_ASSERT(row >= 0 && row < int(std::size(kRow)));
+    return kRow[row];
+}
+
+void FunctionDispatcher::run(Function function)
+{
+    m_busy = true;
+    m_lastFunction = function;
+    switch (function) {
+    case Function::CardType:
         cardType();
         break;
-    case 1:
-    case 2:
-    case 3:
-    case 4:
-        reportingMode(index);
+    case Function::CardSerialNumbers:
+    case Function::AddToList:
+    case Function::RemoveFromList:
+    case Function::CheckList:
+        reportingMode(function);
         break;
-    case 5:
-        runModal(new Form4(m_host, m_host.hostWindow()));
+    case Function::CardBlock:
+        runModal(new CardBlockWindow(m_host, m_host.hostWindow()));
         break;
-    case 6:
-        runModal(new Form5(m_host, m_host.hostWindow()));
-        break;
-    default:
+    case Function::Eeprom:
+        runModal(new EepromWindow(m_host, m_host.hostWindow()));
         break;
     }
-    FunctionBusy = false;
+    m_busy = false;
+}
+
+CardTypeWindow *FunctionDispatcher::cardTypeWindow() const
+{
+    return m_cardTypeWindow;
 }
 
 void FunctionDispatcher::abandon()
@@ -59,17 +72,17 @@ void FunctionDispatcher::abandon()
         m_modal->reject();
 }
 
-Form2 *FunctionDispatcher::loadForm2()
+CardTypeWindow *FunctionDispatcher::loadCardTypeWindow()
 {
     // Once closed, the window is unloaded: the next load starts from the design
     // colours even if its deletion is still pending.
-    if (m_form2 && !m_form2->isVisible())
-        delete m_form2.data();
-    if (!m_form2) {
-        m_form2 = new Form2();
-        m_form2->setAttribute(Qt::WA_DeleteOnClose);
+    if (m_cardTypeWindow && !m_cardTypeWindow->isVisible())
+        delete m_cardTypeWindow.data();
+    if (!m_cardTypeWindow) {
+        m_cardTypeWindow = new CardTypeWindow();
+        m_cardTypeWindow->setAttribute(Qt::WA_DeleteOnClose);
     }
-    return m_form2;
+    return m_cardTypeWindow;
 }
 
 void FunctionDispatcher::cardType()
@@ -86,29 +99,29 @@ void FunctionDispatcher::cardType()
     if (exchange.portLost())
         return;
     // Recolouring loads the window; an unknown card shows it all the same.
-    Form2 *form2 = loadForm2();
+    CardTypeWindow *cardTypeWindow = loadCardTypeWindow();
     switch (protocol::cardType(reply)) {
     case protocol::CardType::S50:
-        form2->showCardType(Form2::Lit::S50);
+        cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
         break;
     case protocol::CardType::S70:
-        form2->showCardType(Form2::Lit::S70);
+        cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
         break;
     case protocol::CardType::Unknown:
         showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
         break;
     }
-    form2->show();
-    form2->raise();
+    cardTypeWindow->show();
+    cardTypeWindow->raise();
 }
 
-void FunctionDispatcher::reportingMode(qint16 index)
+void FunctionDispatcher::reportingMode(Function function)
 {
     Exchange exchange(m_host);
-    exchange.send(protocol::modeCommand(index).toString());
+    exchange.send(protocol::modeCommand(function).toString());
     if (exchange.portLost())
         return;
-    runModal(new Form3(m_host, m_host.hostWindow()));
+    runModal(new CardListWindow(m_host, function, m_host.hostWindow()));
 }
 
 void FunctionDispatcher::runModal(QDialog *window)
@@ -125,7 +138,7 @@ void FunctionDispatcher::endFunction()
     if (exchange.portLost())
         return;
     exchange.send(protocol::kEndFunction.toString());
-    m_host.EmptyInputBuffer();
+    m_host.emptyInputBuffer();
 }
 
 } // namespace rfid::windows

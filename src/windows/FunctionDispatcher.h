@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Function.h"
+
 #include <QObject>
 #include <QPointer>
 
@@ -7,40 +9,53 @@ class QDialog;
 
 namespace rfid::windows {
 
-class Form2;
+class CardTypeWindow;
 class Host;
 
 // The handler behind the seven function buttons. It takes the port from the
-// terminal for the length of a function (FunctionBusy), records the function
-// (CurrentFunction), runs the card type exchange or opens the function's
-// window modally, and ends every modal function on the module.
+// terminal for the length of a function (isBusy()), runs the card type
+// exchange or opens the function's window modally, and ends every modal
+// function on the module.
 class FunctionDispatcher : public QObject
 {
     Q_OBJECT
 
 public:
+    using Function = core::Function;
+
     FunctionDispatcher(Host &host, QObject *parent = nullptr);
     ~FunctionDispatcher() override;
 
-    // Click of function button index (0 to 6).
-    void click(qint16 index);
+    // The function of function button row index 0 to 6.
+    static Function functionAt(int row);
+
+    // Runs function; returns when it has ended on the module.
+    void run(Function function);
+
+    // True while a function runs: the terminal then leaves arriving bytes in
+    // the port's input buffer for the function to read.
+    bool isBusy() const { return m_busy; }
+    // The function started last (Card Type before any); kept after it ends.
+    Function lastFunction() const { return m_lastFunction; }
 
     // The device went away: closes the function window that is open, and the
     // function ends without talking to the module.
     void abandon();
 
     // The card type window, while it is loaded.
-    Form2 *cardTypeWindow() const { return m_form2; }
+    CardTypeWindow *cardTypeWindow() const;
 
 private:
     void cardType();
-    void reportingMode(qint16 index);
+    void reportingMode(Function function);
     void runModal(QDialog *window);
     void endFunction();
-    Form2 *loadForm2();
+    CardTypeWindow *loadCardTypeWindow();
 
     Host &m_host;
-    QPointer<Form2> m_form2;
+    bool m_busy = false;
+    Function m_lastFunction = Function::CardType;
+    QPointer<CardTypeWindow> m_cardTypeWindow;
     QPointer<QDialog> m_modal;
 };
 

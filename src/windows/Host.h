@@ -19,9 +19,9 @@ public:
 
     // Writes the bytes of a hex text in one write; reports its own failures in
     // a message box and returns normally.
-    virtual void SendHex(const QString &text) = 0;
+    virtual void sendHex(const QString &text) = 0;
     // Reads and discards everything waiting in the port's input buffer.
-    virtual void EmptyInputBuffer() = 0;
+    virtual void emptyInputBuffer() = 0;
     virtual serial::SerialComponent &port() = 0;
     virtual void clearReceiveArea() = 0;
     virtual QWidget *hostWindow() = 0;

@@ -13,6 +13,22 @@ void appendLine(QPlainTextEdit *box, const QString &line)
     end.insertText(line + u'\n');
 }
 
+void appendOutcome(QPlainTextEdit *box, core::protocol::ReadReply reply,
+                   const std::function<QString()> &data)
+{
+    using core::protocol::ReadReply;
+    if (reply != ReadReply::None)
+        appendLine(box, reply == ReadReply::Data ? data() : QStringLiteral("Fail to read"));
+}
+
+void appendOutcome(QPlainTextEdit *box, core::protocol::WriteReply reply)
+{
+    using core::protocol::WriteReply;
+    if (reply != WriteReply::None)
+        appendLine(box, reply == WriteReply::Success ? QStringLiteral("Success")
+                                                     : QStringLiteral("Failed"));
+}
+
 QString boxText(const QPlainTextEdit *box)
 {
     // toPlainText() would turn no-break spaces (byte A0) into spaces; the raw

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/Protocol.h"
+
 #include <QString>
+#include <functional>
 
 class QPlainTextEdit;
 
@@ -17,6 +20,13 @@ void appendLine(QPlainTextEdit *box, const QString &line);
 // The box's text with CR LF line breaks, every character as typed (a no-break
 // space stays one).
 QString boxText(const QPlainTextEdit *box);
+
+// The Result line of an exchange: a read's data (data() is asked only for a
+// data reply), "Fail to read", "Success" or "Failed". A reply that is none of
+// these adds nothing.
+void appendOutcome(QPlainTextEdit *box, core::protocol::ReadReply reply,
+                   const std::function<QString()> &data);
+void appendOutcome(QPlainTextEdit *box, core::protocol::WriteReply reply);
 
 // Replaces the box's text; CR LF and lone CR or LF become the box's line
 // breaks.

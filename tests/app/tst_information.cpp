@@ -1,8 +1,8 @@
 #include "Modal.h"
 #include "Pty.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
-#include "windows/Form6.h"
+#include "windows/InformationWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>
@@ -11,8 +11,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
-using rfid::app::Form1;
-using rfid::windows::Form6;
+using rfid::app::MainWindow;
+using rfid::windows::InformationWindow;
 
 // Stands in for the desktop's browser: records the pages it is asked to open.
 class FakeBrowser : public QObject
@@ -28,10 +28,10 @@ public:
 
 namespace {
 
-Form6 *shownForm6()
+InformationWindow *shownForm6()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *f = qobject_cast<Form6 *>(w); f && f->isVisible())
+        if (auto *f = qobject_cast<InformationWindow *>(w); f && f->isVisible())
             return f;
     }
     return nullptr;
@@ -55,32 +55,32 @@ void TestInformation::opensModelessOnceWithPortClosedOrOpen()
     QString error;
     QVERIFY(peer.start(&error));
     const QString path = peer.slavePath();
-    Form1 form([path](int) { return path; });
+    MainWindow form([path](int) { return path; });
     form.show();
 
-    QTest::mouseClick(form.Command6, Qt::LeftButton);
-    Form6 *first = shownForm6();
+    QTest::mouseClick(form.informationButton, Qt::LeftButton);
+    InformationWindow *first = shownForm6();
     QVERIFY(first);
     QCOMPARE(first->windowTitle(), u"Information"_qs);
-    QCOMPARE(first->Label1->text(), u"@KORVANTIS  "_qs);
-    QCOMPARE(first->Label2->text(), u"BETA V0.9"_qs);
-    QVERIFY(first->Label3->text().startsWith(u"Please report bug to "));
-    QVERIFY(first->Label4->text().endsWith(u':'));
+    QCOMPARE(first->makerLabel->text(), u"@KORVANTIS  "_qs);
+    QCOMPARE(first->versionLabel->text(), u"BETA V0.9"_qs);
+    QVERIFY(first->supportLabel->text().startsWith(u"Please report bug to "));
+    QVERIFY(first->sourceCodeLabel->text().endsWith(u':'));
     QVERIFY(!first->isModal());
     QVERIFY(!QApplication::activeModalWidget());
 
     // The main window stays usable: the port opens while the window is up.
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QVERIFY(form.MSComm1->portOpen());
-    QTest::mouseClick(form.Command6, Qt::LeftButton);
+    QTest::mouseClick(form.openButton, Qt::LeftButton);
+    QVERIFY(form.port().portOpen());
+    QTest::mouseClick(form.informationButton, Qt::LeftButton);
     QCOMPARE(shownForm6(), first);
     QVERIFY(peer.received().isEmpty());
 
     // Exit unloads it; the next press loads it afresh.
-    QPointer<Form6> gone(first);
-    QTest::mouseClick(first->Command2, Qt::LeftButton);
+    QPointer<InformationWindow> gone(first);
+    QTest::mouseClick(first->exitButton, Qt::LeftButton);
     QTRY_VERIFY(!gone);
-    QTest::mouseClick(form.Command6, Qt::LeftButton);
+    QTest::mouseClick(form.informationButton, Qt::LeftButton);
     QVERIFY(shownForm6());
 }
 
@@ -88,9 +88,9 @@ void TestInformation::buyOpensTheProductPage()
 {
     FakeBrowser browser;
     QDesktopServices::setUrlHandler(u"http"_qs, &browser, "open");
-    Form6 form6;
-    form6.show();
-    QTest::mouseClick(form6.Command1, Qt::LeftButton);
+    InformationWindow infoWindow;
+    infoWindow.show();
+    QTest::mouseClick(infoWindow.buyButton, Qt::LeftButton);
     QDesktopServices::unsetUrlHandler(u"http"_qs);
     QCOMPARE(browser.opened.size(), 1);
     const QUrl page = browser.opened.first();
@@ -98,21 +98,21 @@ void TestInformation::buyOpensTheProductPage()
     QVERIFY(page.host().endsWith(u".example"));
     QCOMPARE(page.path(), u"/korvantis/index.php"_qs);
     QCOMPARE(page.query(), u"main_page=product_info&cPath=96_299&products_id=2204"_qs);
-    QVERIFY(form6.isVisible());
+    QVERIFY(infoWindow.isVisible());
 }
 
 void TestInformation::buyWithoutABrowserShowsNothing()
 {
     rfid::test::ModalAnswerer boxes;
     boxes.answerBoxes();
-    Form6 form6;
-    form6.show();
-    QSignalSpy asked(&form6, &Form6::productPageRequested);
-    QTest::mouseClick(form6.Command1, Qt::LeftButton);
+    InformationWindow infoWindow;
+    infoWindow.show();
+    QSignalSpy asked(&infoWindow, &InformationWindow::productPageRequested);
+    QTest::mouseClick(infoWindow.buyButton, Qt::LeftButton);
     QCOMPARE(asked.count(), 1);
     QTest::qWait(100);
     QVERIFY(boxes.boxes().isEmpty());
-    QVERIFY(form6.isVisible());
+    QVERIFY(infoWindow.isVisible());
 }
 
 QTEST_MAIN(TestInformation)

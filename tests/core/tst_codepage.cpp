@@ -44,8 +44,8 @@ private slots:
 
     void charactersWithoutCode()
     {
-        for (char16_t u : {char16_t(0x80), char16_t(0x9F), char16_t(0x4E2D), char16_t(0x0100),
-                           char16_t(0xD83D)})
+        for (char16_t u :
+             {char16_t(0x80), char16_t(0x9F), char16_t(0x4E2D), char16_t(0x0100), char16_t(0xD83D)})
             QVERIFY(!CodePage::toByte(QChar(u)));
         QCOMPARE(CodePage::firstUnencodable(u"ab\u4E2Dc"), 2);
         QCOMPARE(CodePage::firstUnencodable(u"abc"), -1);

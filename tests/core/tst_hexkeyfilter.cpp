@@ -1,10 +1,11 @@
+#include "ModelHexField.h"
 #include "core/HexKeyFilter.h"
-#include "core/SharedState.h"
 
 #include <QList>
 #include <QTest>
 
 using namespace rfid::core;
+using rfid::testsupport::ModelHexField;
 
 namespace {
 
@@ -18,54 +19,6 @@ public:
     void inject(QStringView keys) override { calls << keys.toString(); }
 };
 
-// A field as the filter sees it: keys applied at the end of the text, a
-// maximum length, and injected keys queued and fed back in order after the
-// key that caused them, as the focused widget receives them.
-class ModelField : public KeyInjector
-{
-public:
-    QString text;
-    int maxLength = -1;
-
-    void type(QStringView keys)
-    {
-        for (QChar c : keys) {
-            m_queue.append(qint16(c.unicode()));
-            while (!m_queue.isEmpty() && ++m_handled < kRunaway)
-                handle(m_queue.takeFirst());
-        }
-    }
-    bool ranAway() const { return m_handled >= kRunaway; }
-
-    void inject(QStringView keys) override
-    {
-        while (!keys.isEmpty()) {
-            if (keys.startsWith(u"{BS}")) {
-                m_queue.append(kBs);
-                keys = keys.sliced(4);
-            } else {
-                m_queue.append(qint16(keys.front().unicode()));
-                keys = keys.sliced(1);
-            }
-        }
-    }
-
-private:
-    static constexpr int kRunaway = 1000;
-
-    void handle(qint16 key)
-    {
-        HexKeyFilter(text, key, *this);
-        if (key == kBs)
-            text.chop(1);
-        else if (key != 0 && (maxLength < 0 || text.size() < maxLength))
-            text.append(QChar(char16_t(key)));
-    }
-
-    QList<qint16> m_queue;
-    int m_handled = 0;
-};
-
 } // namespace
 
 class TestHexKeyFilter : public QObject
@@ -73,8 +26,6 @@ class TestHexKeyFilter : public QObject
     Q_OBJECT
 
 private slots:
-    void init() { rfid::SkipNextBackspace = false; }
-
     void oneKey_data();
     void oneKey();
     void onlyHexDigitsSpaceAndBackspacePass();
@@ -140,15 +91,15 @@ void TestHexKeyFilter::oneKey()
     QFETCH(QStringList, injected);
     QFETCH(bool, skipAfter);
 
-    rfid::SkipNextBackspace = skipBefore;
+    bool skip = skipBefore;
     const QString before = text;
     qint16 code = qint16(key);
     RecordingInjector injector;
-    HexKeyFilter(text, code, injector);
+    hexKeyFilter(text, code, injector, skip);
 
     QCOMPARE(code, qint16(keyAfter));
     QCOMPARE(injector.calls, injected);
-    QCOMPARE(rfid::SkipNextBackspace, skipAfter);
+    QCOMPARE(skip, skipAfter);
     QCOMPARE(text, before);
 }
 
@@ -164,17 +115,16 @@ void TestHexKeyFilter::onlyHexDigitsSpaceAndBackspacePass()
         const qint16 key = qint16(value);
         const bool passes = value >= 0 && passing.contains(QChar(char16_t(value)));
         for (const QString &text : {u"1"_qs, u"12"_qs}) {
-            rfid::SkipNextBackspace = true;
+            bool skip = true;
             qint16 code = key;
             RecordingInjector injector;
-            HexKeyFilter(text, code, injector);
+            hexKeyFilter(text, code, injector, skip);
             const QStringList injected =
                 passes && text.size() == 1 ? QStringList{u" "_qs} : QStringList();
-            if (code != (passes ? key : 0) || injector.calls != injected ||
-                !rfid::SkipNextBackspace)
+            if (code != (passes ? key : 0) || injector.calls != injected || !skip)
                 QFAIL(qPrintable(u"key %1 after \"%2\": key %3, injected [%4], flag %5"_qs.arg(
                     QString::number(value), text, QString::number(code), injector.calls.join(u'|'),
-                    QString::number(rfid::SkipNextBackspace))));
+                    QString::number(skip))));
         }
     }
 }
@@ -223,15 +173,15 @@ void TestHexKeyFilter::typing()
     QFETCH(QString, keys);
     QFETCH(QString, expected);
 
-    rfid::SkipNextBackspace = skipBefore;
-    ModelField field;
+    ModelHexField field;
     field.text = start;
     field.maxLength = maxLength;
-    field.type(keys);
+    field.skipNextBackspace = skipBefore;
+    field.type(QStringView(keys));
 
     QVERIFY(!field.ranAway());
     QCOMPARE(field.text, expected);
-    QVERIFY(!rfid::SkipNextBackspace);
+    QVERIFY(!field.skipNextBackspace);
 }
 
 QTEST_APPLESS_MAIN(TestHexKeyFilter)

@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
 
@@ -7,14 +8,6 @@ using namespace rfid::core;
 
 namespace {
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 } // namespace
 
 class TestHexText : public QObject
@@ -22,31 +15,31 @@ class TestHexText : public QObject
     Q_OBJECT
 
 private slots:
-    void formatBytes_data();
-    void formatBytes();
+    void formatBytesTable_data();
+    void formatBytesTable();
     void formatBytesTooMany();
 
-    void textToHex_data();
-    void textToHex();
+    void textToHexTable_data();
+    void textToHexTable();
     void textToHexRefusesCharWithoutCode();
     void textToHexCountOutOfRange();
 
-    void hexToText_data();
-    void hexToText();
+    void hexToTextTable_data();
+    void hexToTextTable();
     void hexToTextOverflowNamesToken();
 
-    void countBytes_data();
-    void countBytes();
+    void countBytesTable_data();
+    void countBytesTable();
 
-    void parseHexBytes_data();
-    void parseHexBytes();
+    void parseHexBytesTable_data();
+    void parseHexBytesTable();
     void parseHexBytesErrors_data();
     void parseHexBytesErrors();
 
     void allByteValuesRoundTrip();
 };
 
-void TestHexText::formatBytes_data()
+void TestHexText::formatBytesTable_data()
 {
     QTest::addColumn<QByteArray>("input");
     QTest::addColumn<bool>("hex");
@@ -54,8 +47,8 @@ void TestHexText::formatBytes_data()
 
     QTest::newRow("abc hex") << bytes({0x61, 0x62, 0x63}) << true << u"61 62 63 "_qs;
     QTest::newRow("abc plain") << bytes({0x61, 0x62, 0x63}) << false << u"abc"_qs;
-    QTest::newRow("two-digit rule") << bytes({0x00, 0x0F, 0x10, 0xFF}) << true
-                                    << u"00 0F 10 FF "_qs;
+    QTest::newRow("two-digit rule")
+        << bytes({0x00, 0x0F, 0x10, 0xFF}) << true << u"00 0F 10 FF "_qs;
     QTest::newRow("plain skips 00") << bytes({0x61, 0x00, 0x62}) << false << u"ab"_qs;
     QTest::newRow("empty hex") << QByteArray() << true << QString();
     QTest::newRow("empty plain") << QByteArray() << false << QString();
@@ -63,23 +56,23 @@ void TestHexText::formatBytes_data()
     QTest::newRow("zeros hex") << bytes({0, 0}) << true << u"00 00 "_qs;
     QTest::newRow("failure reply") << bytes({0xAB, 0x02, 0xFC}) << true << u"AB 02 FC "_qs;
     QTest::newRow("odd count") << bytes({1, 2, 3}) << true << u"01 02 03 "_qs;
-    QTest::newRow("1252 euro and controls") << bytes({0x80, 0x81, 0x9D, 0xE9}) << false
-                                           << u"\u20AC\u0081\u009D\u00E9"_qs;
+    QTest::newRow("1252 euro and controls")
+        << bytes({0x80, 0x81, 0x9D, 0xE9}) << false << u"\u20AC\u0081\u009D\u00E9"_qs;
 }
 
-void TestHexText::formatBytes()
+void TestHexText::formatBytesTable()
 {
     QFETCH(QByteArray, input);
     QFETCH(bool, hex);
     QFETCH(QString, expected);
-    QCOMPARE(FormatBytes(input, hex), expected);
+    QCOMPARE(formatBytes(input, hex), expected);
 }
 
 void TestHexText::formatBytesTooMany()
 {
-    QCOMPARE(FormatBytes(QByteArray(32767, 'a'), true).size(), 32767 * 3);
+    QCOMPARE(formatBytes(QByteArray(32767, 'a'), true).size(), 32767 * 3);
     try {
-        FormatBytes(QByteArray(32768, 'a'), false);
+        formatBytes(QByteArray(32768, 'a'), false);
         QFAIL("32,768 bytes were formatted");
     } catch (const TextError &e) {
         QCOMPARE(e.kind(), TextError::Kind::Overflow);
@@ -87,7 +80,7 @@ void TestHexText::formatBytesTooMany()
     }
 }
 
-void TestHexText::textToHex_data()
+void TestHexText::textToHexTable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("count");
@@ -102,12 +95,12 @@ void TestHexText::textToHex_data()
     QTest::newRow("no code past count is not looked at") << u"ab\u4E2D"_qs << 2 << u"61 62 "_qs;
 }
 
-void TestHexText::textToHex()
+void TestHexText::textToHexTable()
 {
     QFETCH(QString, text);
     QFETCH(int, count);
     QFETCH(QString, expected);
-    QCOMPARE(TextToHex(text, count), expected);
+    QCOMPARE(textToHex(text, count), expected);
 }
 
 void TestHexText::textToHexRefusesCharWithoutCode()
@@ -116,7 +109,7 @@ void TestHexText::textToHexRefusesCharWithoutCode()
     const QString named[] = {u"U+4E2D"_qs, u"U+1F600"_qs, u"U+0080"_qs};
     for (int i = 0; i < 3; ++i) {
         try {
-            TextToHex(texts[i], 3);
+            textToHex(texts[i], 3);
             QFAIL("a character without a single-byte code was converted");
         } catch (const TextError &e) {
             QCOMPARE(e.kind(), TextError::Kind::Overflow);
@@ -127,11 +120,11 @@ void TestHexText::textToHexRefusesCharWithoutCode()
 
 void TestHexText::textToHexCountOutOfRange()
 {
-    QVERIFY_THROWS_EXCEPTION(TextError, TextToHex(u"a", 0));
-    QVERIFY_THROWS_EXCEPTION(TextError, TextToHex(u"a", 32768));
+    QVERIFY_THROWS_EXCEPTION(TextError, textToHex(u"a", 0));
+    QVERIFY_THROWS_EXCEPTION(TextError, textToHex(u"a", 32768));
 }
 
-void TestHexText::hexToText_data()
+void TestHexText::hexToTextTable_data()
 {
     QTest::addColumn<QString>("hex");
     QTest::addColumn<QString>("expected");
@@ -151,17 +144,17 @@ void TestHexText::hexToText_data()
     QTest::newRow("1252 high") << u"80 9D"_qs << u"\u20AC\u009D"_qs;
 }
 
-void TestHexText::hexToText()
+void TestHexText::hexToTextTable()
 {
     QFETCH(QString, hex);
     QFETCH(QString, expected);
-    QCOMPARE(HexToText(hex), expected);
+    QCOMPARE(hexToText(hex), expected);
 }
 
 void TestHexText::hexToTextOverflowNamesToken()
 {
     try {
-        HexToText(u"41 100 42");
+        hexToText(u"41 100 42");
         QFAIL("token 100 was read as a byte");
     } catch (const TextError &e) {
         QCOMPARE(e.kind(), TextError::Kind::Overflow);
@@ -171,12 +164,12 @@ void TestHexText::hexToTextOverflowNamesToken()
     QString many;
     for (int i = 0; i < 32768; ++i)
         many += u"41 ";
-    QVERIFY_THROWS_EXCEPTION(TextError, HexToText(many));
+    QVERIFY_THROWS_EXCEPTION(TextError, hexToText(many));
     many.chop(3);
-    QCOMPARE(HexToText(many).size(), 32767);
+    QCOMPARE(hexToText(many).size(), 32767);
 }
 
-void TestHexText::countBytes_data()
+void TestHexText::countBytesTable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("hex");
@@ -192,15 +185,15 @@ void TestHexText::countBytes_data()
     QTest::newRow("hex over lines") << u"11 22\r\n33 44"_qs << true << 4;
 }
 
-void TestHexText::countBytes()
+void TestHexText::countBytesTable()
 {
     QFETCH(QString, text);
     QFETCH(bool, hex);
     QFETCH(int, expected);
-    QCOMPARE(CountBytes(text, hex), expected);
+    QCOMPARE(countBytes(text, hex), expected);
 }
 
-void TestHexText::parseHexBytes_data()
+void TestHexText::parseHexBytesTable_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("expected");
@@ -211,7 +204,7 @@ void TestHexText::parseHexBytes_data()
     QTest::newRow("several lines") << u"AB 02\r\n01"_qs << bytes({0xAB, 0x02, 0x01});
 }
 
-void TestHexText::parseHexBytes()
+void TestHexText::parseHexBytesTable()
 {
     QFETCH(QString, text);
     QFETCH(QByteArray, expected);
@@ -254,11 +247,11 @@ void TestHexText::allByteValuesRoundTrip()
     QByteArray all;
     for (int b = 0; b < 256; ++b)
         all.append(char(b));
-    const QString hex = FormatBytes(all, true);
+    const QString hex = formatBytes(all, true);
     QCOMPARE(hex.size(), 256 * 3);
-    const QString text = HexToText(hex);
+    const QString text = hexToText(hex);
     QCOMPARE(text.size(), 256);
-    QCOMPARE(TextToHex(text, 256), hex);
+    QCOMPARE(textToHex(text, 256), hex);
     QCOMPARE(rfid::core::parseHexBytes(hex), all);
 }
 

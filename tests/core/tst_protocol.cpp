@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
 
@@ -5,6 +6,7 @@
 
 using namespace rfid::core;
 using namespace rfid::core::protocol;
+using rfid::core::Function;
 
 // Names for failure messages, found by QTest through argument-dependent lookup.
 namespace rfid::core::protocol {
@@ -47,14 +49,6 @@ QString repeated(QStringView byte, int count)
     return text;
 }
 
-QByteArray bytes(std::initializer_list<int> values)
-{
-    QByteArray out;
-    for (int v : values)
-        out.append(char(v));
-    return out;
-}
-
 } // namespace
 
 class TestProtocol : public QObject
@@ -91,12 +85,16 @@ void TestProtocol::commands_data()
     const QString key = u"FF FF FF FF FF FF"_qs;
     QTest::newRow("card type request") << kCardTypeRequest.toString() << u"AB 02 01"_qs;
     QTest::newRow("end function") << kEndFunction.toString() << u"AB 02 10"_qs;
-    QTest::newRow("mode 1 card SN") << modeCommand(1).toString() << u"02"_qs;
-    QTest::newRow("mode 2 add to list") << modeCommand(2).toString() << u"03"_qs;
-    QTest::newRow("mode 3 remove from list") << modeCommand(3).toString() << u"05"_qs;
-    QTest::newRow("mode 4 check list") << modeCommand(4).toString() << u"04"_qs;
-    QTest::newRow("mode 0 has none") << modeCommand(0).toString() << QString();
-    QTest::newRow("mode 5 has none") << modeCommand(5).toString() << QString();
+    QTest::newRow("mode card SN") << modeCommand(Function::CardSerialNumbers).toString()
+                                  << u"02"_qs;
+    QTest::newRow("mode add to list") << modeCommand(Function::AddToList).toString() << u"03"_qs;
+    QTest::newRow("mode remove from list")
+        << modeCommand(Function::RemoveFromList).toString() << u"05"_qs;
+    QTest::newRow("mode check list") << modeCommand(Function::CheckList).toString() << u"04"_qs;
+    QTest::newRow("card type has no mode")
+        << modeCommand(Function::CardType).toString() << QString();
+    QTest::newRow("card block has no mode")
+        << modeCommand(Function::CardBlock).toString() << QString();
 
     QTest::newRow("read block, start fields")
         << readBlock(u"00", kKeyA, key) << u"AB 0A 03 00 00 FF FF FF FF FF FF"_qs;
@@ -293,42 +291,54 @@ void TestProtocol::writeEepromReply()
 
 void TestProtocol::modeReport_data()
 {
-    QTest::addColumn<int>("function");
+    QTest::addColumn<Function>("function");
     QTest::addColumn<QString>("reply");
     QTest::addColumn<ModeReport>("expected");
 
-    QTest::newRow("1 serial number") << 1 << u"12 34 56 78 "_qs << ModeReport::SerialNumber;
-    QTest::newRow("1 any 12 characters") << 1 << u"03 03 03 03 "_qs << ModeReport::SerialNumber;
-    QTest::newRow("1 first half") << 1 << u"12 34 "_qs << ModeReport::None;
-    QTest::newRow("1 second half") << 1 << u"56 78 "_qs << ModeReport::None;
-    QTest::newRow("1 two serial numbers")
-        << 1 << u"12 34 56 78 9A BC DE F0 "_qs << ModeReport::None;
-    QTest::newRow("1 result byte") << 1 << u"03 "_qs << ModeReport::None;
-    QTest::newRow("1 nothing") << 1 << QString() << ModeReport::None;
+    QTest::newRow("card SN: serial number")
+        << Function::CardSerialNumbers << u"12 34 56 78 "_qs << ModeReport::SerialNumber;
+    QTest::newRow("card SN: any 12 characters")
+        << Function::CardSerialNumbers << u"03 03 03 03 "_qs << ModeReport::SerialNumber;
+    QTest::newRow("card SN: first half")
+        << Function::CardSerialNumbers << u"12 34 "_qs << ModeReport::None;
+    QTest::newRow("card SN: second half")
+        << Function::CardSerialNumbers << u"56 78 "_qs << ModeReport::None;
+    QTest::newRow("card SN: two serial numbers")
+        << Function::CardSerialNumbers << u"12 34 56 78 9A BC DE F0 "_qs << ModeReport::None;
+    QTest::newRow("card SN: result byte")
+        << Function::CardSerialNumbers << u"03 "_qs << ModeReport::None;
+    QTest::newRow("card SN: nothing")
+        << Function::CardSerialNumbers << QString() << ModeReport::None;
 
-    QTest::newRow("2 added") << 2 << u"03 "_qs << ModeReport::AddSuccess;
-    QTest::newRow("2 not added") << 2 << u"FC "_qs << ModeReport::UnableToAdd;
-    QTest::newRow("2 two result bytes") << 2 << u"03 03 "_qs << ModeReport::None;
-    QTest::newRow("2 remove's byte") << 2 << u"05 "_qs << ModeReport::None;
-    QTest::newRow("2 serial number") << 2 << u"12 34 56 78 "_qs << ModeReport::None;
-    QTest::newRow("2 lower case") << 2 << u"fc "_qs << ModeReport::None;
+    QTest::newRow("add: added") << Function::AddToList << u"03 "_qs << ModeReport::AddSuccess;
+    QTest::newRow("add: not added") << Function::AddToList << u"FC "_qs << ModeReport::UnableToAdd;
+    QTest::newRow("add: two result bytes")
+        << Function::AddToList << u"03 03 "_qs << ModeReport::None;
+    QTest::newRow("add: remove's byte") << Function::AddToList << u"05 "_qs << ModeReport::None;
+    QTest::newRow("add: serial number")
+        << Function::AddToList << u"12 34 56 78 "_qs << ModeReport::None;
+    QTest::newRow("add: lower case") << Function::AddToList << u"fc "_qs << ModeReport::None;
 
-    QTest::newRow("3 removed") << 3 << u"05 "_qs << ModeReport::DeleteSuccess;
-    QTest::newRow("3 not removed") << 3 << u"FA "_qs << ModeReport::UnableToDelete;
-    QTest::newRow("3 add's byte") << 3 << u"03 "_qs << ModeReport::None;
+    QTest::newRow("remove: removed")
+        << Function::RemoveFromList << u"05 "_qs << ModeReport::DeleteSuccess;
+    QTest::newRow("remove: not removed")
+        << Function::RemoveFromList << u"FA "_qs << ModeReport::UnableToDelete;
+    QTest::newRow("remove: add's byte")
+        << Function::RemoveFromList << u"03 "_qs << ModeReport::None;
 
-    QTest::newRow("4 in list") << 4 << u"04 "_qs << ModeReport::Yes;
-    QTest::newRow("4 not in list") << 4 << u"FB "_qs << ModeReport::No;
-    QTest::newRow("4 no final space") << 4 << u"04"_qs << ModeReport::None;
-    QTest::newRow("4 lower case") << 4 << u"fb "_qs << ModeReport::None;
+    QTest::newRow("check: in list") << Function::CheckList << u"04 "_qs << ModeReport::Yes;
+    QTest::newRow("check: not in list") << Function::CheckList << u"FB "_qs << ModeReport::No;
+    QTest::newRow("check: no final space") << Function::CheckList << u"04"_qs << ModeReport::None;
+    QTest::newRow("check: lower case") << Function::CheckList << u"fb "_qs << ModeReport::None;
 
-    QTest::newRow("0 card type") << 0 << u"03 "_qs << ModeReport::None;
-    QTest::newRow("5 block window") << 5 << u"12 34 56 78 "_qs << ModeReport::None;
+    QTest::newRow("card type: card type") << Function::CardType << u"03 "_qs << ModeReport::None;
+    QTest::newRow("card block: block window")
+        << Function::CardBlock << u"12 34 56 78 "_qs << ModeReport::None;
 }
 
 void TestProtocol::modeReport()
 {
-    QFETCH(int, function);
+    QFETCH(Function, function);
     QFETCH(QString, reply);
     QFETCH(ModeReport, expected);
     QCOMPARE(protocol::modeReport(function, reply), expected);

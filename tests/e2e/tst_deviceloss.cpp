@@ -1,12 +1,12 @@
+#include "CpuTime.h"
 #include "Modal.h"
-#include "app/Form1.h"
-#include "core/SharedState.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/Form3.h"
-#include "windows/Form4.h"
-#include "windows/Form5.h"
+#include "windows/CardBlockWindow.h"
+#include "windows/CardListWindow.h"
+#include "windows/EepromWindow.h"
 
 #include <QCheckBox>
 #include <QDialog>
@@ -16,19 +16,11 @@
 #include <sys/resource.h>
 #include <thread>
 
-using rfid::app::Form1;
+using rfid::app::MainWindow;
 using rfid::sim::PtySimulator;
 using rfid::test::ModalAnswerer;
 
 namespace {
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
 
 // Pulls the device away from another thread while the user interface thread
 // sleeps inside an exchange.
@@ -84,15 +76,14 @@ void TestDeviceLoss::lossInEveryState()
 {
     QFETCH(State, state);
     QFETCH(int, button);
-    rfid::FunctionBusy = false;
 
     PtySimulator sim;
     std::string error;
     QVERIFY2(sim.start(&error), error.c_str());
-    Form1 form([&sim](int) { return QString::fromStdString(sim.slavePath()); });
+    MainWindow form([&sim](int) { return QString::fromStdString(sim.slavePath()); });
     form.show();
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QVERIFY(form.MSComm1->portOpen());
+    QTest::mouseClick(form.openButton, Qt::LeftButton);
+    QVERIFY(form.port().portOpen());
 
     ModalAnswerer boxes;
     bool tipSeen = false;
@@ -101,7 +92,7 @@ void TestDeviceLoss::lossInEveryState()
             tipSeen = true;
             sim.closeMaster();
             // The loss is noticed, and reported, while the tip is still open.
-            QTRY_VERIFY(!form.MSComm1->portOpen());
+            QTRY_VERIFY(!form.port().portOpen());
         }
         if (state == State::CardTypeExchange && box.title == u"Tips")
             loseDeviceIn(&sim, 80);
@@ -116,7 +107,7 @@ void TestDeviceLoss::lossInEveryState()
         rfid::sim::FaultOptions noisy = sim.options();
         noisy.noiseInterval = 2;
         sim.setOptions(noisy);
-        QTRY_VERIFY(form.Text1->length() > 0);
+        QTRY_VERIFY(form.receiveArea->length() > 0);
         sim.closeMaster();
         break;
     }
@@ -127,38 +118,38 @@ void TestDeviceLoss::lossInEveryState()
         break;
     case State::BlockExchange:
         boxes.onNextWindow([&](QWidget *window) {
-            auto *form4 = qobject_cast<rfid::windows::Form4 *>(window);
+            auto *blockWindow = qobject_cast<rfid::windows::CardBlockWindow *>(window);
             loseDeviceIn(&sim, 80);
-            QTest::mouseClick(form4->Command2[0], Qt::LeftButton);
+            QTest::mouseClick(blockWindow->readButton, Qt::LeftButton);
         });
         break;
     case State::EepromExchange:
         boxes.onNextWindow([&](QWidget *window) {
-            auto *form5 = qobject_cast<rfid::windows::Form5 *>(window);
-            form5->Text2->setText(u"00 10 "_qs);
-            form5->Text3->setText(u"04 "_qs);
+            auto *eepromWindow = qobject_cast<rfid::windows::EepromWindow *>(window);
+            eepromWindow->addressEdit->setText(u"00 10 "_qs);
+            eepromWindow->lengthEdit->setText(u"04 "_qs);
             loseDeviceIn(&sim, 80);
-            QTest::mouseClick(form5->Command1[0], Qt::LeftButton);
+            QTest::mouseClick(eepromWindow->readButton, Qt::LeftButton);
         });
         break;
     default:
         break;
     }
     if (button >= 0)
-        QTest::mouseClick(form.Command4[button], Qt::LeftButton);
+        QTest::mouseClick(form.functionButtons[button], Qt::LeftButton);
 
-    QTRY_VERIFY(!form.MSComm1->portOpen());
+    QTRY_VERIFY(!form.port().portOpen());
     QTRY_VERIFY(boxes.titles().contains(u"COM ERROR"_qs));
     QTest::qWait(300);
     // One box says so; no other box follows from the functions' replies.
     QCOMPARE(boxes.titles().count(u"COM ERROR"_qs), 1);
     QVERIFY2(!boxes.texts().contains(u"Unkown card"_qs), qPrintable(boxes.texts().join(u'|')));
     QCOMPARE(boxes.titles().size(), boxes.titles().count(u"COM ERROR"_qs) + (button == 0 ? 1 : 0));
-    QVERIFY(!rfid::FunctionBusy);
+    QVERIFY(!form.dispatcher().isBusy());
     QVERIFY(!QApplication::activeModalWidget());
-    QCOMPARE(form.Command3->text(), u"OPEN COM"_qs);
-    QVERIFY(!form.Command1->isEnabled());
-    for (QPushButton *b : form.Command4)
+    QCOMPARE(form.openButton->text(), u"OPEN COM"_qs);
+    QVERIFY(!form.sendButton->isEnabled());
+    for (QPushButton *b : form.functionButtons)
         QVERIFY(!b->isEnabled());
 
     // No busy loop on the vanished device.
@@ -168,10 +159,10 @@ void TestDeviceLoss::lossInEveryState()
 
     // The device comes back; opening the port works again.
     QVERIFY(sim.start(&error));
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QVERIFY(form.MSComm1->portOpen());
-    QCOMPARE(form.Command3->text(), u"CLOSE COM"_qs);
-    QVERIFY(form.Command1->isEnabled());
+    QTest::mouseClick(form.openButton, Qt::LeftButton);
+    QVERIFY(form.port().portOpen());
+    QCOMPARE(form.openButton->text(), u"CLOSE COM"_qs);
+    QVERIFY(form.sendButton->isEnabled());
 }
 
 QTEST_MAIN(TestDeviceLoss)

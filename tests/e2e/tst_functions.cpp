@@ -1,11 +1,10 @@
 #include "Modal.h"
-#include "app/Form1.h"
-#include "core/SharedState.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/Form2.h"
-#include "windows/Form3.h"
+#include "windows/CardListWindow.h"
+#include "windows/CardTypeWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -14,12 +13,13 @@
 #include <QPushButton>
 #include <QTest>
 
-using rfid::app::Form1;
+using rfid::app::MainWindow;
+using rfid::core::Function;
 using rfid::sim::CardType;
 using rfid::sim::PtySimulator;
 using rfid::test::ModalAnswerer;
-using rfid::windows::Form2;
-using rfid::windows::Form3;
+using rfid::windows::CardListWindow;
+using rfid::windows::CardTypeWindow;
 
 namespace {
 
@@ -29,11 +29,12 @@ QByteArray received(const PtySimulator &sim)
     return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
 }
 
-Form2 *cardTypeWindow()
+CardTypeWindow *cardTypeWindow()
 {
     for (QWidget *w : QApplication::topLevelWidgets()) {
-        if (auto *form2 = qobject_cast<Form2 *>(w); form2 && form2->isVisible())
-            return form2;
+        if (auto *typeWindow = qobject_cast<CardTypeWindow *>(w);
+            typeWindow && typeWindow->isVisible())
+            return typeWindow;
     }
     return nullptr;
 }
@@ -64,111 +65,110 @@ private slots:
 
 private:
     // Presses a function button; action drives the function window it opens.
-    void runFunction(int index, std::function<void(Form3 *)> action);
+    void runFunction(Function function, std::function<void(CardListWindow *)> action);
 
     PtySimulator *m_sim = nullptr;
-    Form1 *m_form = nullptr;
+    MainWindow *m_mainWindow = nullptr;
     ModalAnswerer *m_boxes = nullptr;
 };
 
 void TestFunctions::init()
 {
-    rfid::FunctionBusy = false;
-    rfid::CurrentFunction = 0;
     m_sim = new PtySimulator;
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
     const QString path = QString::fromStdString(m_sim->slavePath());
-    m_form = new Form1([path](int) { return path; });
-    m_form->show();
-    QTest::mouseClick(m_form->Command3, Qt::LeftButton);
-    QVERIFY(m_form->MSComm1->portOpen());
+    m_mainWindow = new MainWindow([path](int) { return path; });
+    m_mainWindow->show();
+    QTest::mouseClick(m_mainWindow->openButton, Qt::LeftButton);
+    QVERIFY(m_mainWindow->port().portOpen());
     m_boxes = new ModalAnswerer;
     m_boxes->answerBoxes();
 }
 
 void TestFunctions::cleanup()
 {
+    const bool busy = m_mainWindow && m_mainWindow->dispatcher().isBusy();
     delete m_boxes;
-    delete m_form;
+    delete m_mainWindow;
     delete m_sim;
-    QVERIFY(!rfid::FunctionBusy);
+    QVERIFY(!busy);
 }
 
-void TestFunctions::runFunction(int index, std::function<void(Form3 *)> action)
+void TestFunctions::runFunction(Function function, std::function<void(CardListWindow *)> action)
 {
     bool ran = false;
     m_boxes->onNextWindow([&](QWidget *window) {
-        auto *form3 = qobject_cast<Form3 *>(window);
-        QVERIFY(form3);
-        QVERIFY(rfid::FunctionBusy);
+        auto *listWindow = qobject_cast<CardListWindow *>(window);
+        QVERIFY(listWindow);
+        QVERIFY(m_mainWindow->dispatcher().isBusy());
         ran = true;
-        action(form3);
-        if (form3->isVisible())
-            QTest::mouseClick(form3->Command1, Qt::LeftButton);
+        action(listWindow);
+        if (listWindow->isVisible())
+            QTest::mouseClick(listWindow->exitButton, Qt::LeftButton);
     });
-    QTest::mouseClick(m_form->Command4[index], Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->functionButton(function), Qt::LeftButton);
     QVERIFY(ran);
-    QVERIFY(!rfid::FunctionBusy);
-    QCOMPARE(rfid::CurrentFunction, qint16(index));
+    QVERIFY(!m_mainWindow->dispatcher().isBusy());
+    QCOMPARE(m_mainWindow->dispatcher().lastFunction(), function);
 }
 
 void TestFunctions::cardTypeOfEachCard()
 {
-    m_form->Check2[0]->setChecked(true);
+    m_mainWindow->receiveHexBox->setChecked(true);
     m_sim->placeCard(CardType::S50);
-    QTest::mouseClick(m_form->Command4[0], Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->functionButton(Function::CardType), Qt::LeftButton);
     QCOMPARE(m_boxes->texts(), QStringList{u"Please put the card on the module, then click OK"_qs});
     QCOMPARE(m_boxes->boxes().first().title, u"Tips"_qs);
-    Form2 *form2 = cardTypeWindow();
-    QVERIFY(form2);
-    QCOMPARE(backColor(form2->Label2[0]), kLit);
-    QCOMPARE(backColor(form2->Label2[1]), kDark);
+    CardTypeWindow *typeWindow = cardTypeWindow();
+    QVERIFY(typeWindow);
+    QCOMPARE(backColor(typeWindow->s50Label), kLit);
+    QCOMPARE(backColor(typeWindow->s70Label), kDark);
     QCOMPARE(received(*m_sim), QByteArray::fromHex("AB0201"));
 
     // The same window changes from S50 lit to S70 lit.
     m_sim->placeCard(CardType::S70);
-    QTest::mouseClick(m_form->Command4[0], Qt::LeftButton);
-    QCOMPARE(cardTypeWindow(), form2);
-    QCOMPARE(backColor(form2->Label2[0]), kDark);
-    QCOMPARE(backColor(form2->Label2[1]), kLit);
+    QTest::mouseClick(m_mainWindow->functionButton(Function::CardType), Qt::LeftButton);
+    QCOMPARE(cardTypeWindow(), typeWindow);
+    QCOMPARE(backColor(typeWindow->s50Label), kDark);
+    QCOMPARE(backColor(typeWindow->s70Label), kLit);
 
     // No card: "Unkown card", and the window keeps its colours.
     m_boxes->clear();
     m_sim->removeCard();
-    QTest::mouseClick(m_form->Command4[0], Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->functionButton(Function::CardType), Qt::LeftButton);
     QCOMPARE(m_boxes->texts(), (QStringList{u"Please put the card on the module, then click OK"_qs,
                                             u"Unkown card"_qs}));
     QCOMPARE(m_boxes->boxes().last().title, u"Error"_qs);
-    QCOMPARE(cardTypeWindow(), form2);
-    QCOMPARE(backColor(form2->Label2[1]), kLit);
-    QCOMPARE(rfid::CurrentFunction, qint16(0));
+    QCOMPARE(cardTypeWindow(), typeWindow);
+    QCOMPARE(backColor(typeWindow->s70Label), kLit);
+    QCOMPARE(m_mainWindow->dispatcher().lastFunction(), Function::CardType);
     // The replies were the function's: the terminal shows none of them.
     QTest::qWait(300);
-    QVERIFY(m_form->Text1->text().isEmpty());
+    QVERIFY(m_mainWindow->receiveArea->text().isEmpty());
 
     // Closed, the next load shows the design colours and the box again.
-    form2->close();
+    typeWindow->close();
     QTRY_VERIFY(!cardTypeWindow());
     m_boxes->clear();
-    QTest::mouseClick(m_form->Command4[0], Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->functionButton(Function::CardType), Qt::LeftButton);
     QCOMPARE(m_boxes->texts().last(), u"Unkown card"_qs);
     QVERIFY(cardTypeWindow());
-    QVERIFY(backColor(cardTypeWindow()->Label2[0]) != kLit);
-    QVERIFY(backColor(cardTypeWindow()->Label2[1]) != kLit);
+    QVERIFY(backColor(cardTypeWindow()->s50Label) != kLit);
+    QVERIFY(backColor(cardTypeWindow()->s70Label) != kLit);
     cardTypeWindow()->close();
 }
 
 void TestFunctions::cardSnListsPresentations()
 {
-    runFunction(1, [&](Form3 *form3) {
+    runFunction(Function::CardSerialNumbers, [&](CardListWindow *listWindow) {
         // Entering the mode with a card on the module reports it once.
-        QTRY_COMPARE(form3->Text1->toPlainText(), u"4A 6B 2C 91 \n"_qs);
+        QTRY_COMPARE(listWindow->listBox->toPlainText(), u"4A 6B 2C 91 \n"_qs);
         m_sim->placeCard(CardType::S70, {0x01, 0x02, 0x03, 0x04});
-        QTRY_COMPARE(form3->Text1->toPlainText(), u"4A 6B 2C 91 \n01 02 03 04 \n"_qs);
+        QTRY_COMPARE(listWindow->listBox->toPlainText(), u"4A 6B 2C 91 \n01 02 03 04 \n"_qs);
         m_sim->tap();
-        QTRY_COMPARE(form3->Text1->toPlainText().count(u'\n'), 3);
-        QVERIFY(form3->Text1->textCursor().atEnd());
+        QTRY_COMPARE(listWindow->listBox->toPlainText().count(u'\n'), 3);
+        QVERIFY(listWindow->listBox->textCursor().atEnd());
     });
     QCOMPARE(received(*m_sim), QByteArray::fromHex("02AB0210"));
 }
@@ -177,51 +177,54 @@ void TestFunctions::cardListRoundTrip()
 {
     const struct
     {
-        int index;
+        Function function;
         const char16_t *word;
-    } steps[] = {{2, u"Add Success"}, {4, u"Yes"}, {3, u"Delect Success"}, {4, u"No"}};
+    } steps[] = {{Function::AddToList, u"Add Success"},
+                 {Function::CheckList, u"Yes"},
+                 {Function::RemoveFromList, u"Delect Success"},
+                 {Function::CheckList, u"No"}};
     for (const auto &step : steps) {
-        runFunction(step.index, [&](Form3 *form3) {
+        runFunction(step.function, [&](CardListWindow *listWindow) {
             m_sim->tap();
-            QTRY_COMPARE(form3->Text1->toPlainText(), QString::fromUtf16(step.word) + u'\n');
+            QTRY_COMPARE(listWindow->listBox->toPlainText(), QString::fromUtf16(step.word) + u'\n');
         });
     }
     QCOMPARE(received(*m_sim), QByteArray::fromHex("03AB021004AB021005AB021004AB0210"));
-    QVERIFY(m_form->Text1->text().isEmpty());
+    QVERIFY(m_mainWindow->receiveArea->text().isEmpty());
 }
 
 void TestFunctions::closeBoxEndsTheFunction()
 {
-    m_form->Check2[0]->setChecked(true);
-    runFunction(2, [&](Form3 *form3) {
+    m_mainWindow->receiveHexBox->setChecked(true);
+    runFunction(Function::AddToList, [&](CardListWindow *listWindow) {
         m_sim->tap();
-        QTRY_VERIFY(!form3->Text1->toPlainText().isEmpty());
-        form3->close(); // the title bar's close box
+        QTRY_VERIFY(!listWindow->listBox->toPlainText().isEmpty());
+        listWindow->close(); // the title bar's close box
     });
     QVERIFY(received(*m_sim).endsWith(QByteArray::fromHex("AB0210")));
     // The module's answer to the end frame was discarded, not shown.
     QTest::qWait(400);
-    QVERIFY(m_form->Text1->text().isEmpty());
-    QCOMPARE(m_form->MSComm1->inBufferCount(), 0);
-    QCOMPARE(rfid::CurrentFunction, qint16(2));
+    QVERIFY(m_mainWindow->receiveArea->text().isEmpty());
+    QCOMPARE(m_mainWindow->port().inBufferCount(), 0);
+    QCOMPARE(m_mainWindow->dispatcher().lastFunction(), Function::AddToList);
 
     // The terminal has the port back.
-    m_form->Check2[1]->setChecked(true);
-    m_form->Text2->setPlainText(u"AB 02 01"_qs);
-    QTest::mouseClick(m_form->Command1, Qt::LeftButton);
-    QTRY_COMPARE(m_form->Text1->text(), u"AB 04 01 04 00 "_qs);
+    m_mainWindow->sendHexBox->setChecked(true);
+    m_mainWindow->sendArea->setPlainText(u"AB 02 01"_qs);
+    QTest::mouseClick(m_mainWindow->sendButton, Qt::LeftButton);
+    QTRY_COMPARE(m_mainWindow->receiveArea->text(), u"AB 04 01 04 00 "_qs);
 }
 
 void TestFunctions::deviceLostInsideAFunction()
 {
-    runFunction(1, [&](Form3 *) {
+    runFunction(Function::CardSerialNumbers, [&](CardListWindow *) {
         m_sim->closeMaster();
         QTRY_COMPARE(m_boxes->boxes().size(), 1);
     });
     QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
-    QVERIFY(!m_form->MSComm1->portOpen());
-    QCOMPARE(m_form->Command3->text(), u"OPEN COM"_qs);
-    QVERIFY(!m_form->Command4[1]->isEnabled());
+    QVERIFY(!m_mainWindow->port().portOpen());
+    QCOMPARE(m_mainWindow->openButton->text(), u"OPEN COM"_qs);
+    QVERIFY(!m_mainWindow->functionButton(Function::CardSerialNumbers)->isEnabled());
     // No end frame went to a device that is not there.
     QVERIFY(!received(*m_sim).endsWith(QByteArray::fromHex("AB0210")));
 
@@ -229,9 +232,9 @@ void TestFunctions::deviceLostInsideAFunction()
     std::string error;
     QVERIFY(m_sim->start(&error));
     const QString path = QString::fromStdString(m_sim->slavePath());
-    Form1 again([path](int) { return path; });
-    QTest::mouseClick(again.Command3, Qt::LeftButton);
-    QVERIFY(again.MSComm1->portOpen());
+    MainWindow again([path](int) { return path; });
+    QTest::mouseClick(again.openButton, Qt::LeftButton);
+    QVERIFY(again.port().portOpen());
 }
 
 QTEST_MAIN(TestFunctions)

@@ -1,3 +1,5 @@
+#include "Bytes.h"
+#include "CpuTime.h"
 #include "Pty.h"
 #include "serial/PortError.h"
 #include "serial/SerialComponent.h"
@@ -21,19 +23,6 @@ namespace {
 SerialComponent::Resolver mapTo(const QString &path)
 {
     return [path](int) { return path; };
-}
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-double cpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 } // namespace

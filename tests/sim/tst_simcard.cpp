@@ -1,4 +1,4 @@
-#include "HexBytes.h"
+#include "Bytes.h"
 #include "sim/AccessConditions.h"
 #include "sim/Card.h"
 

@@ -1,4 +1,4 @@
-#include "HexBytes.h"
+#include "Bytes.h"
 #include "sim/Engine.h"
 
 #include <QTest>
@@ -37,11 +37,6 @@ struct Line
         return settle();
     }
 };
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 } // namespace
 

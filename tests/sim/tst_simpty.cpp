@@ -1,4 +1,4 @@
-#include "HexBytes.h"
+#include "Bytes.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -8,11 +8,6 @@
 using namespace rfid::sim;
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 bool openPort(QSerialPort &port, const std::string &path)
 {

@@ -1,3 +1,5 @@
+#include "Bytes.h"
+
 #include <QDeadlineTimer>
 #include <QFileInfo>
 #include <QProcess>
@@ -9,11 +11,6 @@
 // names the pty, with console commands on standard input.
 
 namespace {
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
 
 QByteArray readBytes(QSerialPort &port, qsizetype count)
 {

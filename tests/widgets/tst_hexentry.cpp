@@ -1,4 +1,3 @@
-#include "core/SharedState.h"
 #include "widgets/HexEntry.h"
 
 #include <QApplication>
@@ -92,7 +91,6 @@ private:
 
 void TestHexEntry::init()
 {
-    rfid::SkipNextBackspace = false;
     m_window = new QWidget;
     new QVBoxLayout(m_window);
 }
@@ -165,7 +163,7 @@ void TestHexEntry::lineEdit()
         QCoreApplication::processEvents();
     QCOMPARE(counter.presses, presses);
     QCOMPARE(field->text(), expected);
-    QVERIFY(!rfid::SkipNextBackspace);
+    QVERIFY(!rfid::widgets::HexEntry::skipsNextBackspace());
 }
 
 void TestHexEntry::plainTextEdit()
@@ -282,7 +280,7 @@ void TestHexEntry::backspaceNotAtEndStops()
         QCoreApplication::processEvents();
     QCOMPARE(counter.presses, 1);
     QCOMPARE(textOf(field), expected);
-    QVERIFY(!rfid::SkipNextBackspace);
+    QVERIFY(!rfid::widgets::HexEntry::skipsNextBackspace());
 }
 
 QTEST_MAIN(TestHexEntry)

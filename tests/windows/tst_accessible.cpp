@@ -1,11 +1,11 @@
 #include "Pty.h"
-#include "app/Form1.h"
 #include "app/Indicator.h"
-#include "windows/Form2.h"
-#include "windows/Form3.h"
-#include "windows/Form4.h"
-#include "windows/Form5.h"
-#include "windows/Form6.h"
+#include "app/MainWindow.h"
+#include "windows/CardBlockWindow.h"
+#include "windows/CardListWindow.h"
+#include "windows/CardTypeWindow.h"
+#include "windows/EepromWindow.h"
+#include "windows/InformationWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -20,7 +20,7 @@
 #include <QTest>
 #include <memory>
 
-using rfid::app::Form1;
+using rfid::app::MainWindow;
 
 // Screen readers and accessibility-driven automation find a control by its
 // accessible name (Qt does not expose objectName to them), so every control of
@@ -39,7 +39,7 @@ private:
     std::unique_ptr<QWidget> makeWindow(const QString &which);
 
     rfid::test::Pty m_pty;
-    std::unique_ptr<Form1> m_host;
+    std::unique_ptr<MainWindow> m_host;
 };
 
 namespace {
@@ -125,31 +125,32 @@ void TestAccessible::initTestCase()
     QString error;
     QVERIFY2(m_pty.open(&error), qPrintable(error));
     const QString device = m_pty.slavePath();
-    m_host = std::make_unique<Form1>([device](int) { return device; });
+    m_host = std::make_unique<MainWindow>([device](int) { return device; });
 }
 
 std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
 {
     const QString device = m_pty.slavePath();
     if (which == u"Form1")
-        return std::make_unique<Form1>([device](int) { return device; });
+        return std::make_unique<MainWindow>([device](int) { return device; });
     if (which == u"Form1 open" || which == u"Form1 closed again") {
-        auto form = std::make_unique<Form1>([device](int) { return device; });
-        form->Command3->click();
+        auto form = std::make_unique<MainWindow>([device](int) { return device; });
+        form->openButton->click();
         if (which == u"Form1 closed again")
-            form->Command3->click();
+            form->openButton->click();
         return form;
     }
     if (which == u"Form2")
-        return std::make_unique<rfid::windows::Form2>();
+        return std::make_unique<rfid::windows::CardTypeWindow>();
     if (which == u"Form3")
-        return std::make_unique<rfid::windows::Form3>(*m_host);
+        return std::make_unique<rfid::windows::CardListWindow>(
+            *m_host, rfid::core::Function::CardSerialNumbers);
     if (which == u"Form4")
-        return std::make_unique<rfid::windows::Form4>(*m_host);
+        return std::make_unique<rfid::windows::CardBlockWindow>(*m_host);
     if (which == u"Form5")
-        return std::make_unique<rfid::windows::Form5>(*m_host);
+        return std::make_unique<rfid::windows::EepromWindow>(*m_host);
     if (which == u"Form6")
-        return std::make_unique<rfid::windows::Form6>();
+        return std::make_unique<rfid::windows::InformationWindow>();
     return {};
 }
 
@@ -169,7 +170,7 @@ void TestAccessible::everyControlIsNamed()
     const std::unique_ptr<QWidget> window = makeWindow(which);
     QVERIFY(window);
     if (which == u"Form1 open")
-        QVERIFY(static_cast<Form1 *>(window.get())->MSComm1->portOpen());
+        QVERIFY(static_cast<MainWindow *>(window.get())->port().portOpen());
     window->show();
 
     int controls = 0;

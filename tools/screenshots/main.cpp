@@ -6,15 +6,15 @@
 // Run it on a real display server; scripts/screenshots starts one under Xvfb.
 
 #include "FunctionWindowUser.h"
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
+#include "windows/CardBlockWindow.h"
+#include "windows/CardListWindow.h"
+#include "windows/CardTypeWindow.h"
+#include "windows/EepromWindow.h"
 #include "windows/Fonts.h"
-#include "windows/Form2.h"
-#include "windows/Form3.h"
-#include "windows/Form4.h"
-#include "windows/Form5.h"
-#include "windows/Form6.h"
+#include "windows/InformationWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,7 +41,7 @@
 
 namespace {
 
-using rfid::app::Form1;
+using rfid::app::MainWindow;
 using rfid::sim::CardType;
 using rfid::sim::PtySimulator;
 using rfid::test::enter;
@@ -49,10 +49,10 @@ using rfid::test::FunctionWindowUser;
 using rfid::test::typeKeys;
 
 // Function buttons (Command4) by index.
-constexpr int kCardType = 0;
-constexpr int kCardSn = 1;
-constexpr int kCardBlock = 5;
-constexpr int kEeprom = 6;
+constexpr auto kCardType = rfid::core::Function::CardType;
+constexpr auto kCardSn = rfid::core::Function::CardSerialNumbers;
+constexpr auto kCardBlock = rfid::core::Function::CardBlock;
+constexpr auto kEeprom = rfid::core::Function::Eeprom;
 
 // What the Receive Area picture holds: 3 MiB, 9 Mi characters of hex text.
 constexpr qsizetype kBulkBytes = 3 * 1024 * 1024;
@@ -141,24 +141,26 @@ private:
 void cardTypeWindow(FunctionWindowUser &user, const Camera &camera)
 {
     // The Tips box asks for the card, which the simulated module already holds.
-    click(user.form1().Command4[kCardType]);
+    click(user.mainWindow().functionButton(kCardType));
     expectBoxes(user, {QStringLiteral("Please put the card on the module, then click OK")},
                 QStringLiteral("Card Type"));
-    auto *form2 = shownWindow<rfid::windows::Form2>();
-    if (!form2)
+    auto *typeWindow = shownWindow<rfid::windows::CardTypeWindow>();
+    if (!typeWindow)
         fail(QStringLiteral("Card Type opened no window"));
-    camera.take(form2, QStringLiteral("form2.png"));
-    form2->close();
+    camera.take(typeWindow, QStringLiteral("typeWindow.png"));
+    typeWindow->close();
 }
 
 void serialNumberWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &camera)
 {
     const bool opened = user.inWindow(kCardSn, [&](QDialog *window) {
-        auto *form3 = qobject_cast<rfid::windows::Form3 *>(window);
-        if (!form3)
+        auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
+        if (!listWindow)
             fail(QStringLiteral("Card SN opened the wrong window"));
-        const auto listed = [form3](int lines) {
-            return [form3, lines] { return form3->Text1->toPlainText().count(u'\n') == lines; };
+        const auto listed = [listWindow](int lines) {
+            return [listWindow, lines] {
+                return listWindow->listBox->toPlainText().count(u'\n') == lines;
+            };
         };
         // Entering the mode with a card on the module reports it at once; then
         // each presentation adds a line.
@@ -171,7 +173,7 @@ void serialNumberWindow(FunctionWindowUser &user, PtySimulator &sim, const Camer
         waitUntil(listed(4), QStringLiteral("the second S50's serial number"));
         sim.tap();
         waitUntil(listed(5), QStringLiteral("the second S50 again"));
-        camera.take(form3, QStringLiteral("form3.png"));
+        camera.take(listWindow, QStringLiteral("listWindow.png"));
     });
     if (!opened)
         fail(QStringLiteral("Card SN opened no window"));
@@ -181,17 +183,17 @@ void serialNumberWindow(FunctionWindowUser &user, PtySimulator &sim, const Camer
 void cardBlockWindow(FunctionWindowUser &user, const Camera &camera)
 {
     const bool opened = user.inWindow(kCardBlock, [&](QDialog *window) {
-        auto *form4 = qobject_cast<rfid::windows::Form4 *>(window);
-        if (!form4)
+        auto *blockWindow = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+        if (!blockWindow)
             fail(QStringLiteral("W/R Card opened the wrong window"));
         // Block 4, the first data block of sector 1, with the factory key A.
-        enter(form4->Text1, u"4");
-        typeKeys(form4->Text3, u"Hello, card!");
-        click(form4->Command2[1]); // Write
-        click(form4->Command2[0]); // Read
-        expectText(form4->Text4, QStringLiteral("Success\nHello, card!\n"),
+        enter(blockWindow->blockEdit, u"4");
+        typeKeys(blockWindow->dataEdit, u"Hello, card!");
+        click(blockWindow->writeButton); // Write
+        click(blockWindow->readButton);  // Read
+        expectText(blockWindow->resultBox, QStringLiteral("Success\nHello, card!\n"),
                    QStringLiteral("W/R Card's Result"));
-        camera.take(form4, QStringLiteral("form4.png"));
+        camera.take(blockWindow, QStringLiteral("blockWindow.png"));
     });
     if (!opened)
         fail(QStringLiteral("W/R Card opened no window"));
@@ -201,18 +203,18 @@ void cardBlockWindow(FunctionWindowUser &user, const Camera &camera)
 void eepromWindow(FunctionWindowUser &user, const Camera &camera)
 {
     const bool opened = user.inWindow(kEeprom, [&](QDialog *window) {
-        auto *form5 = qobject_cast<rfid::windows::Form5 *>(window);
-        if (!form5)
+        auto *eepromWindow = qobject_cast<rfid::windows::EepromWindow *>(window);
+        if (!eepromWindow)
             fail(QStringLiteral("W/R EEP opened the wrong window"));
-        click(form5->Check3); // the Result in hex
-        enter(form5->Text2, u"0010");
-        typeKeys(form5->Text4, u"rfidtool");
-        click(form5->Command3);    // Auto: the Length from the Input
-        click(form5->Command1[1]); // WRITE
-        click(form5->Command1[0]); // READ
-        expectText(form5->Text1, QStringLiteral("Success\n72 66 69 64 74 6F 6F 6C \n"),
+        click(eepromWindow->resultHexBox); // the Result in hex
+        enter(eepromWindow->addressEdit, u"0010");
+        typeKeys(eepromWindow->inputBox, u"rfidtool");
+        click(eepromWindow->autoButton);  // Auto: the Length from the Input
+        click(eepromWindow->writeButton); // WRITE
+        click(eepromWindow->readButton);  // READ
+        expectText(eepromWindow->resultBox, QStringLiteral("Success\n72 66 69 64 74 6F 6F 6C \n"),
                    QStringLiteral("W/R EEP's Result"));
-        camera.take(form5, QStringLiteral("form5.png"));
+        camera.take(eepromWindow, QStringLiteral("eepromWindow.png"));
     });
     if (!opened)
         fail(QStringLiteral("W/R EEP opened no window"));
@@ -221,29 +223,29 @@ void eepromWindow(FunctionWindowUser &user, const Camera &camera)
 
 // Sends one command from the Send Area in hex, as typed, and waits for the
 // Receive Area to grow by the reply.
-void sendHex(Form1 &form, QStringView command, const QString &what)
+void sendHex(MainWindow &form, QStringView command, const QString &what)
 {
-    click(form.Command5); // Clear the Send Area
-    typeKeys(form.Text2, command);
-    const qsizetype before = form.Text1->length();
-    click(form.Command1);
-    waitUntil(
-        [&] { return form.Text1->length() > before; },
-        QStringLiteral("the reply to %1 (Send Area \"%2\")").arg(what, form.Text2->toPlainText()));
+    click(form.clearSendButton); // Clear the Send Area
+    typeKeys(form.sendArea, command);
+    const qsizetype before = form.receiveArea->length();
+    click(form.sendButton);
+    waitUntil([&] { return form.receiveArea->length() > before; },
+              QStringLiteral("the reply to %1 (Send Area \"%2\")")
+                  .arg(what, form.sendArea->toPlainText()));
     QTest::qWait(300); // the rest of the reply, if it came in two reads
 }
 
 void mainWindow(FunctionWindowUser &user, const Camera &camera)
 {
-    Form1 &form = user.form1();
+    MainWindow &form = user.mainWindow();
     // The hex entry types its separators into the focused widget: the main
     // window must be the active one again now that the function windows are
     // gone.
     form.activateWindow();
     if (!QTest::qWaitForWindowActive(&form))
         fail(QStringLiteral("the main window did not become active"));
-    click(form.Check2[0]); // show what arrives as hex
-    click(form.Check2[1]); // send the Send Area as hex
+    click(form.receiveHexBox); // show what arrives as hex
+    click(form.sendHexBox);    // send the Send Area as hex
     sendHex(form, u"AB0201", QStringLiteral("Card Type"));
     // Reads back the eight bytes that the EEPROM window wrote at 0010.
     sendHex(form, u"AB0509001008", QStringLiteral("ReadEEPROM"));
@@ -253,12 +255,12 @@ void mainWindow(FunctionWindowUser &user, const Camera &camera)
 
 void informationWindow(FunctionWindowUser &user, const Camera &camera)
 {
-    click(user.form1().Command6);
-    auto *form6 = shownWindow<rfid::windows::Form6>();
-    if (!form6)
+    click(user.mainWindow().informationButton);
+    auto *infoWindow = shownWindow<rfid::windows::InformationWindow>();
+    if (!infoWindow)
         fail(QStringLiteral("Information opened no window"));
-    camera.take(form6, QStringLiteral("form6.png"));
-    form6->close();
+    camera.take(infoWindow, QStringLiteral("infoWindow.png"));
+    infoWindow->close();
 }
 
 // A raw pseudo-terminal whose slave side this process keeps open too, to see
@@ -317,21 +319,21 @@ void bulkReceive(const Camera &camera)
     FunctionWindowUser user(line.path());
     if (!user.portOpen())
         fail(QStringLiteral("the port did not open"));
-    Form1 &form = user.form1();
-    click(form.Check2[0]);
+    MainWindow &form = user.mainWindow();
+    click(form.receiveHexBox);
 
     QByteArray bytes(kBulkBytes, Qt::Uninitialized);
     for (qsizetype i = 0; i < bytes.size(); ++i)
         bytes[i] = char(i & 0xFF);
     std::thread writer([&line, &bytes] { line.send(bytes); });
-    waitUntil([&] { return form.Text1->length() == 3 * kBulkBytes || !user.portOpen(); },
+    waitUntil([&] { return form.receiveArea->length() == 3 * kBulkBytes || !user.portOpen(); },
               QStringLiteral("%1 bytes in the Receive Area").arg(kBulkBytes), 60000, 5);
     writer.join();
     if (!user.portOpen())
-        fail(QStringLiteral("the port closed after %1 bytes").arg(form.Text1->length() / 3));
+        fail(QStringLiteral("the port closed after %1 bytes").arg(form.receiveArea->length() / 3));
     expectBoxes(user, {}, QStringLiteral("the bulk receive"));
 
-    QScrollBar *bar = form.Text1->verticalScrollBar();
+    QScrollBar *bar = form.receiveArea->verticalScrollBar();
     bar->setValue(bar->maximum() / 2);
     camera.take(&form, QStringLiteral("form1-receive-hex.png"));
 }

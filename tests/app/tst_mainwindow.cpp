@@ -1,9 +1,9 @@
+#include "Bytes.h"
 #include "Modal.h"
 #include "Pty.h"
-#include "app/Form1.h"
 #include "app/Indicator.h"
+#include "app/MainWindow.h"
 #include "app/PickList.h"
-#include "core/SharedState.h"
 #include "serial/SerialComponent.h"
 #include "widgets/ReceiveView.h"
 
@@ -14,24 +14,20 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
-using rfid::app::Form1;
+using rfid::app::MainWindow;
 using rfid::test::ModalAnswerer;
 using rfid::test::ScriptedPeer;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
 } // namespace
 
-class TestForm1 : public QObject
+class TestMainWindow : public QObject
 {
     Q_OBJECT
 
@@ -59,17 +55,15 @@ private slots:
     void paste();
 
 private:
-    Form1 *makeForm(const QString &device);
-    void open(Form1 &form);
+    MainWindow *makeForm(const QString &device);
+    void open(MainWindow &form);
 
     ScriptedPeer *m_peer = nullptr;
     ModalAnswerer *m_boxes = nullptr;
 };
 
-void TestForm1::init()
+void TestMainWindow::init()
 {
-    rfid::FunctionBusy = false;
-    rfid::CurrentFunction = 0;
     m_peer = new ScriptedPeer;
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
@@ -77,74 +71,74 @@ void TestForm1::init()
     m_boxes->answerBoxes();
 }
 
-void TestForm1::cleanup()
+void TestMainWindow::cleanup()
 {
     delete m_boxes;
     delete m_peer;
 }
 
-Form1 *TestForm1::makeForm(const QString &device)
+MainWindow *TestMainWindow::makeForm(const QString &device)
 {
-    auto *form = new Form1([device](int) { return device; });
+    auto *form = new MainWindow([device](int) { return device; });
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     return form;
 }
 
-void TestForm1::open(Form1 &form)
+void TestMainWindow::open(MainWindow &form)
 {
-    QTest::mouseClick(form.Command3, Qt::LeftButton);
-    QVERIFY(form.MSComm1->portOpen());
+    QTest::mouseClick(form.openButton, Qt::LeftButton);
+    QVERIFY(form.port().portOpen());
 }
 
-void TestForm1::startState()
+void TestMainWindow::startState()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     QVERIFY(form->windowTitle().startsWith(u"RFID Software            "));
-    QCOMPARE(form->Combo1->currentText(), u"COM3"_qs);
-    QCOMPARE(form->Combo1->count(), 15);
-    QCOMPARE(form->MSComm1->commPort(), 3);
-    QCOMPARE(form->Combo2->currentText(), u"9600"_qs);
-    QCOMPARE(form->Combo2->currentIndex(), -1);
-    QCOMPARE(form->MSComm1->settings(), u"9600,n,8,1"_qs);
-    QCOMPARE(form->Command3->text(), u"Open"_qs);
-    QCOMPARE(form->Shape2->backColor(), QColor(Qt::black));
-    for (QPushButton *b : form->Command4)
+    QCOMPARE(form->portList->currentText(), u"COM3"_qs);
+    QCOMPARE(form->portList->count(), 15);
+    QCOMPARE(form->port().commPort(), 3);
+    QCOMPARE(form->baudList->currentText(), u"9600"_qs);
+    QCOMPARE(form->baudList->currentIndex(), -1);
+    QCOMPARE(form->port().settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->openButton->text(), u"Open"_qs);
+    QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
+    for (QPushButton *b : form->functionButtons)
         QVERIFY(!b->isEnabled());
-    QVERIFY(!form->Command1->isEnabled());
-    QVERIFY(!form->Check2[0]->isChecked());
-    QVERIFY(!form->Check2[1]->isChecked());
-    QVERIFY(form->Text1->text().isEmpty());
-    QVERIFY(form->Text2->toPlainText().isEmpty());
-    QVERIFY(!form->MSComm1->portOpen());
-    QVERIFY(form->Command6->isEnabled());
+    QVERIFY(!form->sendButton->isEnabled());
+    QVERIFY(!form->receiveHexBox->isChecked());
+    QVERIFY(!form->sendHexBox->isChecked());
+    QVERIFY(form->receiveArea->text().isEmpty());
+    QVERIFY(form->sendArea->toPlainText().isEmpty());
+    QVERIFY(!form->port().portOpen());
+    QVERIFY(form->informationButton->isEnabled());
     QCOMPARE(form->findChild<QPushButton *>(u"Command4_5"_qs)->text(), u"W/R Card"_qs);
 }
 
-void TestForm1::openAndClose()
+void TestMainWindow::openAndClose()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    QCOMPARE(form->Command3->text(), u"CLOSE COM"_qs);
-    QCOMPARE(form->Shape2->backColor(), QColor(Qt::red));
-    for (QPushButton *b : form->Command4)
+    QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
+    QCOMPARE(form->portIndicator->backColor(), QColor(Qt::red));
+    for (QPushButton *b : form->functionButtons)
         QVERIFY(b->isEnabled());
-    QVERIFY(form->Command1->isEnabled());
+    QVERIFY(form->sendButton->isEnabled());
 
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    QVERIFY(!form->MSComm1->portOpen());
-    QCOMPARE(form->Command3->text(), u"OPEN COM"_qs);
-    QCOMPARE(form->Shape2->backColor(), QColor(Qt::black));
-    for (QPushButton *b : form->Command4)
+    QTest::mouseClick(form->openButton, Qt::LeftButton);
+    QVERIFY(!form->port().portOpen());
+    QCOMPARE(form->openButton->text(), u"OPEN COM"_qs);
+    QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
+    for (QPushButton *b : form->functionButtons)
         QVERIFY(!b->isEnabled());
-    QVERIFY(!form->Command1->isEnabled());
+    QVERIFY(!form->sendButton->isEnabled());
     QVERIFY(m_boxes->boxes().isEmpty());
 }
 
-void TestForm1::missingDevice()
+void TestMainWindow::missingDevice()
 {
-    std::unique_ptr<Form1> form(makeForm(u"/dev/rfidtool-missing"_qs));
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    std::unique_ptr<MainWindow> form(makeForm(u"/dev/rfidtool-missing"_qs));
+    QTest::mouseClick(form->openButton, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     const auto box = m_boxes->boxes().first();
     QCOMPARE(box.title, u"COM ERROR"_qs);
@@ -152,72 +146,72 @@ void TestForm1::missingDevice()
     QVERIFY(box.informativeText.contains(u"/dev/rfidtool-missing"));
     QVERIFY(!box.hasIcon);
     QCOMPARE(box.buttons.size(), 1);
-    QCOMPARE(form->Command3->text(), u"Open"_qs);
-    QCOMPARE(form->Shape2->backColor(), QColor(Qt::black));
-    QVERIFY(!form->Command1->isEnabled());
+    QCOMPARE(form->openButton->text(), u"Open"_qs);
+    QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
+    QVERIFY(!form->sendButton->isEnabled());
 }
 
-void TestForm1::busyDevice()
+void TestMainWindow::busyDevice()
 {
-    std::unique_ptr<Form1> first(makeForm(m_peer->slavePath()));
-    std::unique_ptr<Form1> second(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> first(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> second(makeForm(m_peer->slavePath()));
     open(*first);
-    QTest::mouseClick(second->Command3, Qt::LeftButton);
+    QTest::mouseClick(second->openButton, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
-    QVERIFY(!second->MSComm1->portOpen());
-    QCOMPARE(second->Command3->text(), u"Open"_qs);
+    QVERIFY(!second->port().portOpen());
+    QCOMPARE(second->openButton->text(), u"Open"_qs);
 }
 
-void TestForm1::portPickedWhileOpen()
+void TestMainWindow::portPickedWhileOpen()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Combo1->setCurrentIndex(6);
-    emit form->Combo1->activated(6);
+    form->portList->setCurrentIndex(6);
+    emit form->portList->activated(6);
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     QCOMPARE(m_boxes->boxes().first().text, u"Please close the port first"_qs);
     QCOMPARE(m_boxes->boxes().first().title, u"Error"_qs);
-    QCOMPARE(form->Combo1->currentText(), u"COM7"_qs);
-    QCOMPARE(form->MSComm1->commPort(), 3);
+    QCOMPARE(form->portList->currentText(), u"COM7"_qs);
+    QCOMPARE(form->port().commPort(), 3);
 
     // Closed again, the old port opens until an item is picked again.
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
+    QTest::mouseClick(form->openButton, Qt::LeftButton);
     open(*form);
-    QCOMPARE(form->MSComm1->commPort(), 3);
-    QTest::mouseClick(form->Command3, Qt::LeftButton);
-    emit form->Combo1->activated(6);
-    QCOMPARE(form->MSComm1->commPort(), 7);
+    QCOMPARE(form->port().commPort(), 3);
+    QTest::mouseClick(form->openButton, Qt::LeftButton);
+    emit form->portList->activated(6);
+    QCOMPARE(form->port().commPort(), 7);
 }
 
-void TestForm1::typedTextIsNeverApplied()
+void TestMainWindow::typedTextIsNeverApplied()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     QVERIFY(QTest::qWaitForWindowActive(form.get()));
-    QLineEdit *edit = form->Combo1->lineEdit();
+    QLineEdit *edit = form->portList->lineEdit();
     edit->setFocus();
     edit->selectAll();
     QTest::keyClicks(edit, u"COM4"_qs);
     QTest::keyClick(edit, Qt::Key_Return);
-    form->Text2->setFocus();
-    QLineEdit *rate = form->Combo2->lineEdit();
+    form->sendArea->setFocus();
+    QLineEdit *rate = form->baudList->lineEdit();
     rate->setFocus();
     rate->selectAll();
     QTest::keyClicks(rate, u"19200"_qs);
     QTest::keyClick(rate, Qt::Key_Return);
-    form->Text2->setFocus();
+    form->sendArea->setFocus();
     QCoreApplication::processEvents();
-    QCOMPARE(form->MSComm1->commPort(), 3);
-    QCOMPARE(form->MSComm1->settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().commPort(), 3);
+    QCOMPARE(form->port().settings(), u"9600,n,8,1"_qs);
 }
 
-void TestForm1::ratePickedWhileOpenAppliesAtOnce()
+void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Combo2->setCurrentIndex(5);
-    emit form->Combo2->activated(5);
-    QCOMPARE(form->MSComm1->settings(), u"115200,n,8,1"_qs);
+    form->baudList->setCurrentIndex(5);
+    emit form->baudList->activated(5);
+    QCOMPARE(form->port().settings(), u"115200,n,8,1"_qs);
     const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
     QVERIFY(fd >= 0);
     termios tio{};
@@ -227,19 +221,19 @@ void TestForm1::ratePickedWhileOpenAppliesAtOnce()
     QVERIFY(m_boxes->boxes().isEmpty());
 }
 
-void TestForm1::deviceLossWhileOpen()
+void TestMainWindow::deviceLossWhileOpen()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
     m_peer->closeMaster();
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     const auto box = m_boxes->boxes().first();
     QCOMPARE(box.title, u"COM ERROR"_qs);
     QVERIFY(box.informativeText.contains(m_peer->slavePath()));
-    QCOMPARE(form->Command3->text(), u"OPEN COM"_qs);
-    QCOMPARE(form->Shape2->backColor(), QColor(Qt::black));
-    QVERIFY(!form->Command1->isEnabled());
-    QVERIFY(!form->Command4[0]->isEnabled());
+    QCOMPARE(form->openButton->text(), u"OPEN COM"_qs);
+    QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
+    QVERIFY(!form->sendButton->isEnabled());
+    QVERIFY(!form->functionButtons[0]->isEnabled());
     QTest::qWait(200);
     QCOMPARE(m_boxes->boxes().size(), 1);
 
@@ -247,11 +241,11 @@ void TestForm1::deviceLossWhileOpen()
     ScriptedPeer back;
     QString error;
     QVERIFY(back.start(&error));
-    std::unique_ptr<Form1> again(makeForm(back.slavePath()));
+    std::unique_ptr<MainWindow> again(makeForm(back.slavePath()));
     open(*again);
 }
 
-void TestForm1::send_data()
+void TestMainWindow::send_data()
 {
     QTest::addColumn<bool>("hexMode");
     QTest::addColumn<QString>("text");
@@ -276,18 +270,18 @@ void TestForm1::send_data()
         << false << u"ok \u4E2D"_qs << QByteArray() << u"U+4E2D"_qs;
 }
 
-void TestForm1::send()
+void TestMainWindow::send()
 {
     QFETCH(bool, hexMode);
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
     QFETCH(QString, boxText);
 
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Check2[1]->setChecked(hexMode);
-    form->Text2->setPlainText(text);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    form->sendHexBox->setChecked(hexMode);
+    form->sendArea->setPlainText(text);
+    QTest::mouseClick(form->sendButton, Qt::LeftButton);
     if (!boxText.isEmpty()) {
         QTRY_COMPARE(m_boxes->boxes().size(), 1);
         QVERIFY2(m_boxes->boxes().first().text.contains(boxText),
@@ -303,7 +297,7 @@ void TestForm1::send()
     QCOMPARE(form->sendAreaText(), QString(text).replace(u"\n"_qs, u"\r\n"_qs));
 }
 
-void TestForm1::receive_data()
+void TestMainWindow::receive_data()
 {
     QTest::addColumn<bool>("hexMode");
     QTest::addColumn<QByteArray>("bytes");
@@ -313,61 +307,78 @@ void TestForm1::receive_data()
     QTest::newRow("plain Windows-1252") << false << hex("80FF") << u"\u20AC\u00FF"_qs;
 }
 
-void TestForm1::receive()
+void TestMainWindow::receive()
 {
     QFETCH(bool, hexMode);
     QFETCH(QByteArray, bytes);
     QFETCH(QString, shown);
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Check2[0]->setChecked(hexMode);
+    form->receiveHexBox->setChecked(hexMode);
     m_peer->send(bytes);
-    QTRY_COMPARE(form->Text1->text(), shown);
+    QTRY_COMPARE(form->receiveArea->text(), shown);
     m_peer->send(bytes);
-    QTRY_COMPARE(form->Text1->text(), shown + shown);
+    QTRY_COMPARE(form->receiveArea->text(), shown + shown);
 }
 
-void TestForm1::burstsWithinTheWaitJoin()
+void TestMainWindow::burstsWithinTheWaitJoin()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Check2[0]->setChecked(true);
+    form->receiveHexBox->setChecked(true);
     m_peer->send(hex("AB02"));
     QTest::qWait(20);
     m_peer->send(hex("FC"));
-    QTRY_COMPARE(form->Text1->text(), u"AB 02 FC "_qs);
+    QTRY_COMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
 }
 
-void TestForm1::bytesStayWhileAFunctionRuns()
+void TestMainWindow::bytesStayWhileAFunctionRuns()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    rfid::FunctionBusy = true;
-    m_peer->send(hex("0102030405"));
-    QTest::qWait(400);
-    QVERIFY(form->Text1->text().isEmpty());
-    QCOMPARE(form->MSComm1->inBufferCount(), 5);
-    form->EmptyInputBuffer();
-    QCOMPARE(form->MSComm1->inBufferCount(), 0);
-    rfid::FunctionBusy = false;
+    // While the card block window is open its function holds the port: bytes
+    // that arrive meanwhile wait in the input buffer for the function.
+    bool busy = false;
+    qsizetype shown = -1;
+    int waiting = -1;
+    m_boxes->onNextWindow([&](QWidget *window) {
+        QTimer::singleShot(0, window, [&, window] {
+            busy = form->dispatcher().isBusy();
+            m_peer->send(hex("0102030405"));
+            QTest::qWait(400);
+            shown = form->receiveArea->text().size();
+            waiting = form->port().inBufferCount();
+            window->close();
+        });
+    });
+    QTest::mouseClick(form->functionButton(rfid::core::Function::CardBlock), Qt::LeftButton);
+    QVERIFY(busy);
+    QCOMPARE(shown, 0);
+    QCOMPARE(waiting, 5);
+    // The function's end empties the buffer: nothing reaches the Receive Area.
+    QVERIFY(!form->dispatcher().isBusy());
+    QCOMPARE(form->port().inBufferCount(), 0);
+    QTest::qWait(300);
+    QVERIFY(form->receiveArea->text().isEmpty());
+    QCOMPARE(m_peer->received(), hex("AB0210"));
 }
 
-void TestForm1::clearButtons()
+void TestMainWindow::clearButtons()
 {
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
     m_peer->send("abc");
-    QTRY_COMPARE(form->Text1->text(), u"abc"_qs);
-    form->Text2->setPlainText(u"xyz"_qs);
-    QTest::mouseClick(form->Command2, Qt::LeftButton);
-    QVERIFY(form->Text1->text().isEmpty());
-    QCOMPARE(form->Text2->toPlainText(), u"xyz"_qs);
-    QTest::mouseClick(form->Command5, Qt::LeftButton);
-    QVERIFY(form->Text2->toPlainText().isEmpty());
+    QTRY_COMPARE(form->receiveArea->text(), u"abc"_qs);
+    form->sendArea->setPlainText(u"xyz"_qs);
+    QTest::mouseClick(form->clearReceiveButton, Qt::LeftButton);
+    QVERIFY(form->receiveArea->text().isEmpty());
+    QCOMPARE(form->sendArea->toPlainText(), u"xyz"_qs);
+    QTest::mouseClick(form->clearSendButton, Qt::LeftButton);
+    QVERIFY(form->sendArea->toPlainText().isEmpty());
     QVERIFY(m_peer->received().isEmpty());
 }
 
-void TestForm1::paste_data()
+void TestMainWindow::paste_data()
 {
     QTest::addColumn<bool>("hexMode");
     QTest::addColumn<QString>("pasted");
@@ -402,21 +413,21 @@ void TestForm1::paste_data()
     QTest::newRow("multi-line hex") << true << u"AB 02\n01\n"_qs << hex("AB0201") << QString();
 }
 
-void TestForm1::paste()
+void TestMainWindow::paste()
 {
     QFETCH(bool, hexMode);
     QFETCH(QString, pasted);
     QFETCH(QByteArray, written);
     QFETCH(QString, boxText);
 
-    std::unique_ptr<Form1> form(makeForm(m_peer->slavePath()));
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
-    form->Check2[1]->setChecked(hexMode);
+    form->sendHexBox->setChecked(hexMode);
     QApplication::clipboard()->setText(pasted);
-    form->Text2->setFocus();
-    form->Text2->paste(); // the context menu's Paste: no key filter on the way
-    QCOMPARE(form->Text2->toPlainText(), pasted);
-    QTest::mouseClick(form->Command1, Qt::LeftButton);
+    form->sendArea->setFocus();
+    form->sendArea->paste(); // the context menu's Paste: no key filter on the way
+    QCOMPARE(form->sendArea->toPlainText(), pasted);
+    QTest::mouseClick(form->sendButton, Qt::LeftButton);
     if (!boxText.isEmpty()) {
         QTRY_COMPARE(m_boxes->boxes().size(), 1);
         QVERIFY2(m_boxes->boxes().first().text.contains(boxText),
@@ -429,5 +440,5 @@ void TestForm1::paste()
     QCOMPARE(m_peer->received(), written);
 }
 
-QTEST_MAIN(TestForm1)
-#include "tst_form1.moc"
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/Function.h"
 #include "serial/SerialComponent.h"
+#include "windows/FunctionDispatcher.h"
 #include "windows/Host.h"
 
 #include <QWidget>
@@ -16,7 +18,8 @@ class ReceiveView;
 }
 namespace rfid::windows {
 class FunctionDispatcher;
-class Form6;
+class TerminalReceiver;
+class InformationWindow;
 } // namespace rfid::windows
 
 namespace rfid::app {
@@ -26,41 +29,46 @@ class PickList;
 
 // The main window: port choice and control, the raw terminal, the function
 // buttons, and the one serial port that every window shares.
-class Form1 : public QWidget, public windows::Host
+class MainWindow : public QWidget, public windows::Host
 {
     Q_OBJECT
 
 public:
-    explicit Form1(serial::SerialComponent::Resolver resolver = {}, QWidget *parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(serial::SerialComponent::Resolver resolver = {}, QWidget *parent = nullptr);
+    ~MainWindow() override;
 
-    void SendHex(const QString &text) override;
-    void EmptyInputBuffer() override;
-    serial::SerialComponent &port() override { return *MSComm1; }
+    void sendHex(const QString &text) override;
+    void emptyInputBuffer() override;
+    serial::SerialComponent &port() override { return *m_port; }
     void clearReceiveArea() override;
     QWidget *hostWindow() override { return this; }
 
     // The Send Area's text as it goes out in text mode: line breaks as CR LF.
     QString sendAreaText() const;
 
-    // Controls, named as the product names them.
-    QGroupBox *Frame3;
-    PickList *Combo1;
-    PickList *Combo2;
-    Indicator *Shape2;
-    QPushButton *Command3;
-    QGroupBox *Frame1;
-    std::array<QPushButton *, 7> Command4;
-    QPushButton *Command6;
-    QGroupBox *Frame2;
-    widgets::ReceiveView *Text1;
-    std::array<QCheckBox *, 2> Check2;
-    QPushButton *Command2;
-    QGroupBox *Frame4;
-    QPlainTextEdit *Text2;
-    QPushButton *Command5;
-    QPushButton *Command1;
-    serial::SerialComponent *MSComm1;
+    windows::FunctionDispatcher &dispatcher() const { return *m_dispatcher; }
+
+    // The function button of function.
+    QPushButton *functionButton(core::Function function) const;
+
+    QGroupBox *portSettingFrame;
+    PickList *portList;
+    PickList *baudList;
+    Indicator *portIndicator;
+    QPushButton *openButton;
+    QGroupBox *functionFrame;
+    // Card Type, Card SN, Add2List, ReMovList, IfInList, W/R Card, W/R EEP.
+    std::array<QPushButton *, 7> functionButtons;
+    QPushButton *informationButton;
+    QGroupBox *receiveFrame;
+    widgets::ReceiveView *receiveArea;
+    QCheckBox *receiveHexBox;
+    QPushButton *clearReceiveButton;
+    QGroupBox *sendFrame;
+    QPlainTextEdit *sendArea;
+    QCheckBox *sendHexBox;
+    QPushButton *clearSendButton;
+    QPushButton *sendButton;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -78,22 +86,22 @@ private:
     void portChoice(int index);
     void baudChoice(int index);
     void openOrClose();
-    void EnableFunctions(bool enable);
+    void enableFunctions(bool enable);
     void showPortState(bool open);
     void send();
     // Writes convert(text) in one write; a text that does not convert is
     // reported and nothing is written.
     void writeConverted(QByteArray (*convert)(QStringView), const QString &text,
                         const QString &portFailureTitle);
-    void receive();
-    void drainToReceiveArea();
+    void showReceived(QByteArrayView bytes);
     void deviceLost(const QString &device, const QString &reason);
     void showInformation();
 
+    serial::SerialComponent *m_port;
     windows::FunctionDispatcher *m_dispatcher = nullptr;
-    windows::Form6 *m_form6 = nullptr;
+    windows::TerminalReceiver *m_receiver = nullptr;
+    windows::InformationWindow *m_informationWindow = nullptr;
     bool m_centred = false;
-    bool m_drainQueued = false;
 };
 
 } // namespace rfid::app

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <array>
 #include <optional>
 
 class QGroupBox;
@@ -18,26 +17,28 @@ class Host;
 // The card block window behind "W/R Card": reads or writes one 16-byte block
 // of the card on the module with key A or key B. Each press is one exchange;
 // its outcome is one line of the Result box.
-class Form4 : public QDialog
+class CardBlockWindow : public QDialog
 {
     Q_OBJECT
 
 public:
-    explicit Form4(Host &host, QWidget *parent = nullptr);
+    explicit CardBlockWindow(Host &host, QWidget *parent = nullptr);
 
-    QGroupBox *Frame2;
-    QPlainTextEdit *Text4;
-    QPushButton *Command3;
-    QLabel *Label1;
-    QLineEdit *Text1;
-    QLabel *Label2;
-    QLineEdit *Text2;
-    QLabel *Label3;
-    QLineEdit *Text3;
-    QGroupBox *Frame1;
-    std::array<QRadioButton *, 2> KeyType;
-    std::array<QPushButton *, 2> Command2;
-    QPushButton *Command1;
+    QGroupBox *resultFrame;
+    QPlainTextEdit *resultBox;
+    QPushButton *clearButton;
+    QLabel *blockLabel;
+    QLineEdit *blockEdit;
+    QLabel *keyLabel;
+    QLineEdit *keyEdit;
+    QLabel *dataLabel;
+    QLineEdit *dataEdit;
+    QGroupBox *keyTypeFrame;
+    QRadioButton *keyAButton;
+    QRadioButton *keyBButton;
+    QPushButton *readButton;
+    QPushButton *writeButton;
+    QPushButton *exitButton;
 
     // "00" for key A, "01" for key B.
     const QString &keyTypeCode() const { return m_keyTypeCode; }
@@ -48,8 +49,8 @@ private:
     void buildKeyType();
     void buildButtons();
 
-    void keyTypeClick(int index);
-    void command2Click(int index);
+    // Selects key A or key B; the clicked button stays selected.
+    void selectKeyType(QRadioButton *clicked);
     // The block number, once both it and the key are valid; refuses otherwise.
     std::optional<quint8> checkedBlockAndKey();
     void read();
@@ -58,8 +59,6 @@ private:
 
     Host &m_host;
     QString m_keyTypeCode;
-    QString m_commandText; // the frame text sent last
-    QString m_replyText;   // hex text of the last Write reply
 };
 
 } // namespace rfid::windows

@@ -4,11 +4,27 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <string_view>
 #include <vector>
 
-// Wire bytes written out as hex text in the tests ("AB 02 01"), kept apart
-// from the code under test.
+// Wire bytes written out in the tests ("AB 02 01", or {0xAB, 0x02, 0x01}),
+// kept apart from the code under test.
+
+// The bytes of a hex text; spaces between the pairs are allowed.
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+inline QByteArray bytes(std::initializer_list<int> values)
+{
+    QByteArray out;
+    for (int v : values)
+        out.append(char(v));
+    return out;
+}
+
 inline std::vector<std::uint8_t> hexBytes(std::string_view text)
 {
     const QByteArray parsed = QByteArray::fromHex(QByteArray(text.data(), qsizetype(text.size())));

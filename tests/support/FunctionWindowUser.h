@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Modal.h"
+#include "core/Function.h"
 
 #include <QString>
 #include <QStringView>
@@ -11,7 +12,7 @@ class QDialog;
 class QWidget;
 
 namespace rfid::app {
-class Form1;
+class MainWindow;
 }
 
 namespace rfid::test {
@@ -25,19 +26,19 @@ public:
     explicit FunctionWindowUser(const QString &devicePath);
     ~FunctionWindowUser();
 
-    app::Form1 &form1() { return *m_form1; }
+    app::MainWindow &mainWindow() { return *m_mainWindow; }
     bool portOpen() const;
     ModalAnswerer &boxes() { return m_boxes; }
 
-    // Presses function button index and, once its modal window shows, runs
+    // Presses the button of function and, once its modal window shows, runs
     // work from the window's own event loop (so that the boxes work opens are
     // answered), then closes the window by its close box unless work has
     // closed it. False when no window opened. Returns after the function has
     // ended.
-    bool inWindow(int index, const std::function<void(QDialog *)> &work);
+    bool inWindow(core::Function function, const std::function<void(QDialog *)> &work);
 
 private:
-    std::unique_ptr<app::Form1> m_form1;
+    std::unique_ptr<app::MainWindow> m_mainWindow;
     ModalAnswerer m_boxes;
 };
 

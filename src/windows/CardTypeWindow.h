@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QWidget>
-#include <array>
 
 class QLabel;
 class QPushButton;
@@ -9,12 +8,12 @@ class QPushButton;
 namespace rfid::windows {
 
 // The card type window: two labels, one lit for the card type found.
-class Form2 : public QWidget
+class CardTypeWindow : public QWidget
 {
     Q_OBJECT
 
 public:
-    explicit Form2(QWidget *parent = nullptr);
+    explicit CardTypeWindow(QWidget *parent = nullptr);
 
     enum class Lit { S50, S70 };
     void showCardType(Lit lit);
@@ -22,9 +21,10 @@ public:
     static QColor litColor();
     static QColor darkColor();
 
-    QLabel *Label1;
-    std::array<QLabel *, 2> Label2;
-    QPushButton *Command1;
+    QLabel *promptLabel;
+    QLabel *s50Label;
+    QLabel *s70Label;
+    QPushButton *exitButton;
 };
 
 } // namespace rfid::windows

@@ -1,6 +1,6 @@
 #include "FunctionWindowUser.h"
 
-#include "app/Form1.h"
+#include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 
 #include <QApplication>
@@ -15,10 +15,10 @@
 namespace rfid::test {
 
 FunctionWindowUser::FunctionWindowUser(const QString &devicePath)
-    : m_form1(std::make_unique<app::Form1>([devicePath](int) { return devicePath; }))
+    : m_mainWindow(std::make_unique<app::MainWindow>([devicePath](int) { return devicePath; }))
 {
-    m_form1->show();
-    QTest::mouseClick(m_form1->Command3, Qt::LeftButton);
+    m_mainWindow->show();
+    QTest::mouseClick(m_mainWindow->openButton, Qt::LeftButton);
     m_boxes.answerBoxes();
 }
 
@@ -26,10 +26,11 @@ FunctionWindowUser::~FunctionWindowUser() = default;
 
 bool FunctionWindowUser::portOpen() const
 {
-    return m_form1->MSComm1->portOpen();
+    return m_mainWindow->port().portOpen();
 }
 
-bool FunctionWindowUser::inWindow(int index, const std::function<void(QDialog *)> &work)
+bool FunctionWindowUser::inWindow(core::Function function,
+                                  const std::function<void(QDialog *)> &work)
 {
     bool opened = false;
     m_boxes.onNextWindow([&](QWidget *window) {
@@ -48,7 +49,7 @@ bool FunctionWindowUser::inWindow(int index, const std::function<void(QDialog *)
                 window->close();
         });
     });
-    QTest::mouseClick(m_form1->Command4[index], Qt::LeftButton);
+    QTest::mouseClick(m_mainWindow->functionButton(function), Qt::LeftButton);
     return opened;
 }
 

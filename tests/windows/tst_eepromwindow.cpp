@@ -1,8 +1,8 @@
+#include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "Pty.h"
-#include "app/Form1.h"
-#include "core/SharedState.h"
-#include "windows/Form5.h"
+#include "app/MainWindow.h"
+#include "windows/EepromWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -17,16 +17,11 @@ using rfid::test::enter;
 using rfid::test::FunctionWindowUser;
 using rfid::test::ScriptedPeer;
 using rfid::test::typeKeys;
-using rfid::windows::Form5;
+using rfid::windows::EepromWindow;
 
 namespace {
 
-constexpr int kEepromWindow = 6;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+constexpr auto kEepromWindow = rfid::core::Function::Eeprom;
 
 const QByteArray kEndFunction = hex("AB0210");
 
@@ -51,27 +46,27 @@ struct Fields
     QString input;
 };
 
-void fill(Form5 *form, const Fields &fields)
+void fill(EepromWindow *form, const Fields &fields)
 {
-    enter(form->Text2, fields.address);
-    enter(form->Text3, fields.length);
-    if (form->Check1->isChecked() != fields.cover)
-        QTest::mouseClick(form->Check1, Qt::LeftButton);
-    if (form->Check2->isChecked() != fields.inputHex)
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-    enter(form->Text4, fields.input);
+    enter(form->addressEdit, fields.address);
+    enter(form->lengthEdit, fields.length);
+    if (form->coverBox->isChecked() != fields.cover)
+        QTest::mouseClick(form->coverBox, Qt::LeftButton);
+    if (form->inputHexBox->isChecked() != fields.inputHex)
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+    enter(form->inputBox, fields.input);
 }
 
-void press(Form5 *form, Press which)
+void press(EepromWindow *form, Press which)
 {
-    QTest::mouseClick(form->Command1[which == Press::Read ? 0 : 1], Qt::LeftButton);
+    QTest::mouseClick(which == Press::Read ? form->readButton : form->writeButton, Qt::LeftButton);
 }
 
 } // namespace
 
 Q_DECLARE_METATYPE(Fields)
 
-class TestForm5 : public QObject
+class TestEepromWindow : public QObject
 {
     Q_OBJECT
 
@@ -89,15 +84,14 @@ private slots:
     void startFieldsAndExit();
 
 private:
-    void inEepromWindow(const std::function<void(Form5 *)> &work);
+    void inEepromWindow(const std::function<void(EepromWindow *)> &work);
 
     ScriptedPeer *m_peer = nullptr;
     FunctionWindowUser *m_user = nullptr;
 };
 
-void TestForm5::init()
+void TestEepromWindow::init()
 {
-    rfid::FunctionBusy = false;
     m_peer = new ScriptedPeer;
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
@@ -105,29 +99,29 @@ void TestForm5::init()
     QVERIFY(m_user->portOpen());
 }
 
-void TestForm5::cleanup()
+void TestEepromWindow::cleanup()
 {
     delete m_user;
     delete m_peer;
 }
 
-void TestForm5::inEepromWindow(const std::function<void(Form5 *)> &work)
+void TestEepromWindow::inEepromWindow(const std::function<void(EepromWindow *)> &work)
 {
     bool busyInside = false;
     const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
-        busyInside = rfid::FunctionBusy;
-        auto *form5 = qobject_cast<Form5 *>(window);
-        QVERIFY(form5);
-        work(form5);
+        busyInside = m_user->mainWindow().dispatcher().isBusy();
+        auto *eepromWindow = qobject_cast<EepromWindow *>(window);
+        QVERIFY(eepromWindow);
+        work(eepromWindow);
     });
     QVERIFY(opened);
     QVERIFY(busyInside);
-    QVERIFY(!rfid::FunctionBusy);
-    QCOMPARE(rfid::CurrentFunction, qint16(kEepromWindow));
+    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
+    QCOMPARE(m_user->mainWindow().dispatcher().lastFunction(), kEepromWindow);
     QVERIFY(m_peer->received().endsWith(kEndFunction));
 }
 
-void TestForm5::frames_data()
+void TestEepromWindow::frames_data()
 {
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<Press>("press");
@@ -161,23 +155,23 @@ void TestForm5::frames_data()
         << Fields{u"0000"_qs, u"0"_qs} << Press::Read << hex("AB0509000000");
 }
 
-void TestForm5::frames()
+void TestEepromWindow::frames()
 {
     QFETCH(Fields, fields);
     QFETCH(Press, press);
     QFETCH(QByteArray, frame);
 
-    inEepromWindow([&](Form5 *form) {
+    inEepromWindow([&](EepromWindow *form) {
         fill(form, fields);
         ::press(form, press);
         QVERIFY(m_peer->waitForReceived(frame.size()));
-        QCOMPARE(form->Text1->toPlainText(), QString());
+        QCOMPARE(form->resultBox->toPlainText(), QString());
     });
     QCOMPARE(m_peer->received(), frame + kEndFunction);
     QVERIFY(m_user->boxes().boxes().isEmpty());
 }
 
-void TestForm5::replies()
+void TestEepromWindow::replies()
 {
     const QByteArray read = hex("AB0509001004");
     const QByteArray write = hex("AB090A00001011223344");
@@ -189,28 +183,28 @@ void TestForm5::replies()
     m_peer->expect(write, hex("AB020A00")); // not a WriteEeprom reply
     m_peer->expect(read, hex("AB060941004243"));
 
-    inEepromWindow([&](Form5 *form) {
+    inEepromWindow([&](EepromWindow *form) {
         fill(form, {u"0010"_qs, u"04"_qs, false, true, u"11223344"_qs});
         for (int i = 0; i < 3; ++i)
             press(form, Press::Read);
         for (int i = 0; i < 3; ++i)
             press(form, Press::Write);
         // Plain data lines skip the 00 bytes.
-        QCOMPARE(form->Text1->toPlainText(), u"ABC\nFail to read\nSuccess\nFailed\n"_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"ABC\nFail to read\nSuccess\nFailed\n"_qs);
 
-        QTest::mouseClick(form->Command1[2], Qt::LeftButton); // Clear Result
-        QCOMPARE(form->Text1->toPlainText(), QString());
+        QTest::mouseClick(form->clearResultButton, Qt::LeftButton); // Clear Result
+        QCOMPARE(form->resultBox->toPlainText(), QString());
         // Ticking HEX over the empty box converts nothing, but later data
         // lines are hex text, 00 included, each ending in a space.
-        QTest::mouseClick(form->Check3, Qt::LeftButton);
-        QVERIFY(form->Check3->isChecked());
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QVERIFY(form->resultHexBox->isChecked());
         press(form, Press::Read);
-        QCOMPARE(form->Text1->toPlainText(), u"41 00 42 43 \n"_qs);
-        QCOMPARE(form->Text4->toPlainText(), u"11 22 33 44 "_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"41 00 42 43 \n"_qs);
+        QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 "_qs);
     });
 }
 
-void TestForm5::refusals_data()
+void TestEepromWindow::refusals_data()
 {
     QTest::addColumn<Fields>("fields");
     QTest::addColumn<Press>("press");
@@ -260,16 +254,16 @@ void TestForm5::refusals_data()
         << u"'\u4E2D'"_qs;
 }
 
-void TestForm5::refusals()
+void TestEepromWindow::refusals()
 {
     QFETCH(Fields, fields);
     QFETCH(Press, press);
     QFETCH(QString, named);
 
-    inEepromWindow([&](Form5 *form) {
+    inEepromWindow([&](EepromWindow *form) {
         fill(form, fields);
         ::press(form, press);
-        QCOMPARE(form->Text1->toPlainText(), QString());
+        QCOMPARE(form->resultBox->toPlainText(), QString());
     });
     const auto &boxes = m_user->boxes().boxes();
     QCOMPARE(boxes.size(), 1);
@@ -281,48 +275,48 @@ void TestForm5::refusals()
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-void TestForm5::hexBoxes()
+void TestEepromWindow::hexBoxes()
 {
-    inEepromWindow([&](Form5 *form) {
+    inEepromWindow([&](EepromWindow *form) {
         // Result HEX converts the whole box, line breaks as CR LF.
-        typeKeys(form->Text1, u"Success\n");
-        QTest::mouseClick(form->Check3, Qt::LeftButton);
-        QCOMPARE(form->Text1->toPlainText(), u"53 75 63 63 65 73 73 0D 0A "_qs);
-        QTest::mouseClick(form->Check3, Qt::LeftButton);
-        QCOMPARE(form->Text1->toPlainText(), u"Success\n"_qs);
+        typeKeys(form->resultBox, u"Success\n");
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), u"53 75 63 63 65 73 73 0D 0A "_qs);
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs);
 
         // Input HEX: the text converts, and the hex entry filter works only
         // while the box is ticked.
-        typeKeys(form->Text4, u"A\u00A0B");
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QCOMPARE(form->Text4->toPlainText(), u"41 A0 42 "_qs);
-        typeKeys(form->Text4, u"4x3");
-        QCOMPARE(form->Text4->toPlainText(), u"41 A0 42 43 "_qs);
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QCOMPARE(form->Text4->document()->toRawText(), u"A\u00A0BC"_qs);
-        typeKeys(form->Text4, u"x");
-        QCOMPARE(form->Text4->document()->toRawText(), u"A\u00A0BCx"_qs);
+        typeKeys(form->inputBox, u"A\u00A0B");
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QCOMPARE(form->inputBox->toPlainText(), u"41 A0 42 "_qs);
+        typeKeys(form->inputBox, u"4x3");
+        QCOMPARE(form->inputBox->toPlainText(), u"41 A0 42 43 "_qs);
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QCOMPARE(form->inputBox->document()->toRawText(), u"A\u00A0BC"_qs);
+        typeKeys(form->inputBox, u"x");
+        QCOMPARE(form->inputBox->document()->toRawText(), u"A\u00A0BCx"_qs);
 
         // Over an empty box only the tick changes.
-        QTest::mouseClick(form->Command1[3], Qt::LeftButton); // Clear Input
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QVERIFY(form->Check2->isChecked());
-        QCOMPARE(form->Text4->toPlainText(), QString());
-        typeKeys(form->Text4, u"1x2");
-        QCOMPARE(form->Text4->toPlainText(), u"12 "_qs);
+        QTest::mouseClick(form->clearInputButton, Qt::LeftButton); // Clear Input
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QVERIFY(form->inputHexBox->isChecked());
+        QCOMPARE(form->inputBox->toPlainText(), QString());
+        typeKeys(form->inputBox, u"1x2");
+        QCOMPARE(form->inputBox->toPlainText(), u"12 "_qs);
 
         // A conversion that cannot be made leaves box and tick as they were.
-        enter(form->Text4, u"=11 1FF");
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QVERIFY(form->Check2->isChecked());
-        QCOMPARE(form->Text4->toPlainText(), u"11 1FF"_qs);
-        QTest::mouseClick(form->Command1[3], Qt::LeftButton);
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QVERIFY(!form->Check2->isChecked());
-        typeKeys(form->Text4, u"a\u4E2D");
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
-        QVERIFY(!form->Check2->isChecked());
-        QCOMPARE(form->Text4->toPlainText(), u"a\u4E2D"_qs);
+        enter(form->inputBox, u"=11 1FF");
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QVERIFY(form->inputHexBox->isChecked());
+        QCOMPARE(form->inputBox->toPlainText(), u"11 1FF"_qs);
+        QTest::mouseClick(form->clearInputButton, Qt::LeftButton);
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QVERIFY(!form->inputHexBox->isChecked());
+        typeKeys(form->inputBox, u"a\u4E2D");
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QVERIFY(!form->inputHexBox->isChecked());
+        QCOMPARE(form->inputBox->toPlainText(), u"a\u4E2D"_qs);
     });
     const auto &boxes = m_user->boxes().boxes();
     QCOMPARE(boxes.size(), 2);
@@ -333,54 +327,54 @@ void TestForm5::hexBoxes()
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-void TestForm5::autoLength()
+void TestEepromWindow::autoLength()
 {
-    inEepromWindow([&](Form5 *form) {
+    inEepromWindow([&](EepromWindow *form) {
         const auto autoFor = [form](QStringView input) {
-            enter(form->Text4, input);
-            QTest::mouseClick(form->Command3, Qt::LeftButton);
-            return form->Text3->text();
+            enter(form->inputBox, input);
+            QTest::mouseClick(form->autoButton, Qt::LeftButton);
+            return form->lengthEdit->text();
         };
         QCOMPARE(autoFor(u"hello"), u"5"_qs);
         QCOMPARE(autoFor(u"0123456789abcdef"), u"10"_qs);
         QCOMPARE(autoFor(u"a\nb"), u"4"_qs); // the line break is CR LF
         QCOMPARE(autoFor(u""), u"0"_qs);
-        QTest::mouseClick(form->Check2, Qt::LeftButton);
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         QCOMPARE(autoFor(u"1122334455"), u"5"_qs);
-        QCOMPARE(form->Text4->toPlainText(), u"11 22 33 44 55 "_qs);
+        QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 55 "_qs);
     });
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-void TestForm5::startFieldsAndExit()
+void TestEepromWindow::startFieldsAndExit()
 {
     bool exited = false;
     const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
-        auto *form = qobject_cast<Form5 *>(window);
+        auto *form = qobject_cast<EepromWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Form5"_qs);
-        for (QLineEdit *field : {form->Text2, form->Text3})
+        for (QLineEdit *field : {form->addressEdit, form->lengthEdit})
             QCOMPARE(field->text(), QString());
-        QCOMPARE(form->Text2->maxLength(), 6);
-        QCOMPARE(form->Text3->maxLength(), 3);
-        for (QCheckBox *check : {form->Check1, form->Check2, form->Check3})
+        QCOMPARE(form->addressEdit->maxLength(), 6);
+        QCOMPARE(form->lengthEdit->maxLength(), 3);
+        for (QCheckBox *check : {form->coverBox, form->inputHexBox, form->resultHexBox})
             QVERIFY(!check->isChecked());
-        QCOMPARE(form->Label1->text(), u"Address   (HEX)"_qs);
-        QCOMPARE(form->Label2->text(), u"Length  (HEX)"_qs);
-        QCOMPARE(form->Frame2->title(), u"Input "_qs);
-        QCOMPARE(form->Command2->font().family(), u"Arial Narrow"_qs);
-        QCOMPARE(form->Command2->font().pointSizeF(), 15.75);
+        QCOMPARE(form->addressLabel->text(), u"Address   (HEX)"_qs);
+        QCOMPARE(form->lengthLabel->text(), u"Length  (HEX)"_qs);
+        QCOMPARE(form->inputFrame->title(), u"Input "_qs);
+        QCOMPARE(form->exitButton->font().family(), u"Arial Narrow"_qs);
+        QCOMPARE(form->exitButton->font().pointSizeF(), 15.75);
         // The length field takes one group.
-        typeKeys(form->Text3, u"105");
-        QCOMPARE(form->Text3->text(), u"10 "_qs);
-        QTest::mouseClick(form->Command2, Qt::LeftButton);
+        typeKeys(form->lengthEdit, u"105");
+        QCOMPARE(form->lengthEdit->text(), u"10 "_qs);
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
         exited = !form->isVisible();
     });
     QVERIFY(opened);
     QVERIFY(exited);
-    QVERIFY(!rfid::FunctionBusy);
+    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-QTEST_MAIN(TestForm5)
-#include "tst_form5.moc"
+QTEST_MAIN(TestEepromWindow)
+#include "tst_eepromwindow.moc"

@@ -1,8 +1,8 @@
+#include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "Pty.h"
-#include "app/Form1.h"
-#include "core/SharedState.h"
-#include "windows/Form4.h"
+#include "app/MainWindow.h"
+#include "windows/CardBlockWindow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -15,16 +15,11 @@ using rfid::test::enter;
 using rfid::test::FunctionWindowUser;
 using rfid::test::ScriptedPeer;
 using rfid::test::typeKeys;
-using rfid::windows::Form4;
+using rfid::windows::CardBlockWindow;
 
 namespace {
 
-constexpr int kCardWindow = 5;
-
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
+constexpr auto kCardWindow = rfid::core::Function::CardBlock;
 
 const QByteArray kEndFunction = hex("AB0210");
 const QByteArray kReadStart = hex("AB0A030000FFFFFFFFFFFF");
@@ -40,7 +35,7 @@ enum class Press { Read, Write };
 
 } // namespace
 
-class TestForm4 : public QObject
+class TestCardBlockWindow : public QObject
 {
     Q_OBJECT
 
@@ -58,15 +53,14 @@ private slots:
 private:
     // Opens the card window, runs work in it and closes it by its close box;
     // the function must have ended with EndFunction.
-    void inCardWindow(const std::function<void(Form4 *)> &work);
+    void inCardWindow(const std::function<void(CardBlockWindow *)> &work);
 
     ScriptedPeer *m_peer = nullptr;
     FunctionWindowUser *m_user = nullptr;
 };
 
-void TestForm4::init()
+void TestCardBlockWindow::init()
 {
-    rfid::FunctionBusy = false;
     m_peer = new ScriptedPeer;
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
@@ -74,29 +68,29 @@ void TestForm4::init()
     QVERIFY(m_user->portOpen());
 }
 
-void TestForm4::cleanup()
+void TestCardBlockWindow::cleanup()
 {
     delete m_user;
     delete m_peer;
 }
 
-void TestForm4::inCardWindow(const std::function<void(Form4 *)> &work)
+void TestCardBlockWindow::inCardWindow(const std::function<void(CardBlockWindow *)> &work)
 {
     bool busyInside = false;
     const bool opened = m_user->inWindow(kCardWindow, [&](QDialog *window) {
-        busyInside = rfid::FunctionBusy;
-        auto *form4 = qobject_cast<Form4 *>(window);
-        QVERIFY(form4);
-        work(form4);
+        busyInside = m_user->mainWindow().dispatcher().isBusy();
+        auto *blockWindow = qobject_cast<CardBlockWindow *>(window);
+        QVERIFY(blockWindow);
+        work(blockWindow);
     });
     QVERIFY(opened);
     QVERIFY(busyInside);
-    QVERIFY(!rfid::FunctionBusy);
-    QCOMPARE(rfid::CurrentFunction, qint16(kCardWindow));
+    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
+    QCOMPARE(m_user->mainWindow().dispatcher().lastFunction(), kCardWindow);
     QVERIFY(m_peer->received().endsWith(kEndFunction));
 }
 
-void TestForm4::frames_data()
+void TestCardBlockWindow::frames_data()
 {
     QTest::addColumn<QString>("block");    // keys typed into the emptied field; null: leave "00"
     QTest::addColumn<QString>("keyTypes"); // the Key Type buttons clicked, in order
@@ -135,7 +129,7 @@ void TestForm4::frames_data()
         << hex("AB1A040700") + key + hex("4142434445464B44BB") + QByteArray(7, '\0');
 }
 
-void TestForm4::frames()
+void TestCardBlockWindow::frames()
 {
     QFETCH(QString, block);
     QFETCH(QString, keyTypes);
@@ -143,24 +137,25 @@ void TestForm4::frames()
     QFETCH(Press, press);
     QFETCH(QByteArray, frame);
 
-    inCardWindow([&](Form4 *form) {
+    inCardWindow([&](CardBlockWindow *form) {
         if (!block.isNull())
-            enter(form->Text1, block);
+            enter(form->blockEdit, block);
         for (QChar type : keyTypes)
-            QTest::mouseClick(form->KeyType[type == u'B' ? 1 : 0], Qt::LeftButton);
-        QCOMPARE(form->KeyType[1]->isChecked(), keyTypes.endsWith(u'B'));
-        QCOMPARE(form->KeyType[0]->isChecked(), !keyTypes.endsWith(u'B'));
-        typeKeys(form->Text3, data);
-        QTest::mouseClick(form->Command2[press == Press::Read ? 0 : 1], Qt::LeftButton);
+            QTest::mouseClick(type == u'B' ? form->keyBButton : form->keyAButton, Qt::LeftButton);
+        QCOMPARE(form->keyBButton->isChecked(), keyTypes.endsWith(u'B'));
+        QCOMPARE(form->keyAButton->isChecked(), !keyTypes.endsWith(u'B'));
+        typeKeys(form->dataEdit, data);
+        QTest::mouseClick(press == Press::Read ? form->readButton : form->writeButton,
+                          Qt::LeftButton);
         QVERIFY(m_peer->waitForReceived(frame.size()));
         // No reply: nothing is appended.
-        QCOMPARE(form->Text4->toPlainText(), QString());
+        QCOMPARE(form->resultBox->toPlainText(), QString());
     });
     QCOMPARE(m_peer->received(), frame + kEndFunction);
     QVERIFY(m_user->boxes().boxes().isEmpty());
 }
 
-void TestForm4::replies()
+void TestCardBlockWindow::replies()
 {
     const QByteArray writeHi = kWriteStartHead + hex("4869") + QByteArray(14, '\0');
     m_peer->expect(kReadStart, blockReply("Hello"));
@@ -172,27 +167,28 @@ void TestForm4::replies()
     m_peer->expect(writeHi, hex("AB02FB"));
     m_peer->expect(writeHi, hex("AB0204FF")); // not a reply of WriteBlock
 
-    inCardWindow([&](Form4 *form) {
-        QTest::mouseClick(form->Command2[0], Qt::LeftButton);
+    inCardWindow([&](CardBlockWindow *form) {
+        QTest::mouseClick(form->readButton, Qt::LeftButton);
         // The user's caret at the start stays there while lines are added.
-        form->Text4->moveCursor(QTextCursor::Start);
+        form->resultBox->moveCursor(QTextCursor::Start);
         for (int i = 0; i < 4; ++i)
-            QTest::mouseClick(form->Command2[0], Qt::LeftButton);
-        typeKeys(form->Text3, u"Hi");
+            QTest::mouseClick(form->readButton, Qt::LeftButton);
+        typeKeys(form->dataEdit, u"Hi");
         for (int i = 0; i < 3; ++i)
-            QTest::mouseClick(form->Command2[1], Qt::LeftButton);
-        QCOMPARE(form->Text4->toPlainText(), u"Hello\nFail to read\n\nAB\nSuccess\nFailed\n"_qs);
-        QCOMPARE(form->Text4->textCursor().position(), 0);
+            QTest::mouseClick(form->writeButton, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(),
+                 u"Hello\nFail to read\n\nAB\nSuccess\nFailed\n"_qs);
+        QCOMPARE(form->resultBox->textCursor().position(), 0);
 
         // Clear empties the Result box and nothing else.
-        QTest::mouseClick(form->Command3, Qt::LeftButton);
-        QCOMPARE(form->Text4->toPlainText(), QString());
-        QCOMPARE(form->Text3->text(), u"Hi"_qs);
-        QCOMPARE(form->Text1->text(), u"00"_qs);
+        QTest::mouseClick(form->clearButton, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), QString());
+        QCOMPARE(form->dataEdit->text(), u"Hi"_qs);
+        QCOMPARE(form->blockEdit->text(), u"00"_qs);
     });
 }
 
-void TestForm4::refusals_data()
+void TestCardBlockWindow::refusals_data()
 {
     QTest::addColumn<QString>("block"); // null: leave "00"; see enter()
     QTest::addColumn<QString>("key");   // null: leave the factory key; see enter()
@@ -224,7 +220,7 @@ void TestForm4::refusals_data()
         << u"143"_qs << QString() << QString() << Press::Write << u"Block 143"_qs;
 }
 
-void TestForm4::refusals()
+void TestCardBlockWindow::refusals()
 {
     QFETCH(QString, block);
     QFETCH(QString, key);
@@ -232,14 +228,15 @@ void TestForm4::refusals()
     QFETCH(Press, press);
     QFETCH(QString, named);
 
-    inCardWindow([&](Form4 *form) {
+    inCardWindow([&](CardBlockWindow *form) {
         if (!block.isNull())
-            enter(form->Text1, block);
+            enter(form->blockEdit, block);
         if (!key.isNull())
-            enter(form->Text2, key);
-        typeKeys(form->Text3, data);
-        QTest::mouseClick(form->Command2[press == Press::Read ? 0 : 1], Qt::LeftButton);
-        QCOMPARE(form->Text4->toPlainText(), QString());
+            enter(form->keyEdit, key);
+        typeKeys(form->dataEdit, data);
+        QTest::mouseClick(press == Press::Read ? form->readButton : form->writeButton,
+                          Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), QString());
     });
     const auto &boxes = m_user->boxes().boxes();
     QCOMPARE(boxes.size(), 1);
@@ -251,32 +248,32 @@ void TestForm4::refusals()
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-void TestForm4::startFieldsAndExit()
+void TestCardBlockWindow::startFieldsAndExit()
 {
     bool exited = false;
     const bool opened = m_user->inWindow(kCardWindow, [&](QDialog *window) {
-        auto *form = qobject_cast<Form4 *>(window);
+        auto *form = qobject_cast<CardBlockWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Write/Read Card"_qs);
-        QCOMPARE(form->Text1->text(), u"00"_qs);
-        QCOMPARE(form->Text2->text(), u"FF FF FF FF FF FF"_qs);
-        QCOMPARE(form->Text3->text(), QString());
+        QCOMPARE(form->blockEdit->text(), u"00"_qs);
+        QCOMPARE(form->keyEdit->text(), u"FF FF FF FF FF FF"_qs);
+        QCOMPARE(form->dataEdit->text(), QString());
         QCOMPARE(form->keyTypeCode(), u"00"_qs);
-        QVERIFY(form->KeyType[0]->isChecked());
-        QCOMPARE(form->Text1->maxLength(), 3);
-        QCOMPARE(form->Text2->maxLength(), 18);
-        QCOMPARE(form->Text3->maxLength(), 16);
+        QVERIFY(form->keyAButton->isChecked());
+        QCOMPARE(form->blockEdit->maxLength(), 3);
+        QCOMPARE(form->keyEdit->maxLength(), 18);
+        QCOMPARE(form->dataEdit->maxLength(), 16);
         // One backspace removes the last group of the key.
-        typeKeys(form->Text2, u"\b");
-        QCOMPARE(form->Text2->text(), u"FF FF FF FF FF "_qs);
-        QTest::mouseClick(form->Command1, Qt::LeftButton);
+        typeKeys(form->keyEdit, u"\b");
+        QCOMPARE(form->keyEdit->text(), u"FF FF FF FF FF "_qs);
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
         exited = !form->isVisible();
     });
     QVERIFY(opened);
     QVERIFY(exited);
-    QVERIFY(!rfid::FunctionBusy);
+    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
-QTEST_MAIN(TestForm4)
-#include "tst_form4.moc"
+QTEST_MAIN(TestCardBlockWindow)
+#include "tst_cardblockwindow.moc"

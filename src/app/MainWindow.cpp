@@ -1,0 +1,355 @@
+#include "MainWindow.h"
+
+#include "Indicator.h"
+#include "PickList.h"
+#include "core/CodePage.h"
+#include "core/HexText.h"
+#include "core/TextError.h"
+#include "serial/PortError.h"
+#include "widgets/HexEntry.h"
+#include "widgets/ReceiveView.h"
+#include "windows/CardTypeWindow.h"
+#include "windows/Controls.h"
+#include "windows/FunctionDispatcher.h"
+#include "windows/InformationWindow.h"
+#include "windows/MessageBox.h"
+#include "windows/ResultBox.h"
+#include "windows/TerminalReceiver.h"
+#include "windows/UiSleep.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+
+namespace rfid::app {
+namespace {
+
+// &H000000FF and &H00000000 in the design's BGR notation.
+const QColor kRed(0xFF, 0, 0);
+const QColor kBlack(0, 0, 0);
+
+} // namespace
+
+MainWindow::MainWindow(serial::SerialComponent::Resolver resolver, QWidget *parent)
+    : QWidget(parent), m_port(new serial::SerialComponent(this, std::move(resolver)))
+{
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(
+        QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
+    resize(545, 561); // 8175 x 8415 twips
+    m_port->setObjectName(QStringLiteral("MSComm1"));
+
+    buildPortSetting();
+    buildFunctions();
+    buildReceiveArea();
+    buildSendArea();
+
+    m_dispatcher = new windows::FunctionDispatcher(*this, this);
+    for (int row = 0; row < int(functionButtons.size()); ++row) {
+        const core::Function function = windows::FunctionDispatcher::functionAt(row);
+        connect(functionButtons[row], &QPushButton::clicked, m_dispatcher,
+                [this, function] { m_dispatcher->run(function); });
+    }
+    m_receiver = new windows::TerminalReceiver(
+        *m_port, [this] { return m_dispatcher->isBusy(); },
+        [this](QByteArrayView bytes) { showReceived(bytes); }, this);
+    connect(m_port, &serial::SerialComponent::onComm, m_receiver,
+            &windows::TerminalReceiver::bytesArrived);
+    connect(m_port, &serial::SerialComponent::deviceLost, this, &MainWindow::deviceLost);
+    load();
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_informationWindow;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_informationWindow)
+        m_informationWindow->close();
+    if (windows::CardTypeWindow *cardTypeWindow = m_dispatcher->cardTypeWindow())
+        cardTypeWindow->close();
+    QWidget::closeEvent(event);
+}
+
+void MainWindow::buildPortSetting()
+{
+    portSettingFrame = windows::makeFrame(this, QStringLiteral("Port Setting"),
+                                          QStringLiteral("Frame3"), {8, 8, 185, 140});
+
+    portList = new PickList(portSettingFrame);
+    portList->setObjectName(QStringLiteral("Combo1"));
+    portList->setAccessibleName(QStringLiteral("Port"));
+    for (int n = 1; n <= 15; ++n) {
+        portList->addItem(QStringLiteral("COM%1").arg(n));
+        portList->setItemData(n - 1, m_port->deviceNameOf(n), Qt::ToolTipRole);
+    }
+    portList->setGeometry(10, 26, 80, 26);
+    connect(portList, &PickList::picked, this, &MainWindow::portChoice);
+    // On Linux a drop-down list is named by its current item; its typing
+    // field is where the reader says what the list is for.
+    portList->lineEdit()->setAccessibleName(portList->accessibleName());
+
+    baudList = new PickList(portSettingFrame);
+    baudList->setObjectName(QStringLiteral("Combo2"));
+    baudList->setAccessibleName(QStringLiteral("Baud rate"));
+    baudList->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
+                        QStringLiteral("9600"), QStringLiteral("38400"), QStringLiteral("115200")});
+    baudList->setCurrentIndex(-1);
+    baudList->setEditText(QStringLiteral("9600"));
+    baudList->setGeometry(96, 26, 80, 26);
+    connect(baudList, &PickList::picked, this, &MainWindow::baudChoice);
+    baudList->lineEdit()->setAccessibleName(baudList->accessibleName());
+
+    portIndicator = new Indicator(portSettingFrame);
+    portIndicator->setObjectName(QStringLiteral("Shape2"));
+    portIndicator->setAccessibleName(QStringLiteral("Port indicator"));
+    portIndicator->setGeometry(84, 62, 17, 17); // 255 x 255 twips
+    portIndicator->setBackColor(kBlack);
+
+    openButton = windows::makeButton(portSettingFrame, QStringLiteral("Open"),
+                                     QStringLiteral("Command3"), {10, 88, 166, 40});
+    openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
+    connect(openButton, &QPushButton::clicked, this, &MainWindow::openOrClose);
+}
+
+void MainWindow::buildFunctions()
+{
+    functionFrame = windows::makeFrame(this, QStringLiteral("Function"), QStringLiteral("Frame1"),
+                                       {8, 156, 185, 210});
+    const QString captions[7] = {QStringLiteral("Card Type"), QStringLiteral("Card SN"),
+                                 QStringLiteral("Add2List"),  QStringLiteral("ReMovList"),
+                                 QStringLiteral("IfInList"),  QStringLiteral("W/R Card"),
+                                 QStringLiteral("W/R EEP")};
+    for (int i = 0; i < 7; ++i) {
+        const int column = i % 2;
+        const int row = i / 2;
+        functionButtons[i] =
+            windows::makeButton(functionFrame, captions[i], QStringLiteral("Command4_%1").arg(i),
+                                {10 + column * 86, 26 + row * 45, 80, 38});
+    }
+    informationButton = windows::makeButton(this, QStringLiteral("Information"),
+                                            QStringLiteral("Command6"), {8, 376, 185, 38});
+    connect(informationButton, &QPushButton::clicked, this, &MainWindow::showInformation);
+}
+
+void MainWindow::buildReceiveArea()
+{
+    receiveFrame = windows::makeFrame(this, QStringLiteral("Receive Area"),
+                                      QStringLiteral("Frame2"), {201, 8, 336, 330});
+    receiveArea = new widgets::ReceiveView(receiveFrame);
+    receiveArea->setObjectName(QStringLiteral("Text1"));
+    receiveArea->setAccessibleName(QStringLiteral("Receive Area"));
+    receiveArea->setGeometry(10, 24, 316, 256);
+
+    receiveHexBox =
+        windows::makeCheck(receiveFrame, QStringLiteral("Hex"), QStringLiteral("Check2_0"),
+                           QStringLiteral("Hex"), {12, 290, 80, 26});
+    receiveHexBox->setAccessibleDescription(QStringLiteral("Show received bytes as hex"));
+
+    clearReceiveButton = windows::makeButton(receiveFrame, QStringLiteral("Clear"),
+                                             QStringLiteral("Command2"), {236, 288, 90, 30});
+    connect(clearReceiveButton, &QPushButton::clicked, this, &MainWindow::clearReceiveArea);
+}
+
+void MainWindow::buildSendArea()
+{
+    sendFrame = windows::makeFrame(this, QStringLiteral("Send Area"), QStringLiteral("Frame4"),
+                                   {201, 346, 336, 207});
+    sendArea = windows::makeBox(sendFrame, QStringLiteral("Text2"), QStringLiteral("Send Area"),
+                                {10, 24, 316, 134});
+    widgets::HexEntry::install(sendArea, [this] { return sendHexBox->isChecked(); });
+
+    sendHexBox = windows::makeCheck(sendFrame, QStringLiteral("Hex"), QStringLiteral("Check2_1"),
+                                    QStringLiteral("Hex"), {12, 168, 70, 26});
+    sendHexBox->setAccessibleDescription(QStringLiteral("Send the text as hex bytes"));
+
+    clearSendButton = windows::makeButton(sendFrame, QStringLiteral("Clear"),
+                                          QStringLiteral("Command5"), {140, 166, 90, 30});
+    connect(clearSendButton, &QPushButton::clicked, this, [this] { sendArea->clear(); });
+    sendButton = windows::makeButton(sendFrame, QStringLiteral("Send"), QStringLiteral("Command1"),
+                                     {236, 166, 90, 30});
+    connect(sendButton, &QPushButton::clicked, this, &MainWindow::send);
+}
+
+void MainWindow::load()
+{
+    portList->setCurrentIndex(2);
+    portChoice(2); // picking from code runs the handler as a user's pick does
+    receiveHexBox->setChecked(false);
+    sendHexBox->setChecked(false);
+    enableFunctions(false);
+    m_port->setInputMode(serial::SerialComponent::InputMode::Binary);
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_centred)
+        return;
+    m_centred = true;
+    if (const QScreen *screen = this->screen()) {
+        QRect frame = frameGeometry();
+        frame.moveCenter(screen->availableGeometry().center());
+        move(frame.topLeft());
+    }
+}
+
+void MainWindow::portChoice(int index)
+{
+    if (m_port->portOpen()) {
+        windows::showMessage(this, QStringLiteral("Please close the port first"),
+                             QStringLiteral("Error"));
+        return;
+    }
+    m_port->setCommPort(index + 1);
+}
+
+void MainWindow::baudChoice(int index)
+{
+    const QString rate = baudList->itemText(index);
+    try {
+        m_port->setSettings(QStringLiteral("%1,n,8,1").arg(rate));
+    } catch (const serial::PortError &e) {
+        windows::showMessage(this, QStringLiteral("The port does not take the rate %1").arg(rate),
+                             QStringLiteral("COM ERROR"), e.details());
+    }
+}
+
+void MainWindow::openOrClose()
+{
+    try {
+        m_port->setPortOpen(!m_port->portOpen());
+        showPortState(m_port->portOpen());
+    } catch (const serial::PortError &e) {
+        windows::showMessage(
+            this, QStringLiteral("Com doesn't exist or is already used by other software"),
+            QStringLiteral("COM ERROR"), e.details());
+    }
+}
+
+void MainWindow::enableFunctions(bool enable)
+{
+    for (QPushButton *button : functionButtons)
+        button->setEnabled(enable);
+    sendButton->setEnabled(enable);
+}
+
+void MainWindow::showPortState(bool open)
+{
+    const QString caption = open ? QStringLiteral("CLOSE COM") : QStringLiteral("OPEN COM");
+    openButton->setText(caption);
+    // A screen reader names the button by what it says now.
+    openButton->setAccessibleName(caption);
+    portIndicator->setBackColor(open ? kRed : kBlack);
+    enableFunctions(open);
+}
+
+QString MainWindow::sendAreaText() const
+{
+    return windows::boxText(sendArea);
+}
+
+void MainWindow::send()
+{
+    const QString text = sendAreaText();
+    if (text.isEmpty()) {
+        windows::showMessage(this, QStringLiteral("Enter Data First"), QStringLiteral("Tips"));
+        return;
+    }
+    if (sendHexBox->isChecked()) {
+        sendHex(text);
+        return;
+    }
+    writeConverted(core::CodePage::encode, text, QStringLiteral("COM ERROR"));
+}
+
+void MainWindow::sendHex(const QString &text)
+{
+    writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
+}
+
+void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+                                const QString &portFailureTitle)
+{
+    QByteArray bytes;
+    try {
+        bytes = convert(text);
+    } catch (const core::TextError &e) {
+        windows::showMessage(this, e.message() + QStringLiteral(". Nothing was sent."),
+                             QString::fromUtf16(windows::kAppTitle));
+        return;
+    }
+    try {
+        m_port->output(bytes);
+    } catch (const serial::PortError &e) {
+        // A lost device is reported once, by deviceLost().
+        if (e.kind() != serial::PortError::Kind::Lost &&
+            e.kind() != serial::PortError::Kind::NotOpen)
+            windows::showMessage(this, QStringLiteral("The port refused the data"),
+                                 portFailureTitle, e.details());
+    }
+}
+
+void MainWindow::emptyInputBuffer()
+{
+    while (m_port->inBufferCount() != 0)
+        m_port->input();
+}
+
+void MainWindow::clearReceiveArea()
+{
+    receiveArea->clear();
+}
+
+void MainWindow::showReceived(QByteArrayView bytes)
+{
+    const bool hex = receiveHexBox->isChecked();
+    // formatBytes takes at most 32,767 bytes a call; a flood can bring more.
+    for (qsizetype at = 0; at < bytes.size(); at += core::kMaxCount) {
+        const QByteArrayView piece =
+            bytes.sliced(at, qMin<qsizetype>(core::kMaxCount, bytes.size() - at));
+        receiveArea->append(core::formatBytes(piece, hex));
+    }
+}
+
+QPushButton *MainWindow::functionButton(core::Function function) const
+{
+    for (int row = 0; row < int(functionButtons.size()); ++row) {
+        if (windows::FunctionDispatcher::functionAt(row) == function)
+            return functionButtons[row];
+    }
+    return nullptr;
+}
+
+void MainWindow::deviceLost(const QString &device, const QString &reason)
+{
+    showPortState(false);
+    m_dispatcher->abandon();
+    windows::showMessage(
+        this,
+        QStringLiteral("The device of COM%1 has gone away; the port is closed.")
+            .arg(m_port->commPort()),
+        QStringLiteral("COM ERROR"),
+        QStringLiteral("Device: %1\nReason: %2\nReconnect it and open the port again.")
+            .arg(device, reason));
+}
+
+void MainWindow::showInformation()
+{
+    if (!m_informationWindow) {
+        m_informationWindow = new windows::InformationWindow();
+        m_informationWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_informationWindow, &QObject::destroyed, this,
+                [this] { m_informationWindow = nullptr; });
+    }
+    m_informationWindow->show();
+    m_informationWindow->raise();
+}
+
+} // namespace rfid::app

@@ -1,0 +1,219 @@
+#include "CardBlockWindow.h"
+
+#include "Controls.h"
+#include "Exchange.h"
+#include "Host.h"
+#include "MessageBox.h"
+#include "ResultBox.h"
+#include "core/FieldRules.h"
+#include "core/HexText.h"
+#include "core/Protocol.h"
+#include "widgets/HexEntry.h"
+
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace rfid::windows {
+namespace {
+
+namespace protocol = core::protocol;
+
+const QString kFactoryKey = QStringLiteral("FF FF FF FF FF FF");
+
+// Key presses of the block number field: hex digits, the space and the
+// backspace type; every other character is swallowed. There is no case change
+// and no separator. Keys that type no character (arrows, Delete, Tab) move the
+// caret or the focus and pass.
+class BlockNumberKeys : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return QObject::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        switch (key->key()) {
+        case Qt::Key_Backspace:
+        case Qt::Key_Delete:
+        case Qt::Key_Tab:
+        case Qt::Key_Backtab:
+            return false;
+        default:
+            break;
+        }
+        if (key->text().isEmpty())
+            return false;
+        const char16_t c = key->text().front().unicode();
+        const bool passes = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') ||
+                            (c >= u'a' && c <= u'f') || c == u' ';
+        return !passes;
+    }
+};
+
+} // namespace
+
+CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("Form4"));
+    setWindowTitle(QStringLiteral("Write/Read Card"));
+    setFixedSize(417, 558); // 6255 x 8370 twips
+
+    buildResult();
+    buildFields();
+    buildKeyType();
+    buildButtons();
+
+    // Load: key A.
+    m_keyTypeCode = protocol::kKeyA.toString();
+}
+
+void CardBlockWindow::buildResult()
+{
+    resultFrame =
+        makeFrame(this, QStringLiteral("Result"), QStringLiteral("Frame2"), {12, 8, 296, 262});
+    resultBox =
+        makeBox(resultFrame, QStringLiteral("Text4"), QStringLiteral("Result"), {10, 24, 276, 226});
+
+    clearButton =
+        makeButton(this, QStringLiteral("Clear"), QStringLiteral("Command3"), {320, 118, 85, 34});
+    connect(clearButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
+}
+
+void CardBlockWindow::buildFields()
+{
+    blockLabel = makeLabel(this, QStringLiteral("Block Number (DEC)"), QStringLiteral("Label1"),
+                           {12, 286, 140, 26}, Qt::AlignLeft);
+    // Three characters reach every block of an S70 card, 0 to 255.
+    blockEdit = makeField(this, QStringLiteral("00"), QStringLiteral("Text1"),
+                          QStringLiteral("Block Number (DEC)"), 3, {156, 286, 56, 26});
+    blockEdit->installEventFilter(new BlockNumberKeys(blockEdit));
+    // The label is the field's caption for screen readers (labelled-by).
+    blockLabel->setBuddy(blockEdit);
+
+    keyLabel = makeLabel(this, QStringLiteral("Key"), QStringLiteral("Label2"), {12, 326, 48, 26},
+                         Qt::AlignRight);
+    keyEdit = makeField(this, kFactoryKey, QStringLiteral("Text2"), QStringLiteral("Key"), 18,
+                        {68, 326, 240, 26});
+    widgets::HexEntry::install(keyEdit);
+    keyLabel->setBuddy(keyEdit);
+
+    dataLabel = makeLabel(this, QStringLiteral("Data"), QStringLiteral("Label3"), {12, 366, 48, 26},
+                          Qt::AlignRight);
+    dataEdit = makeField(this, QString(), QStringLiteral("Text3"), QStringLiteral("Data"), 16,
+                         {68, 366, 240, 26});
+    dataLabel->setBuddy(dataEdit);
+}
+
+void CardBlockWindow::buildKeyType()
+{
+    keyTypeFrame =
+        makeFrame(this, QStringLiteral("Key Type"), QStringLiteral("Frame1"), {320, 280, 85, 112});
+
+    // A lies in the frame and B on the window, drawn inside the frame below A:
+    // they share no container, so the click handler alone keeps them
+    // exclusive.
+    keyAButton = new QRadioButton(QStringLiteral("A"), keyTypeFrame);
+    keyAButton->setGeometry(16, 30, 56, 26);
+    keyAButton->setChecked(true);
+    keyBButton = new QRadioButton(QStringLiteral("B"), this);
+    keyBButton->setGeometry(320 + 16, 280 + 66, 56, 26);
+    keyAButton->setObjectName(QStringLiteral("KeyType_0"));
+    keyBButton->setObjectName(QStringLiteral("KeyType_1"));
+    for (QRadioButton *button : {keyAButton, keyBButton}) {
+        button->setAccessibleName(button->text());
+        button->setAutoExclusive(false);
+        connect(button, &QRadioButton::clicked, this, [this, button] { selectKeyType(button); });
+    }
+    keyBButton->raise();
+}
+
+void CardBlockWindow::buildButtons()
+{
+    readButton =
+        makeButton(this, QStringLiteral("Read"), QStringLiteral("Command2_0"), {24, 414, 172, 44});
+    connect(readButton, &QPushButton::clicked, this, &CardBlockWindow::read);
+    writeButton = makeButton(this, QStringLiteral("Write"), QStringLiteral("Command2_1"),
+                             {222, 414, 172, 44});
+    connect(writeButton, &QPushButton::clicked, this, &CardBlockWindow::write);
+
+    exitButton =
+        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"), {24, 482, 370, 52});
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void CardBlockWindow::selectKeyType(QRadioButton *clicked)
+{
+    // An option button stays selected when clicked again.
+    const bool keyA = clicked == keyAButton;
+    keyAButton->setChecked(keyA);
+    keyBButton->setChecked(!keyA);
+    m_keyTypeCode = (keyA ? protocol::kKeyA : protocol::kKeyB).toString();
+}
+
+void CardBlockWindow::refuse(const QString &why)
+{
+    showMessage(this, why, QStringLiteral("Error"));
+}
+
+std::optional<quint8> CardBlockWindow::checkedBlockAndKey()
+{
+    const core::Checked<quint8> block = core::blockNumber(blockEdit->text());
+    if (!block) {
+        refuse(block.error);
+        return std::nullopt;
+    }
+    const core::Checked<QByteArray> key = core::keyBytes(keyEdit->text());
+    if (!key) {
+        refuse(key.error);
+        return std::nullopt;
+    }
+    return *block;
+}
+
+void CardBlockWindow::read()
+{
+    const std::optional<quint8> block = checkedBlockAndKey();
+    if (!block)
+        return;
+
+    Exchange exchange(m_host);
+    exchange.send(protocol::readBlock(core::blockToken(*block), m_keyTypeCode, keyEdit->text()));
+    if (exchange.portLost())
+        return;
+    const QByteArray reply = exchange.drain();
+    // The 16 data bytes as plain text; 00 bytes are not shown.
+    appendOutcome(resultBox, protocol::readBlockReply(Exchange::replyText(reply)), [&reply] {
+        return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes), false);
+    });
+}
+
+void CardBlockWindow::write()
+{
+    const std::optional<quint8> block = checkedBlockAndKey();
+    if (!block)
+        return;
+    const core::Checked<QByteArray> blockBytes = core::blockData(dataEdit->text());
+    if (!blockBytes)
+        return refuse(blockBytes.error);
+    if (const auto refusal = core::trailerWriteRefusal(*block, *blockBytes))
+        return refuse(*refusal);
+
+    const QString dataText = core::formatBytes(*blockBytes, true).trimmed();
+    Exchange exchange(m_host);
+    exchange.send(
+        protocol::writeBlock(core::blockToken(*block), m_keyTypeCode, keyEdit->text(), dataText));
+    if (exchange.portLost())
+        return;
+    const QString reply = Exchange::replyText(exchange.readOnce());
+    appendOutcome(resultBox, protocol::writeBlockReply(reply));
+}
+
+} // namespace rfid::windows

@@ -1,0 +1,68 @@
+#include "CardTypeWindow.h"
+
+#include "Controls.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace rfid::windows {
+namespace {
+
+void setBackColor(QLabel *label, const QColor &color)
+{
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::Window, color);
+    label->setPalette(palette);
+}
+
+} // namespace
+
+CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
+{
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Read Card Type"));
+    resize(304, 202); // 4560 x 3030 twips
+
+    promptLabel = makeLabel(this, QStringLiteral("Put the card on the module"),
+                            QStringLiteral("Label1"), {16, 14, 272, 24});
+
+    QFont narrow(QStringLiteral("Arial Narrow"));
+    narrow.setPointSizeF(14.25);
+    s50Label = makeLabel(this, QStringLiteral("MS S50"), QStringLiteral("Label2_0"),
+                         {16, 52, 128, 64}, Qt::AlignHCenter);
+    s70Label = makeLabel(this, QStringLiteral("MS S70"), QStringLiteral("Label2_1"),
+                         {160, 52, 128, 64}, Qt::AlignHCenter);
+    for (QLabel *label : {s50Label, s70Label}) {
+        label->setAccessibleName(label->text());
+        label->setFont(narrow);
+        label->setAutoFillBackground(true);
+    }
+    // The design colours: the menu colour on the left, the button face on
+    // the right.
+    const QPalette system = QApplication::palette();
+    setBackColor(s50Label, system.color(QPalette::Base));
+    setBackColor(s70Label, system.color(QPalette::Button));
+
+    exitButton =
+        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"), {104, 140, 96, 36});
+    connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
+}
+
+QColor CardTypeWindow::litColor()
+{
+    return QColor(0xFF, 0, 0);
+}
+
+QColor CardTypeWindow::darkColor()
+{
+    return QColor(4, 0, 0);
+}
+
+void CardTypeWindow::showCardType(Lit lit)
+{
+    setBackColor(s50Label, lit == Lit::S50 ? litColor() : darkColor());
+    setBackColor(s70Label, lit == Lit::S70 ? litColor() : darkColor());
+}
+
+} // namespace rfid::windows

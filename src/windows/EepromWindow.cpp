@@ -1,0 +1,213 @@
+#include "EepromWindow.h"
+
+#include "Controls.h"
+#include "Exchange.h"
+#include "Host.h"
+#include "MessageBox.h"
+#include "ResultBox.h"
+#include "core/FieldRules.h"
+#include "core/HexText.h"
+#include "core/Protocol.h"
+#include "core/TextError.h"
+#include "widgets/HexEntry.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace rfid::windows {
+namespace {
+
+namespace protocol = core::protocol;
+
+} // namespace
+
+EepromWindow::EepromWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
+{
+    setObjectName(QStringLiteral("Form5"));
+    setWindowTitle(QStringLiteral("Form5"));
+    setFixedSize(503, 836); // 7545 x 12540 twips
+
+    buildResult();
+    buildFields();
+    buildInput();
+}
+
+void EepromWindow::buildResult()
+{
+    resultFrame =
+        makeFrame(this, QStringLiteral("Result"), QStringLiteral("Frame1"), {12, 8, 479, 300});
+    resultBox =
+        makeBox(resultFrame, QStringLiteral("Text1"), QStringLiteral("Result"), {10, 24, 459, 266});
+
+    resultHexBox = makeCheck(this, QStringLiteral("HEX"), QStringLiteral("Check3"),
+                             QStringLiteral("Result HEX"), {28, 318, 90, 28});
+    connect(resultHexBox, &QCheckBox::clicked, this,
+            [this] { convertBox(resultBox, resultHexBox); });
+    clearResultButton = makeButton(this, QStringLiteral("Clear Result"),
+                                   QStringLiteral("Command1_2"), {343, 316, 148, 34});
+    connect(clearResultButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
+}
+
+void EepromWindow::buildFields()
+{
+    addressLabel = makeLabel(this, QStringLiteral("Address   (HEX)"), QStringLiteral("Label1"),
+                             {28, 370, 130, 28});
+    addressEdit = makeField(this, QString(), QStringLiteral("Text2"),
+                            QStringLiteral("Address (HEX)"), 6, {164, 370, 110, 28});
+    // The label is the field's caption for screen readers (labelled-by).
+    addressLabel->setBuddy(addressEdit);
+    widgets::HexEntry::install(addressEdit);
+
+    lengthLabel = makeLabel(this, QStringLiteral("Length  (HEX)"), QStringLiteral("Label2"),
+                            {28, 410, 130, 28});
+    lengthEdit = makeField(this, QString(), QStringLiteral("Text3"), QStringLiteral("Length (HEX)"),
+                           3, {164, 410, 110, 28});
+    lengthLabel->setBuddy(lengthEdit);
+    widgets::HexEntry::install(lengthEdit);
+
+    autoButton =
+        makeButton(this, QStringLiteral("Auto"), QStringLiteral("Command3"), {290, 408, 90, 32});
+    connect(autoButton, &QPushButton::clicked, this, &EepromWindow::autoLength);
+
+    coverBox = makeCheck(this, QStringLiteral("Cover"), QStringLiteral("Check1"),
+                         QStringLiteral("Cover"), {28, 450, 120, 28});
+
+    readButton =
+        makeButton(this, QStringLiteral("READ"), QStringLiteral("Command1_0"), {28, 490, 212, 44});
+    connect(readButton, &QPushButton::clicked, this, &EepromWindow::read);
+    writeButton = makeButton(this, QStringLiteral("WRITE"), QStringLiteral("Command1_1"),
+                             {263, 490, 212, 44});
+    connect(writeButton, &QPushButton::clicked, this, &EepromWindow::write);
+}
+
+void EepromWindow::buildInput()
+{
+    inputFrame =
+        makeFrame(this, QStringLiteral("Input "), QStringLiteral("Frame2"), {12, 548, 479, 178});
+    inputBox =
+        makeBox(inputFrame, QStringLiteral("Text4"), QStringLiteral("Input"), {10, 24, 459, 144});
+    // Hex entry only while the Input is hex text.
+    widgets::HexEntry::install(inputBox, [this] { return inputHexBox->isChecked(); });
+
+    inputHexBox = makeCheck(this, QStringLiteral("HEX"), QStringLiteral("Check2"),
+                            QStringLiteral("Input HEX"), {28, 734, 90, 28});
+    connect(inputHexBox, &QCheckBox::clicked, this, [this] { convertBox(inputBox, inputHexBox); });
+    clearInputButton = makeButton(this, QStringLiteral("Clear Input"), QStringLiteral("Command1_3"),
+                                  {343, 732, 148, 34});
+    connect(clearInputButton, &QPushButton::clicked, inputBox, &QPlainTextEdit::clear);
+
+    exitButton =
+        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command2"), {12, 774, 479, 50});
+    QFont narrow(QStringLiteral("Arial Narrow"));
+    narrow.setPointSizeF(15.75);
+    exitButton->setFont(narrow);
+    connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+void EepromWindow::refuse(const QString &why)
+{
+    showMessage(this, why, QStringLiteral("Error"));
+}
+
+void EepromWindow::read()
+{
+    if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
+        return refuse(QStringLiteral("Incomplete input"));
+    if (const auto address = core::eepromAddress(addressEdit->text()); !address)
+        return refuse(address.error);
+    if (const auto count = core::eepromReadCount(lengthEdit->text()); !count)
+        return refuse(count.error);
+
+    Exchange exchange(m_host);
+    exchange.send(protocol::readEeprom(addressEdit->text(), lengthEdit->text()));
+    if (exchange.portLost())
+        return;
+    const QByteArray reply = exchange.drain();
+    appendOutcome(resultBox, protocol::readEepromReply(Exchange::replyText(reply)), [&] {
+        return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes),
+                                   resultHexBox->isChecked());
+    });
+}
+
+void EepromWindow::write()
+{
+    const QString command = writeCommand();
+    if (command.isEmpty())
+        return;
+    Exchange exchange(m_host);
+    exchange.send(command);
+    if (exchange.portLost())
+        return;
+    const QString reply = Exchange::replyText(exchange.readOnce());
+    appendOutcome(resultBox, protocol::writeEepromReply(reply));
+}
+
+QString EepromWindow::writeCommand()
+{
+    const QString input = boxText(inputBox);
+    if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty()) {
+        refuse(QStringLiteral("Incomplete input"));
+        return {};
+    }
+    const core::Checked<quint16> address = core::eepromAddress(addressEdit->text());
+    const core::Checked<quint8> length = core::eepromWriteLength(lengthEdit->text());
+    if (!address || !length) {
+        refuse(!address ? address.error : length.error);
+        return {};
+    }
+    switch (core::eepromSectorFit(*address, *length)) {
+    case core::SectorFit::CrossesSectors:
+        refuse(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
+        return {};
+    case core::SectorFit::PastEnd:
+        refuse(core::pastEndRefusal(*address, *length));
+        return {};
+    case core::SectorFit::InOneSector:
+        break;
+    }
+    const bool hex = inputHexBox->isChecked();
+    const core::Checked<int> inputBytes = core::eepromInputBytes(input, hex);
+    if (!inputBytes) {
+        refuse(inputBytes.error);
+        return {};
+    }
+    if (const auto mismatch = core::inputCountRefusal(*inputBytes, *length, hex)) {
+        refuse(*mismatch);
+        return {};
+    }
+    // The address always ends in a space, so it cannot run into the data.
+    const QString dataText = hex ? input : core::textToHex(input, int(input.size()));
+    return protocol::writeEeprom(protocol::writeEepromLength(*length), coverBox->isChecked(),
+                                 addressEdit->text().trimmed() + u' ', dataText);
+}
+
+void EepromWindow::autoLength()
+{
+    try {
+        const int count = core::countBytes(boxText(inputBox), inputHexBox->isChecked());
+        lengthEdit->setText(QString::number(count, 16).toUpper());
+    } catch (const core::TextError &e) {
+        refuse(e.message());
+    }
+}
+
+void EepromWindow::convertBox(QPlainTextEdit *box, QCheckBox *check)
+{
+    const QString text = boxText(box);
+    if (text.isEmpty())
+        return;
+    const bool ticked = check->isChecked();
+    try {
+        setBoxText(box, ticked ? core::textToHex(text, int(text.size())) : core::hexToText(text));
+    } catch (const core::TextError &e) {
+        // The box keeps its text, so the tick goes back to match it.
+        check->setChecked(!ticked);
+        refuse(e.message() + QStringLiteral(". The box is left as it was."));
+    }
+}
+
+} // namespace rfid::windows

@@ -1,0 +1,74 @@
+#include "TerminalReceiver.h"
+
+#include "UiSleep.h"
+#include "serial/SerialComponent.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+namespace rfid::windows {
+namespace {
+
+// A drain that has run this long lets the event loop in before it goes on, so
+// a device that never stops sending cannot freeze the window.
+constexpr int kDrainSliceMs = 100;
+// A device that kept sending while the drain ran gets this long to deliver its
+// next bytes before the drain ends. A flooding device writes in bursts with
+// short gaps; ending the drain in such a gap would make its next bytes wait
+// out a whole reply wait (200 ms) before they are shown.
+constexpr int kStreamGapMs = 2;
+
+} // namespace
+
+TerminalReceiver::TerminalReceiver(serial::SerialComponent &port, std::function<bool()> busy,
+                                   std::function<void(QByteArrayView)> show, QObject *parent)
+    : QObject(parent), m_port(port), m_busy(std::move(busy)), m_show(std::move(show))
+{
+}
+
+void TerminalReceiver::bytesArrived()
+{
+    if (m_port.commEvent() != serial::SerialComponent::kEventReceive)
+        return;
+    if (m_busy())
+        return;
+    // A drain that paused to let the event loop in goes on by itself: these
+    // bytes continue a stream already being shown, not a reply to wait for.
+    if (m_drainQueued)
+        return;
+    // Let the rest of a reply arrive before showing it.
+    uiSleep(kReplyWaitMs);
+    drain();
+}
+
+bool TerminalReceiver::bytesWaiting(bool streaming)
+{
+    if (m_port.inBufferCount() != 0)
+        return true;
+    if (!streaming)
+        return false;
+    uiSleep(kStreamGapMs);
+    return m_port.inBufferCount() != 0;
+}
+
+void TerminalReceiver::drain()
+{
+    m_drainQueued = false;
+    if (m_busy())
+        return;
+    QElapsedTimer slice;
+    slice.start();
+    // More than one read means bytes arrived while the drain ran: a stream.
+    int reads = 0;
+    while (bytesWaiting(reads > 1)) {
+        ++reads;
+        m_show(m_port.input());
+        if (slice.elapsed() >= kDrainSliceMs && !m_drainQueued) {
+            m_drainQueued = true;
+            QTimer::singleShot(0, this, &TerminalReceiver::drain);
+            return;
+        }
+    }
+}
+
+} // namespace rfid::windows
