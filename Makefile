@@ -6,8 +6,15 @@ BUILD := build/$(PRESET)
 
 all: build
 
-deps:
+# The installer runs once, and again whenever its list changes; a fresh
+# checkout has no stamp, so make run and make test install what is missing.
+DEPS_STAMP := build/.deps-installed
+
+$(DEPS_STAMP): scripts/install-deps
 	@scripts/install-deps
+	@mkdir -p build && touch $@
+
+deps: $(DEPS_STAMP)
 
 $(BUILD)/build.ninja: | deps
 	cmake --preset $(PRESET)

@@ -12,14 +12,32 @@
 #include "core/HexText.h"
 #include "core/TextError.h"
 
+#include <optional>
+
 using namespace rfid;
 using rfid::fuzz::check;
 
 namespace {
 
-template<typename T> void checkRefusal(const core::Checked<T> &checked)
+// The value a rule gives, or nothing when it refuses; every refusal carries a
+// message.
+template<typename Rule> auto attempt(Rule rule) -> std::optional<decltype(rule())>
 {
-    check(checked.value.has_value() == checked.error.isEmpty(), "a refusal has a message");
+    try {
+        return rule();
+    } catch (const core::TextError &e) {
+        check(e.kind() == core::TextError::Kind::Refused && !e.message().isEmpty(),
+              "a refusal has a message");
+        return std::nullopt;
+    }
+}
+
+template<typename Check> bool refuses(Check rule)
+{
+    return !attempt([&] {
+                rule();
+                return true;
+            }).has_value();
 }
 
 // Field rules accept only tokens of hex digits, so whatever they accept the
@@ -33,8 +51,7 @@ void checkSameAsSender(QStringView text, const QByteArray &bytes)
 
 void checkBlock(QStringView text)
 {
-    const core::Checked<quint8> block = core::blockNumber(text);
-    checkRefusal(block);
+    const auto block = attempt([&] { return core::blockNumber(text); });
     if (!block)
         return;
     const QStringView digits = text.trimmed();
@@ -46,21 +63,19 @@ void checkBlock(QStringView text)
 
 void checkKeyAndData(QStringView text, quint8 block)
 {
-    const core::Checked<QByteArray> key = core::keyBytes(text);
-    checkRefusal(key);
+    const auto key = attempt([&] { return core::keyBytes(text); });
     if (key) {
         check(key->size() == 6, "six key bytes");
         checkSameAsSender(text, *key);
     }
-    const core::Checked<QByteArray> data = core::blockData(text);
-    checkRefusal(data);
+    const auto data = attempt([&] { return core::blockData(text); });
     const QStringView used = text.first(qMin<qsizetype>(text.size(), 16));
-    check(data.value.has_value() == (core::CodePage::firstUnencodable(used) < 0), "block data");
+    check(data.has_value() == (core::CodePage::firstUnencodable(used) < 0), "block data");
     if (!data)
         return;
     check(data->size() == 16, "sixteen data bytes");
     check(core::CodePage::decode(*data).startsWith(used), "data bytes are the characters");
-    const bool refused = core::trailerWriteRefusal(block, *data).has_value();
+    const bool refused = refuses([&] { core::checkTrailerWrite(block, *data); });
     check(refused == (core::isSectorTrailer(block) && !core::accessBitsConsistent(*data)),
           "trailer refusal");
 }
@@ -80,17 +95,14 @@ void checkSectors(int block)
 
 void checkEeprom(QStringView text, quint16 address, int length, bool hex)
 {
-    const core::Checked<quint16> parsed = core::eepromAddress(text);
-    checkRefusal(parsed);
+    const auto parsed = attempt([&] { return core::eepromAddress(text); });
     if (parsed) {
         QByteArray bytes;
         bytes.append(char(*parsed >> 8)).append(char(*parsed & 0xFF));
         checkSameAsSender(text, bytes);
     }
-    const core::Checked<quint8> readCount = core::eepromReadCount(text);
-    checkRefusal(readCount);
-    const core::Checked<quint8> writeLength = core::eepromWriteLength(text);
-    checkRefusal(writeLength);
+    const auto readCount = attempt([&] { return core::eepromReadCount(text); });
+    const auto writeLength = attempt([&] { return core::eepromWriteLength(text); });
     if (writeLength) {
         check(*writeLength >= 1 && *writeLength <= core::kMaxEepromWrite, "write length");
         check(readCount && *readCount == *writeLength, "read and write lengths agree");
@@ -106,12 +118,11 @@ void checkEeprom(QStringView text, quint16 address, int length, bool hex)
               "sector fit");
     }
 
-    const core::Checked<int> input = core::eepromInputBytes(text, hex);
-    checkRefusal(input);
+    const auto input = attempt([&] { return core::eepromInputBytes(text, hex); });
     if (input) {
         const qsizetype expected = hex ? fuzz::collapsedTokens(text).size() : text.size();
         check(*input == expected, "Input byte count");
-        const bool refused = core::inputCountRefusal(*input, length, hex).has_value();
+        const bool refused = refuses([&] { core::checkInputCount(*input, length, hex); });
         check(refused == (*input != length), "Input count refusal");
     }
 }

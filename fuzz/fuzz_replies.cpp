@@ -37,12 +37,17 @@ void checkClassifiers(QStringView reply, int index)
     check((writeEeprom == WriteReply::Success) == (reply == u"AB 02 0A "), "writeEepromReply");
     check((writeEeprom == WriteReply::Failed) == (reply == u"AB 02 F5 "), "writeEepromReply");
 
-    const ModeReport report = modeReport(index, reply);
-    if (index < 1 || index > 4)
-        check(report == ModeReport::None, "modeReport outside 1 to 4");
+    // The seven functions by button row; any other index stands for none of
+    // the reporting ones.
+    const core::Function function =
+        index >= 0 && index <= 6 ? core::Function(index) : core::Function::CardType;
+    const bool reporting = index >= 1 && index <= 4;
+    const ModeReport report = modeReport(function, reply);
+    if (!reporting)
+        check(report == ModeReport::None, "modeReport outside the reporting functions");
     if (index == 1)
-        check((report == ModeReport::SerialNumber) == (reply.size() == 12), "modeReport 1");
-    check(modeCommand(index).isEmpty() == (index < 1 || index > 4), "modeCommand");
+        check((report == ModeReport::SerialNumber) == (reply.size() == 12), "modeReport Card SN");
+    check(modeCommand(function).isEmpty() == !reporting, "modeCommand");
 }
 
 // The bytes read, as formatBytes gives them to the windows.
@@ -55,7 +60,8 @@ void checkBytesRead(QByteArrayView bytes, int index)
     check((readBlockReply(reply) == ReadReply::Data) == (bytes.size() == 19), "19 bytes a block");
     check((readEepromReply(reply) == ReadReply::Data) == (bytes.size() >= 4), "4 bytes a read");
     if (index == 1)
-        check((modeReport(1, reply) == ModeReport::SerialNumber) == (bytes.size() == 4),
+        check((modeReport(core::Function::CardSerialNumbers, reply) == ModeReport::SerialNumber) ==
+                  (bytes.size() == 4),
               "4 bytes a serial number");
 }
 

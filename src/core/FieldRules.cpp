@@ -12,6 +12,11 @@ constexpr int kAccessByte = 6;
 // S50 and the first 2K of S70: 32 sectors of 4 blocks; then 16-block sectors.
 constexpr int kSmallSectorBlocks = 128;
 
+TextError refusal(QString why)
+{
+    return TextError(TextError::Kind::Refused, std::move(why));
+}
+
 QString quoted(QStringView text)
 {
     return u'"' + text.toString() + u'"';
@@ -40,67 +45,60 @@ std::optional<quint8> byteToken(QStringView token)
 
 // Every token of a field that takes hex text, each a byte value. field names
 // the field in the refusal ("the key").
-Checked<QByteArray> byteValues(QStringView text, QStringView field)
+QByteArray byteValues(QStringView text, QStringView field)
 {
     QByteArray bytes;
     for (QStringView token : splitHexTokens(text)) {
         const std::optional<quint8> b = byteToken(token);
         if (!b) {
-            return Checked<QByteArray>::refused(
-                QStringLiteral("%1 in %2 is not a byte value: a byte is one or two hex "
-                               "digits, 00 to FF.")
-                    .arg(quoted(token), field));
+            throw refusal(QStringLiteral("%1 in %2 is not a byte value: a byte is one or two hex "
+                                         "digits, 00 to FF.")
+                              .arg(quoted(token), field));
         }
         bytes.append(char(*b));
     }
-    return Checked<QByteArray>::accepted(bytes);
+    return bytes;
 }
 
 // Exactly count byte values; what describes the field and an example.
-Checked<QByteArray> exactByteValues(QStringView text, int count, QStringView field,
-                                    QStringView what)
+QByteArray exactByteValues(QStringView text, int count, QStringView field, QStringView what)
 {
-    Checked<QByteArray> bytes = byteValues(text, field);
-    if (!bytes)
-        return bytes;
-    if (bytes->size() != count) {
+    const QByteArray bytes = byteValues(text, field);
+    if (bytes.size() != count) {
         QString fieldName = field.toString();
         fieldName[0] = fieldName[0].toUpper();
-        return Checked<QByteArray>::refused(
-            QStringLiteral("%1 must be %2; %3 holds %4.")
-                .arg(fieldName, what, quoted(text.trimmed()))
-                .arg(bytes->size() == 1 ? QStringLiteral("1 value")
-                                        : QStringLiteral("%1 values").arg(bytes->size())));
+        throw refusal(QStringLiteral("%1 must be %2; %3 holds %4.")
+                          .arg(fieldName, what, quoted(text.trimmed()))
+                          .arg(bytes.size() == 1 ? QStringLiteral("1 value")
+                                                 : QStringLiteral("%1 values").arg(bytes.size())));
     }
     return bytes;
 }
 
 } // namespace
 
-Checked<quint8> blockNumber(QStringView text)
+quint8 blockNumber(QStringView text)
 {
     const QStringView digits = text.trimmed();
     if (digits.isEmpty()) {
-        return Checked<quint8>::refused(
-            QStringLiteral("Enter a block number: a decimal number from 0 to 255."));
+        throw refusal(QStringLiteral("Enter a block number: a decimal number from 0 to 255."));
     }
     int value = 0;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         const QChar c = digits[i];
         if (c < u'0' || c > u'9') {
-            return Checked<quint8>::refused(
+            throw refusal(
                 QStringLiteral("The block number %1 is not decimal: %2 is not a digit 0 to 9. "
                                "Blocks are numbered 0 to 255.")
                     .arg(quoted(digits), CodePage::describeCharacter(digits, i)));
         }
         value = value * 10 + (c.unicode() - u'0');
         if (value > 255) {
-            return Checked<quint8>::refused(
-                QStringLiteral("There is no block %1: blocks are numbered 0 to 255.")
-                    .arg(digits.toString()));
+            throw refusal(QStringLiteral("There is no block %1: blocks are numbered 0 to 255.")
+                              .arg(digits.toString()));
         }
     }
-    return Checked<quint8>::accepted(quint8(value));
+    return quint8(value);
 }
 
 QString blockToken(quint8 block)
@@ -108,24 +106,24 @@ QString blockToken(quint8 block)
     return QString::number(block, 16).toUpper();
 }
 
-Checked<QByteArray> keyBytes(QStringView text)
+QByteArray keyBytes(QStringView text)
 {
     return exactByteValues(text, 6, u"the key", u"six byte values, such as FF FF FF FF FF FF");
 }
 
-Checked<QByteArray> blockData(QStringView text)
+QByteArray blockData(QStringView text)
 {
     const QStringView used = text.first(qMin<qsizetype>(text.size(), kBlockBytes));
     const qsizetype bad = CodePage::firstUnencodable(used);
     if (bad >= 0) {
-        return Checked<QByteArray>::refused(
+        throw refusal(
             QStringLiteral("The data character %1 has no single-byte code, so it cannot be "
                            "written to the card.")
                 .arg(CodePage::describeCharacter(used, bad)));
     }
     QByteArray bytes = CodePage::encode(used);
     bytes.append(kBlockBytes - bytes.size(), '\0');
-    return Checked<QByteArray>::accepted(bytes);
+    return bytes;
 }
 
 bool isSectorTrailer(int block)
@@ -158,55 +156,46 @@ bool accessBitsConsistent(QByteArrayView blockData)
     return (c1 ^ notC1) == 0x0F && (c2 ^ notC2) == 0x0F && (c3 ^ notC3) == 0x0F;
 }
 
-std::optional<QString> trailerWriteRefusal(quint8 block, QByteArrayView blockData)
+void checkTrailerWrite(quint8 block, QByteArrayView blockData)
 {
     if (!isSectorTrailer(block) || accessBitsConsistent(blockData))
-        return std::nullopt;
+        return;
     const QString access = formatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
-    return QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
-                          "%3) do not match their inverted copies, and writing them would lock "
-                          "sector %2 of the card for good.")
-        .arg(block)
-        .arg(sectorOfBlock(block))
-        .arg(access);
+    throw refusal(
+        QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
+                       "%3) do not match their inverted copies, and writing them would lock "
+                       "sector %2 of the card for good.")
+            .arg(block)
+            .arg(sectorOfBlock(block))
+            .arg(access));
 }
 
-Checked<quint16> eepromAddress(QStringView text)
+quint16 eepromAddress(QStringView text)
 {
-    const Checked<QByteArray> bytes = exactByteValues(
-        text, 2, u"the address", u"two byte values, high byte first (such as 01 F0)");
-    if (!bytes)
-        return Checked<quint16>::refused(bytes.error);
-    return Checked<quint16>::accepted(quint16(quint8(bytes->at(0)) << 8 | quint8(bytes->at(1))));
+    const QByteArray bytes = exactByteValues(text, 2, u"the address",
+                                             u"two byte values, high byte first (such as 01 F0)");
+    return quint16(quint8(bytes[0]) << 8 | quint8(bytes[1]));
 }
 
-Checked<quint8> eepromReadCount(QStringView text)
+quint8 eepromReadCount(QStringView text)
 {
-    const Checked<QByteArray> bytes =
-        exactByteValues(text, 1, u"the length", u"one byte value, 00 to FF");
-    if (!bytes)
-        return Checked<quint8>::refused(bytes.error);
-    return Checked<quint8>::accepted(quint8(bytes->at(0)));
+    return quint8(exactByteValues(text, 1, u"the length", u"one byte value, 00 to FF")[0]);
 }
 
-Checked<quint8> eepromWriteLength(QStringView text)
+quint8 eepromWriteLength(QStringView text)
 {
-    const Checked<QByteArray> bytes =
-        exactByteValues(text, 1, u"the length", u"one value, 01 to FA");
-    if (!bytes)
-        return Checked<quint8>::refused(bytes.error);
-    const int length = quint8(bytes->at(0));
+    const int length = quint8(exactByteValues(text, 1, u"the length", u"one value, 01 to FA")[0]);
     if (length == 0) {
-        return Checked<quint8>::refused(
+        throw refusal(
             QStringLiteral("The length 00 writes nothing: a write takes 01 to FA bytes."));
     }
     if (length > kMaxEepromWrite) {
-        return Checked<quint8>::refused(
+        throw refusal(
             QStringLiteral("The length %1 is more than FA, the most bytes that one write can "
                            "carry.")
                 .arg(hex2(length)));
     }
-    return Checked<quint8>::accepted(quint8(length));
+    return quint8(length);
 }
 
 SectorFit eepromSectorFit(quint16 address, int length)
@@ -227,34 +216,31 @@ QString pastEndRefusal(quint16 address, int length)
              QString::number(int(address) + length - 1, 16).toUpper());
 }
 
-Checked<int> eepromInputBytes(QStringView input, bool hex)
+int eepromInputBytes(QStringView input, bool hex)
 {
     if (hex) {
-        const Checked<QByteArray> bytes = byteValues(input, u"the Input");
-        if (!bytes)
-            return Checked<int>::refused(bytes.error);
-        return Checked<int>::accepted(int(bytes->size()));
+        return int(byteValues(input, u"the Input").size());
     }
     const qsizetype bad = CodePage::firstUnencodable(input);
     if (bad >= 0) {
-        return Checked<int>::refused(
+        throw refusal(
             QStringLiteral("The Input character %1 has no single-byte code, so it cannot be "
                            "written.")
                 .arg(CodePage::describeCharacter(input, bad)));
     }
-    return Checked<int>::accepted(int(input.size()));
+    return int(input.size());
 }
 
-std::optional<QString> inputCountRefusal(int inputBytes, int length, bool hex)
+void checkInputCount(int inputBytes, int length, bool hex)
 {
     if (inputBytes == length)
-        return std::nullopt;
+        return;
     const QString held = hex ? QStringLiteral("%1 hex values").arg(inputBytes)
                              : QStringLiteral("%1 characters").arg(inputBytes);
-    return QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
-                          "length, or press Auto to set it from the Input.")
-        .arg(held, hex2(length))
-        .arg(length);
+    throw refusal(QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
+                                 "length, or press Auto to set it from the Input.")
+                      .arg(held, hex2(length))
+                      .arg(length));
 }
 
 } // namespace rfid::core

@@ -1,36 +1,25 @@
 #pragma once
 
+#include "TextError.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QString>
 #include <QStringView>
-#include <optional>
 
 // What the card block and EEPROM windows check before a frame goes out, so
 // that no frame lies about its length byte, addresses a block the user did not
-// mean, or locks a card sector for good. Every refusal is a sentence for the
-// window's "Error" box that names the offending text, character or block.
+// mean, or locks a card sector for good. Every refusal is a TextError of kind
+// Refused whose message is a sentence for the window's "Error" box that names
+// the offending text, character or block.
 namespace rfid::core {
-
-// A field's value, or why it is refused.
-template<typename T> struct Checked
-{
-    std::optional<T> value;
-    QString error; // empty when value is set
-
-    static Checked accepted(T v) { return {std::move(v), {}}; }
-    static Checked refused(QString why) { return {std::nullopt, std::move(why)}; }
-    explicit operator bool() const { return value.has_value(); }
-    const T &operator*() const { return *value; }
-    const T *operator->() const { return &*value; }
-};
 
 // Card block window.
 
 // The block number field: a decimal number from 0 to 255 once spaces are
 // trimmed (every block of an S70 card). Hex letters, inner spaces and the
 // empty text are refused.
-Checked<quint8> blockNumber(QStringView text);
+quint8 blockNumber(QStringView text);
 
 // The block's token in a ReadBlock or WriteBlock frame text: upper-case hex
 // without leading zeros (12 gives "C").
@@ -38,12 +27,12 @@ QString blockToken(quint8 block);
 
 // The key field: exactly six byte values (hex tokens of hex digits only, each
 // at most FF), the bytes in the order typed.
-Checked<QByteArray> keyBytes(QStringView text);
+QByteArray keyBytes(QStringView text);
 
 // The 16 data bytes of a block write: the single-byte code of each character
 // of text, then 00 up to 16 bytes. Characters past the 16th are not used; a
 // character with no single-byte code is refused by name.
-Checked<QByteArray> blockData(QStringView text);
+QByteArray blockData(QStringView text);
 
 // Sector trailers of S50 and S70 numbering: the last block of each 4-block
 // sector (3, 7, ... 127), then of each 16-block sector (143, 159, ... 255).
@@ -55,10 +44,10 @@ int sectorOfBlock(int block);
 // byte 8 = (C3 << 4) | C2. blockData must hold 16 bytes.
 bool accessBitsConsistent(QByteArrayView blockData);
 
-// Why writing data to block must not go out: a sector trailer whose access
-// bits disagree with their inverted copies, which locks that sector of a real
-// card for good. Nothing when the write may go out.
-std::optional<QString> trailerWriteRefusal(quint8 block, QByteArrayView blockData);
+// Refuses writing data to block when it is a sector trailer whose access bits
+// disagree with their inverted copies, which locks that sector of a real card
+// for good.
+void checkTrailerWrite(quint8 block, QByteArrayView blockData);
 
 // EEPROM window.
 
@@ -68,13 +57,13 @@ inline constexpr int kEepromEnd = 0x10000; // one past the last address FFFF
 inline constexpr int kMaxEepromWrite = 0xFA;
 
 // The address field: exactly two byte values, high byte first.
-Checked<quint16> eepromAddress(QStringView text);
+quint16 eepromAddress(QStringView text);
 
 // The READ length field: exactly one byte value.
-Checked<quint8> eepromReadCount(QStringView text);
+quint8 eepromReadCount(QStringView text);
 
 // The WRITE length field: one value from 01 to FA.
-Checked<quint8> eepromWriteLength(QStringView text);
+quint8 eepromWriteLength(QStringView text);
 
 enum class SectorFit {
     InOneSector,
@@ -92,10 +81,9 @@ QString pastEndRefusal(quint16 address, int length);
 
 // The WRITE Input's bytes: in hex mode every token must be a byte value; in
 // plain mode every character must have a single-byte code. Gives the count.
-Checked<int> eepromInputBytes(QStringView input, bool hex);
+int eepromInputBytes(QStringView input, bool hex);
 
-// The refusal of an Input whose byte count differs from the length field,
-// or nothing when they agree.
-std::optional<QString> inputCountRefusal(int inputBytes, int length, bool hex);
+// Refuses an Input whose byte count differs from the length field.
+void checkInputCount(int inputBytes, int length, bool hex);
 
 } // namespace rfid::core

@@ -5,14 +5,17 @@
 
 namespace rfid::core {
 
-// A failure of the hex text tools. The message names the offending token or
-// character and the limit it broke, ready to be shown to the user as it is.
+// Text a user gave that the product cannot use: a failure of the hex text
+// tools, or a field the windows' rules refuse. The message names the
+// offending token, character or block and the limit it broke, ready to be
+// shown to the user as it is.
 class TextError : public std::exception
 {
 public:
     enum class Kind {
         OutOfRange, // nothing to work on: no token, or a count outside its range
         Overflow,   // a value, a character or a length that does not fit
+        Refused,    // a field's text that the card block or EEPROM rules refuse
     };
 
     TextError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}

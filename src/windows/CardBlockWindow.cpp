@@ -163,29 +163,24 @@ void CardBlockWindow::refuse(const QString &why)
     showMessage(this, why, QStringLiteral("Error"));
 }
 
-std::optional<quint8> CardBlockWindow::checkedBlockAndKey()
+quint8 CardBlockWindow::checkBlockAndKey() const
 {
-    const core::Checked<quint8> block = core::blockNumber(blockEdit->text());
-    if (!block) {
-        refuse(block.error);
-        return std::nullopt;
-    }
-    const core::Checked<QByteArray> key = core::keyBytes(keyEdit->text());
-    if (!key) {
-        refuse(key.error);
-        return std::nullopt;
-    }
-    return *block;
+    const quint8 block = core::blockNumber(blockEdit->text());
+    core::keyBytes(keyEdit->text());
+    return block;
 }
 
 void CardBlockWindow::read()
 {
-    const std::optional<quint8> block = checkedBlockAndKey();
-    if (!block)
-        return;
+    quint8 block = 0;
+    try {
+        block = checkBlockAndKey();
+    } catch (const core::TextError &e) {
+        return refuse(e.message());
+    }
 
     Exchange exchange(m_host);
-    exchange.send(protocol::readBlock(core::blockToken(*block), m_keyTypeCode, keyEdit->text()));
+    exchange.send(protocol::readBlock(core::blockToken(block), m_keyTypeCode, keyEdit->text()));
     if (exchange.portLost())
         return;
     const QByteArray reply = exchange.drain();
@@ -197,19 +192,20 @@ void CardBlockWindow::read()
 
 void CardBlockWindow::write()
 {
-    const std::optional<quint8> block = checkedBlockAndKey();
-    if (!block)
-        return;
-    const core::Checked<QByteArray> blockBytes = core::blockData(dataEdit->text());
-    if (!blockBytes)
-        return refuse(blockBytes.error);
-    if (const auto refusal = core::trailerWriteRefusal(*block, *blockBytes))
-        return refuse(*refusal);
+    quint8 block = 0;
+    QByteArray blockBytes;
+    try {
+        block = checkBlockAndKey();
+        blockBytes = core::blockData(dataEdit->text());
+        core::checkTrailerWrite(block, blockBytes);
+    } catch (const core::TextError &e) {
+        return refuse(e.message());
+    }
 
-    const QString dataText = core::formatBytes(*blockBytes, true).trimmed();
+    const QString dataText = core::formatBytes(blockBytes, true).trimmed();
     Exchange exchange(m_host);
     exchange.send(
-        protocol::writeBlock(core::blockToken(*block), m_keyTypeCode, keyEdit->text(), dataText));
+        protocol::writeBlock(core::blockToken(block), m_keyTypeCode, keyEdit->text(), dataText));
     if (exchange.portLost())
         return;
     const QString reply = Exchange::replyText(exchange.readOnce());

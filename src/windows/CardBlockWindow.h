@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QDialog>
-#include <optional>
 
 class QGroupBox;
 class QLabel;
@@ -51,8 +50,9 @@ private:
 
     // Selects key A or key B; the clicked button stays selected.
     void selectKeyType(QRadioButton *clicked);
-    // The block number, once both it and the key are valid; refuses otherwise.
-    std::optional<quint8> checkedBlockAndKey();
+    // The block number, once both it and the key are valid; throws
+    // core::TextError with the refusal otherwise.
+    quint8 checkBlockAndKey() const;
     void read();
     void write();
     void refuse(const QString &why);

@@ -23,6 +23,11 @@ namespace {
 
 namespace protocol = core::protocol;
 
+core::TextError refusal(QString why)
+{
+    return core::TextError(core::TextError::Kind::Refused, std::move(why));
+}
+
 } // namespace
 
 EepromWindow::EepromWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
@@ -115,12 +120,14 @@ void EepromWindow::refuse(const QString &why)
 
 void EepromWindow::read()
 {
-    if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
-        return refuse(QStringLiteral("Incomplete input"));
-    if (const auto address = core::eepromAddress(addressEdit->text()); !address)
-        return refuse(address.error);
-    if (const auto count = core::eepromReadCount(lengthEdit->text()); !count)
-        return refuse(count.error);
+    try {
+        if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
+            throw refusal(QStringLiteral("Incomplete input"));
+        core::eepromAddress(addressEdit->text());
+        core::eepromReadCount(lengthEdit->text());
+    } catch (const core::TextError &e) {
+        return refuse(e.message());
+    }
 
     Exchange exchange(m_host);
     exchange.send(protocol::readEeprom(addressEdit->text(), lengthEdit->text()));
@@ -135,9 +142,12 @@ void EepromWindow::read()
 
 void EepromWindow::write()
 {
-    const QString command = writeCommand();
-    if (command.isEmpty())
-        return;
+    QString command;
+    try {
+        command = writeCommand();
+    } catch (const core::TextError &e) {
+        return refuse(e.message());
+    }
     Exchange exchange(m_host);
     exchange.send(command);
     if (exchange.portLost())
@@ -149,39 +159,23 @@ void EepromWindow::write()
 QString EepromWindow::writeCommand()
 {
     const QString input = boxText(inputBox);
-    if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty()) {
-        refuse(QStringLiteral("Incomplete input"));
-        return {};
-    }
-    const core::Checked<quint16> address = core::eepromAddress(addressEdit->text());
-    const core::Checked<quint8> length = core::eepromWriteLength(lengthEdit->text());
-    if (!address || !length) {
-        refuse(!address ? address.error : length.error);
-        return {};
-    }
-    switch (core::eepromSectorFit(*address, *length)) {
+    if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty())
+        throw refusal(QStringLiteral("Incomplete input"));
+    const quint16 address = core::eepromAddress(addressEdit->text());
+    const quint8 length = core::eepromWriteLength(lengthEdit->text());
+    switch (core::eepromSectorFit(address, length)) {
     case core::SectorFit::CrossesSectors:
-        refuse(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
-        return {};
+        throw refusal(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
     case core::SectorFit::PastEnd:
-        refuse(core::pastEndRefusal(*address, *length));
-        return {};
+        throw refusal(core::pastEndRefusal(address, length));
     case core::SectorFit::InOneSector:
         break;
     }
     const bool hex = inputHexBox->isChecked();
-    const core::Checked<int> inputBytes = core::eepromInputBytes(input, hex);
-    if (!inputBytes) {
-        refuse(inputBytes.error);
-        return {};
-    }
-    if (const auto mismatch = core::inputCountRefusal(*inputBytes, *length, hex)) {
-        refuse(*mismatch);
-        return {};
-    }
+    core::checkInputCount(core::eepromInputBytes(input, hex), length, hex);
     // The address always ends in a space, so it cannot run into the data.
     const QString dataText = hex ? input : core::textToHex(input, int(input.size()));
-    return protocol::writeEeprom(protocol::writeEepromLength(*length), coverBox->isChecked(),
+    return protocol::writeEeprom(protocol::writeEepromLength(length), coverBox->isChecked(),
                                  addressEdit->text().trimmed() + u' ', dataText);
 }
 

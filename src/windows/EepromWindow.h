@@ -48,7 +48,8 @@ private:
 
     void read();
     void write();
-    // The frame text of a write, or nothing when a field is refused.
+    // The frame text of a write; throws core::TextError when a field is
+    // refused.
     QString writeCommand();
     void autoLength();
     // A HEX box's click: its text box becomes hex text when ticked, plain text

@@ -1,10 +1,42 @@
 #include "core/FieldRules.h"
 
 #include <QTest>
+#include <optional>
 
 using namespace rfid::core;
 
 namespace {
+
+// What a rule gave: its value, or the message it was refused with.
+template<typename T> struct Outcome
+{
+    std::optional<T> value;
+    QString refusal;
+};
+
+template<typename Rule> auto outcome(Rule rule)
+{
+    Outcome<decltype(rule())> out;
+    try {
+        out.value = rule();
+    } catch (const TextError &e) {
+        out.refusal = e.message();
+        if (e.kind() != TextError::Kind::Refused)
+            out.refusal.prepend(u"(not a refusal) "_qs);
+    }
+    return out;
+}
+
+// The message a check that gives nothing was refused with; null when it passed.
+template<typename Check> QString refusalOf(Check check)
+{
+    try {
+        check();
+    } catch (const TextError &e) {
+        return e.message();
+    }
+    return {};
+}
 
 QByteArray bytes(const char *hex)
 {
@@ -69,13 +101,13 @@ void TestFieldRules::blockNumber()
     QFETCH(int, block);
     QFETCH(QString, named);
 
-    const Checked<quint8> result = rfid::core::blockNumber(text);
+    const auto result = outcome([&] { return rfid::core::blockNumber(text); });
     if (block < 0) {
-        QVERIFY(!result);
-        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        QVERIFY(!result.value);
+        QVERIFY2(result.refusal.contains(named), qPrintable(result.refusal));
     } else {
-        QVERIFY2(bool(result), qPrintable(result.error));
-        QCOMPARE(int(*result), block);
+        QVERIFY2(result.value.has_value(), qPrintable(result.refusal));
+        QCOMPARE(int(*result.value), block);
     }
 }
 
@@ -103,13 +135,13 @@ void TestFieldRules::keyBytes()
     QFETCH(QByteArray, key);
     QFETCH(QString, named);
 
-    const Checked<QByteArray> result = rfid::core::keyBytes(text);
+    const auto result = outcome([&] { return rfid::core::keyBytes(text); });
     if (key.isEmpty()) {
-        QVERIFY(!result);
-        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        QVERIFY(!result.value);
+        QVERIFY2(result.refusal.contains(named), qPrintable(result.refusal));
     } else {
-        QVERIFY2(bool(result), qPrintable(result.error));
-        QCOMPARE(*result, key);
+        QVERIFY2(result.value.has_value(), qPrintable(result.refusal));
+        QCOMPARE(*result.value, key);
     }
 }
 
@@ -135,13 +167,13 @@ void TestFieldRules::blockData()
     QFETCH(QByteArray, data);
     QFETCH(QString, named);
 
-    const Checked<QByteArray> result = rfid::core::blockData(text);
+    const auto result = outcome([&] { return rfid::core::blockData(text); });
     if (data.isEmpty()) {
-        QVERIFY(!result);
-        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        QVERIFY(!result.value);
+        QVERIFY2(result.refusal.contains(named), qPrintable(result.refusal));
     } else {
-        QVERIFY2(bool(result), qPrintable(result.error));
-        QCOMPARE(*result, data);
+        QVERIFY2(result.value.has_value(), qPrintable(result.refusal));
+        QCOMPARE(*result.value, data);
     }
 }
 
@@ -202,13 +234,12 @@ void TestFieldRules::trailerWrite()
     QFETCH(QByteArray, data);
     QFETCH(QString, named);
 
-    const std::optional<QString> refusal = trailerWriteRefusal(quint8(block), data);
+    const QString refusal = refusalOf([&] { checkTrailerWrite(quint8(block), data); });
     if (named.isEmpty()) {
-        QVERIFY2(!refusal, qPrintable(refusal.value_or(QString())));
+        QVERIFY2(refusal.isNull(), qPrintable(refusal));
     } else {
-        QVERIFY(refusal.has_value());
-        QVERIFY2(refusal->contains(named), qPrintable(*refusal));
-        QVERIFY(refusal->contains(u"lock"_qs));
+        QVERIFY2(refusal.contains(named), qPrintable(refusal));
+        QVERIFY(refusal.contains(u"lock"_qs));
     }
 }
 
@@ -249,21 +280,15 @@ void TestFieldRules::eepromByteFields()
     QFETCH(int, value);
     QFETCH(QString, named);
 
-    std::optional<int> got;
-    QString error;
-    if (field == u"address") {
-        const auto r = eepromAddress(text);
-        got = r.value;
-        error = r.error;
-    } else if (field == u"read") {
-        const auto r = eepromReadCount(text);
-        got = r.value;
-        error = r.error;
-    } else {
-        const auto r = eepromWriteLength(text);
-        got = r.value;
-        error = r.error;
-    }
+    const Outcome<int> r = outcome([&]() -> int {
+        if (field == u"address")
+            return eepromAddress(text);
+        if (field == u"read")
+            return eepromReadCount(text);
+        return eepromWriteLength(text);
+    });
+    const std::optional<int> got = r.value;
+    const QString error = r.refusal;
     if (value < 0) {
         QVERIFY(!got);
         QVERIFY2(error.contains(named), qPrintable(error));
@@ -335,21 +360,20 @@ void TestFieldRules::eepromInput()
     QFETCH(int, count);
     QFETCH(QString, named);
 
-    const Checked<int> result = eepromInputBytes(input, hex);
+    const auto result = outcome([&] { return eepromInputBytes(input, hex); });
     if (count < 0) {
-        QVERIFY(!result);
-        QVERIFY2(result.error.contains(named), qPrintable(result.error));
+        QVERIFY(!result.value);
+        QVERIFY2(result.refusal.contains(named), qPrintable(result.refusal));
         return;
     }
-    QVERIFY2(bool(result), qPrintable(result.error));
-    QCOMPARE(*result, count);
-    QVERIFY(!inputCountRefusal(count, count, hex));
-    const std::optional<QString> mismatch = inputCountRefusal(count, 0x0A, hex);
-    QVERIFY(mismatch.has_value());
-    QVERIFY2(mismatch->contains(u"0A (10 bytes)"_qs), qPrintable(*mismatch));
+    QVERIFY2(result.value.has_value(), qPrintable(result.refusal));
+    QCOMPARE(*result.value, count);
+    QVERIFY(refusalOf([&] { checkInputCount(count, count, hex); }).isNull());
+    const QString mismatch = refusalOf([&] { checkInputCount(count, 0x0A, hex); });
+    QVERIFY2(mismatch.contains(u"0A (10 bytes)"_qs), qPrintable(mismatch));
     QVERIFY2(
-        mismatch->contains(hex ? u"%1 hex values"_qs.arg(count) : u"%1 characters"_qs.arg(count)),
-        qPrintable(*mismatch));
+        mismatch.contains(hex ? u"%1 hex values"_qs.arg(count) : u"%1 characters"_qs.arg(count)),
+        qPrintable(mismatch));
 }
 
 QTEST_APPLESS_MAIN(TestFieldRules)
