@@ -1,0 +1,111 @@
+#pragma once
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+
+// Names what crosses the serial line in the module's own terms: the command a
+// chunk of bytes written to the module is, or what a chunk read from it
+// answers. Pure: bytes in, a reading out; it keeps no state, so the caller
+// says what was sent last (a mode result byte such as 03 or a four-byte serial
+// number means something only in its mode).
+//
+// A chunk is what one write put on the line, or what one exchange read. It is
+// read frame by frame: AB, the length L (the bytes from the length byte to the
+// end, itself included), the code, L - 2 bytes of parameters or result data.
+// Whatever does not fit the protocol is "unrecognised", with the reason.
+namespace rfid::core::decoder {
+
+enum class Direction { ToModule, FromModule };
+
+enum class Command {
+    None, // nothing sent yet, or not known
+    CardTypeRequest,
+    ReadBlock,
+    WriteBlock,
+    ReadEeprom,
+    WriteEeprom,
+    EndFunction,
+    SerialNumberMode,
+    AddToListMode,
+    RemoveFromListMode,
+    CheckListMode,
+};
+
+enum class Meaning {
+    Unrecognised,
+    Command, // a command to the module; Frame::command says which
+    CardS50,
+    CardS70,
+    NoCard, // AB 02 FE: the CardTypeRequest failed
+    BlockData,
+    ReadBlockFailed, // "Fail to read"
+    WriteBlockSuccess,
+    WriteBlockFailed,
+    EepromData,
+    ReadEepromFailed,
+    WriteEepromSuccess,
+    WriteEepromFailed,
+    EndFunctionDone,
+    SerialNumber,
+    AddSuccess,
+    UnableToAdd,
+    RemoveSuccess,
+    UnableToRemove,
+    InList,
+    NotInList,
+};
+
+// One frame of a chunk, or the run of bytes that could not be read as one.
+struct Frame
+{
+    qsizetype offset = 0; // where it starts in the chunk
+    qsizetype size = 0;   // bytes it covers
+    Meaning meaning = Meaning::Unrecognised;
+    // The command this frame is (to the module) or answers (from the module).
+    Command command = Command::None;
+
+    // Parameters and results, where the frame has them.
+    int block = -1;     // ReadBlock, WriteBlock: 0 to 255
+    bool keyB = false;  // ReadBlock, WriteBlock: key type 01
+    QByteArray key;     // ReadBlock, WriteBlock: the six key bytes
+    int address = -1;   // ReadEeprom, WriteEeprom: 0000 to FFFF
+    int count = -1;     // ReadEeprom: bytes asked for; WriteEeprom: data bytes
+    bool cover = false; // WriteEeprom: cover flag 01
+    QByteArray data;    // WriteBlock, WriteEeprom, BlockData, EepromData, SerialNumber
+
+    // The reading in words: "ReadBlock block 4 key A FF FF FF FF FF FF",
+    // "Fail to read", or for an unrecognised run the reason ("length byte says
+    // 18 but 17 bytes came").
+    QString text;
+
+    bool recognised() const { return meaning != Meaning::Unrecognised; }
+};
+
+struct Decoding
+{
+    QList<Frame> frames; // in chunk order; at least one
+
+    // Exactly one frame, and a recognised one.
+    bool recognised() const;
+    // The first frame's meaning when recognised() holds, else Unrecognised.
+    Meaning meaning() const;
+    // The readings joined with "; ", unrecognised ones prefixed "unrecognised: ".
+    QString text() const;
+};
+
+// Reads one chunk. lastSent is the command the tool wrote last: it decides
+// what an unframed result means (in SerialNumberMode four bytes are a serial
+// number, in AddToListMode 03 is Add Success), and a framed reply that
+// answers another command is unrecognised.
+Decoding decode(Direction direction, QByteArrayView bytes, Command lastSent = Command::None);
+
+// The command of a chunk written to the module; None unless it is exactly one
+// recognised command.
+Command commandOf(QByteArrayView bytes);
+
+// The command's name as the protocol calls it ("ReadEeprom").
+QString commandName(Command command);
+
+} // namespace rfid::core::decoder

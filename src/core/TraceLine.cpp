@@ -1,0 +1,20 @@
+#include "TraceLine.h"
+
+namespace rfid::core::decoder {
+
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
+                  const Decoding &reading)
+{
+    const QString hex = QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
+    return QStringLiteral("%1 ms  %2  %3  %4")
+        .arg(msSinceOpen, 7)
+        .arg(direction == Direction::ToModule ? QStringLiteral("->") : QStringLiteral("<-"),
+             hex.isEmpty() ? QStringLiteral("(nothing)") : hex, reading.text());
+}
+
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes, Command lastSent)
+{
+    return traceLine(msSinceOpen, direction, bytes, decode(direction, bytes, lastSent));
+}
+
+} // namespace rfid::core::decoder

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "ProtocolDecoder.h"
+
+#include <QByteArrayView>
+#include <QString>
+
+namespace rfid::core::decoder {
+
+// One line of a protocol trace: the time since the port was opened in
+// milliseconds, the direction ("->" to the module, "<-" from it), the bytes in
+// hex and what the decoder reads in them:
+//
+//      52 ms  ->  AB 02 01  CardTypeRequest
+//     104 ms  <-  AB 04 01 04 00  S50
+//
+// No line break at the end.
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
+                  const Decoding &reading);
+
+// The same, decoding the bytes with lastSent as the context.
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
+                  Command lastSent = Command::None);
+
+} // namespace rfid::core::decoder
