@@ -1,0 +1,149 @@
+#include "Arguments.h"
+
+#include "Failure.h"
+#include "core/FieldRules.h"
+#include "core/HexText.h"
+
+#include <QFile>
+
+namespace rfid::cli::arguments {
+namespace {
+
+[[noreturn]] void refuse(const QString &name, const QString &why)
+{
+    throw UsageError(QStringLiteral("%1: %2").arg(name, why));
+}
+
+// The digits of a number with an optional 0x, and the base they are in.
+std::pair<QString, int> numberText(const QString &text, int base)
+{
+    const QString t = text.trimmed();
+    if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive))
+        return {t.sliced(2), 16};
+    return {t, base};
+}
+
+} // namespace
+
+QByteArray hexBytes(const QString &name, const QString &text)
+{
+    QString digits;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u':' || c == u'\t')
+            continue;
+        if (core::hexDigitValue(c) < 0)
+            refuse(
+                name,
+                QStringLiteral("\"%1\" is not hex: %2 is not a hex digit").arg(text, QString(c)));
+        digits += c;
+    }
+    if (digits.isEmpty())
+        refuse(name, QStringLiteral("no bytes given"));
+    if (digits.size() % 2)
+        refuse(name, QStringLiteral("\"%1\" has an odd number of hex digits (%2); each byte "
+                                    "takes two")
+                         .arg(text)
+                         .arg(digits.size()));
+    return QByteArray::fromHex(digits.toLatin1());
+}
+
+quint8 block(const QString &name, const QString &text)
+{
+    const core::Checked<quint8> checked = core::blockNumber(text);
+    if (!checked)
+        refuse(name, checked.error);
+    return *checked;
+}
+
+QByteArray key(const QString &name, const QString &text)
+{
+    // The card block window's rule: six byte values. A key given as twelve
+    // digits in a row is the same six bytes.
+    const QByteArray bytes = hexBytes(name, text);
+    const core::Checked<QByteArray> checked =
+        core::keyBytes(core::FormatBytes(bytes, true).trimmed());
+    if (!checked)
+        refuse(name, checked.error);
+    return *checked;
+}
+
+QList<QByteArray> keyFile(const QString &name, const QString &path)
+{
+    const QByteArray content = fileContent(name, path);
+    QList<QByteArray> keys;
+    const QList<QByteArray> lines = content.split('\n');
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QByteArray line = lines[i];
+        const qsizetype hash = line.indexOf('#');
+        if (hash >= 0)
+            line.truncate(hash);
+        line = line.trimmed();
+        if (line.isEmpty())
+            continue;
+        const QString where = QStringLiteral("%1 %2, line %3").arg(name, path).arg(i + 1);
+        if (line.size() != 12)
+            refuse(where, QStringLiteral("\"%1\" is not a key of 12 hex digits")
+                              .arg(QString::fromLatin1(line)));
+        keys.append(key(where, QString::fromLatin1(line)));
+    }
+    if (keys.isEmpty())
+        refuse(QStringLiteral("%1 %2").arg(name, path), QStringLiteral("holds no key"));
+    return keys;
+}
+
+QList<QByteArray> defaultKeys()
+{
+    // The transport key first, then keys that cards commonly ship with or
+    // that common systems set: MAD key A, NFC Forum key A, zeros, and others
+    // found on many cards.
+    const char *const keys[] = {"FFFFFFFFFFFF", "A0A1A2A3A4A5", "D3F7D3F7D3F7", "000000000000",
+                                "B0B1B2B3B4B5", "4D3A99C351DD", "1A982C7E459A", "AABBCCDDEEFF"};
+    QList<QByteArray> out;
+    for (const char *k : keys)
+        out.append(QByteArray::fromHex(k));
+    return out;
+}
+
+int eepromAddress(const QString &name, const QString &text)
+{
+    const auto [digits, base] = numberText(QString(text).remove(u' '), 16);
+    bool ok = false;
+    const int value = digits.toInt(&ok, base);
+    if (!ok || digits.size() > 4 || value < 0)
+        refuse(name,
+               QStringLiteral("\"%1\" is not an EEPROM address: 0000 to FFFF in hex").arg(text));
+    return value;
+}
+
+int count(const QString &name, const QString &text, int min, int max)
+{
+    const auto [digits, base] = numberText(text, 10);
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok, base);
+    if (!ok)
+        refuse(name, QStringLiteral("\"%1\" is not a number").arg(text));
+    if (value < min || value > max)
+        refuse(name, QStringLiteral("%1 is outside %2 to %3").arg(text).arg(min).arg(max));
+    return int(value);
+}
+
+int milliseconds(const QString &name, const QString &text, int min, int max)
+{
+    bool ok = false;
+    const qlonglong value = text.trimmed().toLongLong(&ok, 10);
+    if (!ok)
+        refuse(name, QStringLiteral("\"%1\" is not a number of milliseconds").arg(text));
+    if (value < min || value > max)
+        refuse(name, QStringLiteral("%1 ms is outside %2 to %3 ms").arg(text).arg(min).arg(max));
+    return int(value);
+}
+
+QByteArray fileContent(const QString &name, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(QStringLiteral("%1 %2").arg(name, path), file.errorString());
+    return file.readAll();
+}
+
+} // namespace rfid::cli::arguments

@@ -1,0 +1,270 @@
+// card-type, serial-numbers, list, read-block, write-block and send.
+#include "Arguments.h"
+#include "Commands.h"
+#include "Failure.h"
+#include "core/CodePage.h"
+#include "core/FieldRules.h"
+#include "core/HexText.h"
+
+#include <QJsonObject>
+
+namespace rfid::cli {
+
+using core::decoder::Command;
+using core::decoder::Frame;
+using core::decoder::Meaning;
+
+namespace {
+
+const QByteArray kTransportKey = QByteArray(6, char(0xFF));
+
+struct BlockAccess
+{
+    bool keyB = false;
+    QByteArray key = kTransportKey;
+};
+
+BlockAccess blockAccess(const Invocation &inv)
+{
+    BlockAccess access;
+    access.keyB = inv.has(QStringLiteral("--key-b"));
+    if (inv.has(QStringLiteral("--key")))
+        access.key = arguments::key(QStringLiteral("--key"), inv.value(QStringLiteral("--key")));
+    return access;
+}
+
+// The outcome of a command whose reply was not what it asks for: a refusal
+// of the module or the card, or a reply outside the protocol.
+int refused(const Output &out, const QString &what, const Frame &reply, QJsonObject object)
+{
+    out.problem(QStringLiteral("%1: %2").arg(
+        what,
+        reply.recognised() ? reply.text : QStringLiteral("unrecognised reply: ") + reply.text));
+    object.insert(QStringLiteral("error"), reply.text);
+    if (out.json())
+        out.result({}, object);
+    return kRefused;
+}
+
+struct ModeResult
+{
+    Meaning meaning;
+    const char *key;  // JSON value
+    const char *text; // text output
+    bool refusal;     // counts toward exit status 1
+};
+
+// The results each list mode can report.
+const ModeResult kModeResults[] = {
+    {Meaning::AddSuccess, "added", "added", false},
+    {Meaning::UnableToAdd, "not added", "not added (already listed, or the list is full)", true},
+    {Meaning::RemoveSuccess, "removed", "removed", false},
+    {Meaning::UnableToRemove, "not removed", "not removed (not listed)", true},
+    {Meaning::InList, "listed", "in the list", false},
+    {Meaning::NotInList, "not listed", "not in the list", false},
+};
+
+int runMode(Module &module, const Output &out, Command mode, int count, int waitMs)
+{
+    return inFunction(module, [&] {
+        module.startMode(mode);
+        int shown = 0;
+        bool anyRefused = false;
+        while (count == 0 || shown < count) {
+            const std::optional<QByteArray> report = module.link().readReport(waitMs);
+            if (!report) {
+                if (module.link().interrupted())
+                    break; // Ctrl+C ends a reporting mode the normal way
+                throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
+            }
+            const Frame f = singleFrame(
+                core::decoder::decode(core::decoder::Direction::FromModule, *report, mode));
+            if (f.meaning == Meaning::SerialNumber) {
+                out.result(spacedHex(f.data), {{QStringLiteral("serial"), compactHex(f.data)}});
+                ++shown;
+                continue;
+            }
+            const auto *result =
+                std::find_if(std::begin(kModeResults), std::end(kModeResults),
+                             [&](const ModeResult &r) { return r.meaning == f.meaning; });
+            if (result == std::end(kModeResults)) {
+                out.problem(QStringLiteral("unrecognised report: %1").arg(f.text));
+                continue;
+            }
+            out.result(QLatin1String(result->text),
+                       {{QStringLiteral("result"), QLatin1String(result->key)}});
+            anyRefused = anyRefused || result->refusal;
+            ++shown;
+        }
+        return anyRefused ? int(kRefused) : int(kDone);
+    });
+}
+
+int countOption(const Invocation &inv)
+{
+    if (!inv.has(QStringLiteral("--count")))
+        return 0;
+    return arguments::count(QStringLiteral("--count"), inv.value(QStringLiteral("--count")), 1,
+                            1000000);
+}
+
+} // namespace
+
+int inFunction(Module &module, const std::function<int()> &body)
+{
+    int status = kDone;
+    try {
+        status = body();
+    } catch (...) {
+        module.link().endFunction();
+        throw;
+    }
+    module.link().endFunction();
+    return status;
+}
+
+int cardWaitMs(const Invocation &inv, const Module &module)
+{
+    return inv.timeout.isEmpty() ? -1 : module.link().timeoutMs();
+}
+
+Runner prepareCardType(const Invocation &, const Output &out)
+{
+    return [&out](Module &module) {
+        const Frame reply = module.cardType();
+        switch (reply.meaning) {
+        case Meaning::CardS50:
+        case Meaning::CardS70: {
+            const QString type =
+                reply.meaning == Meaning::CardS50 ? QStringLiteral("S50") : QStringLiteral("S70");
+            out.result(type, {{QStringLiteral("card"), type}});
+            return int(kDone);
+        }
+        case Meaning::NoCard:
+            out.result(QStringLiteral("none"), {{QStringLiteral("card"), QStringLiteral("none")}});
+            return int(kRefused);
+        default:
+            return refused(out, QStringLiteral("card-type"), reply,
+                           {{QStringLiteral("card"), QJsonValue::Null}});
+        }
+    };
+}
+
+Runner prepareSerialNumbers(const Invocation &inv, const Output &out)
+{
+    const int count = countOption(inv);
+    return [&inv, &out, count](Module &module) {
+        return runMode(module, out, Command::SerialNumberMode, count, cardWaitMs(inv, module));
+    };
+}
+
+Runner prepareList(const Invocation &inv, const Output &out)
+{
+    const QString action = inv.arguments.at(0);
+    Command mode = Command::None;
+    if (action == u"add")
+        mode = Command::AddToListMode;
+    else if (action == u"remove")
+        mode = Command::RemoveFromListMode;
+    else if (action == u"check")
+        mode = Command::CheckListMode;
+    else
+        throw UsageError(
+            QStringLiteral("list: \"%1\" is none of add, remove and check").arg(action));
+    const int count = countOption(inv);
+    return [&inv, &out, mode, count](Module &module) {
+        return runMode(module, out, mode, count, cardWaitMs(inv, module));
+    };
+}
+
+Runner prepareReadBlock(const Invocation &inv, const Output &out)
+{
+    const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
+    const BlockAccess access = blockAccess(inv);
+    const bool asText = inv.has(QStringLiteral("--text"));
+    return [=, &out](Module &module) {
+        return inFunction(module, [&] {
+            const Frame reply = module.readBlock(block, access.keyB, access.key);
+            const QJsonObject object{{QStringLiteral("block"), block}};
+            if (reply.meaning != Meaning::BlockData)
+                return refused(out, QStringLiteral("block %1").arg(block), reply, object);
+            // As text like the card block window shows it: 00 bytes left out.
+            const QString text = core::FormatBytes(reply.data, false);
+            QJsonObject result = object;
+            result.insert(QStringLiteral("data"), compactHex(reply.data));
+            result.insert(QStringLiteral("text"), text);
+            out.result(asText ? text : spacedHex(reply.data), result);
+            return int(kDone);
+        });
+    };
+}
+
+Runner prepareWriteBlock(const Invocation &inv, const Output &out)
+{
+    const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
+    const BlockAccess access = blockAccess(inv);
+    QByteArray data;
+    if (inv.has(QStringLiteral("--text"))) {
+        const QString text = inv.arguments.at(1);
+        if (text.size() > 16)
+            throw UsageError(QStringLiteral("DATA: \"%1\" has %2 characters; a block holds 16")
+                                 .arg(text)
+                                 .arg(text.size()));
+        const core::Checked<QByteArray> checked = core::blockData(text);
+        if (!checked)
+            throw UsageError(QStringLiteral("DATA: ") + checked.error);
+        data = *checked;
+    } else {
+        data = arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
+        if (data.size() != 16)
+            throw UsageError(QStringLiteral("DATA: %1 bytes given; a block holds exactly 16 "
+                                            "(32 hex digits)")
+                                 .arg(data.size()));
+    }
+    if (const auto refusal = core::trailerWriteRefusal(block, data))
+        throw UsageError(QStringLiteral("DATA: ") + *refusal);
+    return [=, &out](Module &module) {
+        return inFunction(module, [&] {
+            const Frame reply = module.writeBlock(block, access.keyB, access.key, data);
+            const QJsonObject object{{QStringLiteral("block"), block}};
+            if (reply.meaning != Meaning::WriteBlockSuccess)
+                return refused(out, QStringLiteral("block %1").arg(block), reply, object);
+            QJsonObject result = object;
+            result.insert(QStringLiteral("result"), QStringLiteral("Success"));
+            out.result(QStringLiteral("Success"), result);
+            return int(kDone);
+        });
+    };
+}
+
+Runner prepareSend(const Invocation &inv, const Output &out)
+{
+    const QByteArray bytes = arguments::hexBytes(QStringLiteral("HEX"), inv.arguments.at(0));
+    std::optional<int> wait;
+    if (inv.has(QStringLiteral("--wait")))
+        wait = arguments::milliseconds(QStringLiteral("--wait"),
+                                       inv.value(QStringLiteral("--wait")), 0, 3600000);
+    return [=, &out](Module &module) {
+        Link &link = module.link();
+        link.send(bytes);
+        const QByteArray got = wait ? link.collect(*wait) : link.collectReply();
+        if (link.interrupted())
+            throw Interrupted();
+        const QString reading =
+            got.isEmpty()
+                ? QString()
+                : core::decoder::decode(core::decoder::Direction::FromModule, got, link.lastSent())
+                      .text();
+        out.result(spacedHex(got), {{QStringLiteral("sent"), compactHex(bytes)},
+                                    {QStringLiteral("received"), compactHex(got)},
+                                    {QStringLiteral("reading"), reading}});
+        if (got.isEmpty()) {
+            out.problem(QStringLiteral("nothing came back within %1 ms")
+                            .arg(wait ? *wait : link.timeoutMs()));
+            return int(kNoReply);
+        }
+        return int(kDone);
+    };
+}
+
+} // namespace rfid::cli

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+namespace rfid::cli {
+
+// What the user asked for, split into the options every command takes, the
+// command, its positional arguments and its own options. Values are still
+// text: each command checks its own (Arguments.h) before anything is sent.
+struct Invocation
+{
+    QString port = QStringLiteral("COM3"); // the GUI's default port too
+    QString baud = QStringLiteral("9600");
+    QString timeout; // empty: the default
+    bool trace = false;
+    bool json = false;
+    bool help = false;
+    bool version = false;
+
+    QString command;
+    QStringList arguments;
+    QHash<QString, QString> options; // "--count" -> "5"; flags -> ""
+
+    bool has(const QString &option) const { return options.contains(option); }
+    QString value(const QString &option) const { return options.value(option); }
+};
+
+// Throws UsageError naming the unknown command or option, the missing value,
+// or the wrong number of arguments. Global options may come anywhere.
+Invocation parseCommandLine(const QStringList &arguments);
+
+// The --help text: every command and option, the exit statuses.
+QString helpText();
+
+} // namespace rfid::cli
