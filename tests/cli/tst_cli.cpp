@@ -1,0 +1,646 @@
+#include "sim/PtySimulator.h"
+
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+
+using rfid::sim::BlockData;
+using rfid::sim::CardType;
+using rfid::sim::PtySimulator;
+
+// rfidtool-cli run as a script runs it: the real program against the
+// simulated module on a pseudo-terminal; what the module received is checked
+// byte for byte.
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QByteArray received(const PtySimulator &sim)
+{
+    const auto bytes = sim.received();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+BlockData blockOf(const QByteArray &bytes)
+{
+    BlockData out{};
+    std::copy_n(bytes.begin(), 16, out.begin());
+    return out;
+}
+
+QByteArray bytesOf(const std::optional<BlockData> &block)
+{
+    return block ? QByteArray(reinterpret_cast<const char *>(block->data()), 16) : QByteArray();
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+// A trailer: key A, access bytes, GPB 69, key B FF FF FF FF FF FF.
+QByteArray trailer(const char *keyA, const char *access)
+{
+    return hex(keyA) + hex(access) + hex("69") + hex("FFFFFFFFFFFF");
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+} // namespace
+
+class TestCli : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void commands_data();
+    void commands();
+    void refusedBeforeSending_data();
+    void refusedBeforeSending();
+    void portError();
+    void noReplyInTime();
+    void eepromRanges_data();
+    void eepromRanges();
+    void dump_data();
+    void dump();
+    void restoreThenDump();
+    void restoreRefusesABadTrailer();
+    void modes_data();
+    void modes();
+    void interruptOutsideAMode();
+
+private:
+    Run cli(const QStringList &args, int timeoutMs = 60000);
+    QProcess *startCli(const QStringList &args);
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    bool waitForReceived(const QByteArray &tail, int ms = 3000);
+
+    std::unique_ptr<PtySimulator> m_sim;
+    QTemporaryDir m_dir;
+};
+
+void TestCli::init()
+{
+    m_sim = std::make_unique<PtySimulator>();
+    std::string error;
+    QVERIFY2(m_sim->start(&error), error.c_str());
+}
+
+void TestCli::cleanup()
+{
+    m_sim.reset();
+}
+
+Run TestCli::cli(const QStringList &args, int timeoutMs)
+{
+    QProcess p;
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
+                args);
+    Run run;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = "did not finish in time";
+        return run;
+    }
+    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+QProcess *TestCli::startCli(const QStringList &args)
+{
+    auto *p = new QProcess(this);
+    p->start(QStringLiteral(RFIDTOOL_CLI_PATH),
+             QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
+                 args);
+    return p;
+}
+
+bool TestCli::waitForReceived(const QByteArray &tail, int ms)
+{
+    const QDeadlineTimer deadline(ms);
+    while (!deadline.hasExpired()) {
+        if (received(*m_sim).endsWith(tail))
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+// One command: its output, its exit status and every byte the module got.
+void TestCli::commands_data()
+{
+    QTest::addColumn<QByteArray>("card"); // s50, s70, none
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("card-type finds an S50")
+        << QByteArray("s50") << words("card-type") << 0 << QByteArray("S50\n") << hex("AB0201");
+    QTest::newRow("card-type finds an S70, as JSON")
+        << QByteArray("s70") << words("--json card-type") << 0 << QByteArray("{\"card\":\"S70\"}\n")
+        << hex("AB0201");
+    QTest::newRow("card-type finds none")
+        << QByteArray("none") << words("card-type") << 1 << QByteArray("none\n") << hex("AB0201");
+    QTest::newRow("read-block 4 with the transport key")
+        << QByteArray("s50") << words("read-block 4") << 0
+        << QByteArray("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00\n")
+        << hex("AB0A030400FFFFFFFFFFFF"
+               "AB0210");
+    QTest::newRow("read-block 0 as text") << QByteArray("s50") << words("read-block 0 --text") << 0
+                                          << QByteArray("Jk,\xE2\x80\x98\xC5\x93\b\x04"
+                                                        "bcdefghi\n")
+                                          << hex("AB0A030000FFFFFFFFFFFF"
+                                                 "AB0210");
+    QTest::newRow("read-block 12 with key B, which a transport card refuses")
+        << QByteArray("s50") << words("read-block 12 --key-b --key A0A1A2A3A4A5") << 1
+        << QByteArray()
+        << hex("AB0A030C01A0A1A2A3A4A5"
+               "AB0210");
+    QTest::newRow("read-block without a card")
+        << QByteArray("none") << words("read-block 1") << 1 << QByteArray()
+        << hex("AB0A030100FFFFFFFFFFFF"
+               "AB0210");
+    QTest::newRow("write-block 5 in hex")
+        << QByteArray("s50") << words("write-block 5 00112233445566778899AABBCCDDEEFF") << 0
+        << QByteArray("Success\n")
+        << hex("AB1A040500FFFFFFFFFFFF00112233445566778899AABBCCDDEEFF"
+               "AB0210");
+    QTest::newRow("write-block 5 as text, key given spaced")
+        << QByteArray("s50")
+        << QStringList{QStringLiteral("write-block"), QStringLiteral("5"),
+                       QStringLiteral("Hi"),          QStringLiteral("--text"),
+                       QStringLiteral("--key"),       QStringLiteral("FF FF FF FF FF FF")}
+        << 0 << QByteArray("Success\n")
+        << hex("AB1A040500FFFFFFFFFFFF4869"
+               "0000000000000000000000000000"
+               "AB0210");
+    QTest::newRow("write-block 0 is refused by the card")
+        << QByteArray("s50") << words("write-block 0 00000000000000000000000000000000") << 1
+        << QByteArray()
+        << hex("AB1A040000FFFFFFFFFFFF00000000000000000000000000000000"
+               "AB0210");
+    QTest::newRow("eeprom-read 0010 8") << QByteArray("s50") << words("eeprom-read 0010 8") << 0
+                                        << QByteArray("0010  FF FF FF FF FF FF FF FF\n")
+                                        << hex("AB0509001008"
+                                               "AB0210");
+    QTest::newRow("eeprom-write with cover")
+        << QByteArray("s50") << words("eeprom-write 0x10 11223344 --cover") << 0
+        << QByteArray("wrote 4 bytes at 0010 in 1 writes\n")
+        << hex("AB090A01001011223344"
+               "AB0210");
+    QTest::newRow("send a raw CardTypeRequest") << QByteArray("s50") << words("send AB0201") << 0
+                                                << QByteArray("AB 04 01 04 00\n") << hex("AB0201");
+    QTest::newRow("send with a fixed wait")
+        << QByteArray("s50")
+        << QStringList{QStringLiteral("send"), QStringLiteral("AB 02 01"), QStringLiteral("--wait"),
+                       QStringLiteral("300")}
+        << 0 << QByteArray("AB 04 01 04 00\n") << hex("AB0201");
+    QTest::newRow("send that gets no answer")
+        << QByteArray("s50") << words("--timeout 200 send AB0207") << 4 << QByteArray("\n")
+        << hex("AB0207");
+}
+
+void TestCli::commands()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, sent);
+
+    if (card == "s70")
+        m_sim->placeCard(CardType::S70);
+    else if (card == "none")
+        m_sim->removeCard();
+    const Run run = cli(args);
+    QCOMPARE(run.status, status);
+    QCOMPARE(run.out, out);
+    QCOMPARE(received(*m_sim).toHex(' '), sent.toHex(' '));
+    if (status != 0 && status != 4)
+        QVERIFY2(!run.err.isEmpty() || run.out == "none\n", "a refusal is explained");
+}
+
+// Bad arguments: status 2, a message naming the argument, and not one byte
+// sent.
+void TestCli::refusedBeforeSending_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("named");
+
+    QTest::newRow("block 256") << words("read-block 256") << QByteArray("BLOCK");
+    QTest::newRow("block in hex") << words("read-block 0A") << QByteArray("BLOCK");
+    QTest::newRow("key of five bytes")
+        << words("read-block 4 --key FFFFFFFFFF") << QByteArray("--key");
+    QTest::newRow("key with a letter past F")
+        << words("read-block 4 --key FFFFFFFFFFFG") << QByteArray("--key");
+    QTest::newRow("block data of 15 bytes")
+        << words("write-block 4 00112233445566778899AABBCCDDEE") << QByteArray("DATA");
+    QTest::newRow("text of 17 characters")
+        << words("write-block 4 abcdefghijklmnopq --text") << QByteArray("DATA");
+    QTest::newRow("trailer that would lock sector 1")
+        << words("write-block 7 FFFFFFFFFFFF000000000000FFFFFFFFFFFF") << QByteArray("DATA");
+    QTest::newRow("EEPROM write past FFFF")
+        << words("eeprom-write FFFE 112233") << QByteArray("DATA");
+    QTest::newRow("EEPROM read past FFFF") << words("eeprom-read FFFF 2") << QByteArray("COUNT");
+    QTest::newRow("EEPROM read of nothing") << words("eeprom-read 0 0") << QByteArray("COUNT");
+    QTest::newRow("EEPROM address of five digits")
+        << words("eeprom-read 10000 1") << QByteArray("ADDR");
+    QTest::newRow("EEPROM write with DATA and -i")
+        << words("eeprom-write 0 11 -i /dev/null") << QByteArray("DATA or -i");
+    QTest::newRow("odd number of hex digits") << words("send AB020") << QByteArray("HEX");
+    QTest::newRow("list of what") << words("list sort") << QByteArray("list");
+    QTest::newRow("count of none") << words("serial-numbers --count 0") << QByteArray("--count");
+    QTest::newRow("an option of another command")
+        << words("card-type --key-b") << QByteArray("--key-b");
+    QTest::newRow("unknown command") << words("format") << QByteArray("format");
+    QTest::newRow("missing argument") << words("read-block") << QByteArray("BLOCK");
+    QTest::newRow("timeout of no time")
+        << words("--timeout 0 card-type") << QByteArray("--timeout");
+    QTest::newRow("restore of a file of the wrong size")
+        << words("restore /dev/null") << QByteArray("FILE");
+    QTest::newRow("keys file that is missing")
+        << words("dump --keys /nonexistent/keys") << QByteArray("--keys");
+}
+
+void TestCli::refusedBeforeSending()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, named);
+
+    const Run run = cli(args);
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains(named), run.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+}
+
+void TestCli::portError()
+{
+    QProcess p;
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port /nonexistent/ttyUSB9 card-type"));
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 3);
+    const QByteArray err = p.readAllStandardError();
+    QVERIFY2(err.contains("/nonexistent/ttyUSB9") && err.contains("No such file or directory"),
+             err.constData());
+
+    // COMn maps as in rfidtool.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("RFIDTOOL_COM7"), QString::fromStdString(m_sim->slavePath()));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port COM7 card-type"));
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("ports"));
+    QVERIFY(p.waitForFinished(10000));
+    const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
+    QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
+        return line.simplified() == "COM7 " + QByteArray::fromStdString(m_sim->slavePath());
+    }));
+}
+
+void TestCli::noReplyInTime()
+{
+    auto options = m_sim->options();
+    options.ignoreEvery = 1;
+    m_sim->setOptions(options);
+    QElapsedTimer timer;
+    timer.start();
+    const Run run = cli(words("--timeout 300 read-block 4"));
+    QCOMPARE(run.status, 4);
+    QVERIFY2(run.err.contains("no reply to ReadBlock within 300 ms"), run.err.constData());
+    // The ReadBlock and the EndFunction after it each waited once.
+    QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()).constData());
+    QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// Ranges across 512-byte sectors and past the size of one exchange: written
+// in pieces that never cross a sector, read back whole.
+void TestCli::eepromRanges_data()
+{
+    QTest::addColumn<int>("address");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QList<int>>("writes"); // data bytes of each WriteEeprom, in order
+    QTest::addColumn<int>("reads");         // ReadEeprom frames
+
+    QTest::newRow("01F0, 32 bytes: across the first sector boundary")
+        << 0x01F0 << 32 << QList<int>{16, 16} << 1;
+    QTest::newRow("0000, 512 bytes: one whole sector")
+        << 0x0000 << 512 << QList<int>{250, 250, 12} << 3;
+    QTest::newRow("0105, 1000 bytes: three sectors")
+        << 0x0105 << 1000 << QList<int>{250, 1, 250, 250, 12, 237} << 4;
+    QTest::newRow("FF00, 256 bytes: up to the last byte")
+        << 0xFF00 << 256 << QList<int>{250, 6} << 2;
+}
+
+void TestCli::eepromRanges()
+{
+    QFETCH(int, address);
+    QFETCH(int, count);
+    QFETCH(QList<int>, writes);
+    QFETCH(int, reads);
+
+    QByteArray data(count, '\0');
+    for (char &c : data)
+        c = char(QRandomGenerator::global()->bounded(256));
+    const QString in = m_dir.filePath(QStringLiteral("in.bin"));
+    const QString back = m_dir.filePath(QStringLiteral("back.bin"));
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(data);
+    file.close();
+    const QString addr = QString::number(address, 16);
+
+    Run run = cli({QStringLiteral("eeprom-write"), addr, QStringLiteral("-i"), in,
+                   QStringLiteral("--cover")});
+    QCOMPARE(run.status, 0);
+    // Walk the frames the module got: each WriteEeprom lies in one sector.
+    const QByteArray got = received(*m_sim);
+    QList<int> sizes;
+    int at = address;
+    for (qsizetype i = 0; i + 1 < got.size(); i += quint8(got[i + 1]) + 1) {
+        QCOMPARE(quint8(got[i]), quint8(0xAB));
+        if (got[i + 2] != 0x0A)
+            continue;
+        const int frameAddress = quint8(got[i + 4]) << 8 | quint8(got[i + 5]);
+        const int n = quint8(got[i + 1]) - 5;
+        QCOMPARE(frameAddress, at);
+        QCOMPARE(frameAddress / 512, (frameAddress + n - 1) / 512);
+        sizes.append(n);
+        at += n;
+    }
+    QCOMPARE(sizes, writes);
+    const auto stored = m_sim->eeprom(address, count);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.data()), count), data);
+
+    m_sim->clearReceived();
+    run = cli(
+        {QStringLiteral("eeprom-read"), addr, QString::number(count), QStringLiteral("-o"), back});
+    QCOMPARE(run.status, 0);
+    QFile readBack(back);
+    QVERIFY(readBack.open(QIODevice::ReadOnly));
+    QCOMPARE(readBack.readAll(), data);
+    QCOMPARE(received(*m_sim).count(hex("AB0509")), reads);
+}
+
+// A whole card: one sector under a key other than the transport key, one
+// sector locked by access bits that disagree with their copies.
+void TestCli::dump_data()
+{
+    QTest::addColumn<bool>("s70");
+    QTest::addColumn<int>("keyedSector");
+    QTest::addColumn<int>("keyedFirst"); // its first block
+    QTest::addColumn<int>("keyedBlocks");
+    QTest::addColumn<int>("lockedSector");
+    QTest::addColumn<int>("lockedFirst");
+    QTest::addColumn<int>("lockedBlocks");
+    QTest::addColumn<QByteArray>("keys"); // --keys file; empty: the default keys
+
+    QTest::newRow("S50, default keys: sector 2 under D3F7D3F7D3F7, sector 5 locked")
+        << false << 2 << 8 << 4 << 5 << 20 << 4 << QByteArray();
+    QTest::newRow("S70, --keys: sector 33 (16 blocks) under a key of the file, sector 35 locked")
+        << true << 33 << 144 << 16 << 35 << 176 << 16
+        << QByteArray("# keys of the site\nFFFFFFFFFFFF\n\n0123456789AB  # sector 33\n");
+}
+
+void TestCli::dump()
+{
+    QFETCH(bool, s70);
+    QFETCH(int, keyedSector);
+    QFETCH(int, keyedFirst);
+    QFETCH(int, keyedBlocks);
+    QFETCH(int, lockedSector);
+    QFETCH(int, lockedFirst);
+    QFETCH(int, lockedBlocks);
+    QFETCH(QByteArray, keys);
+
+    const QByteArray keyA = keys.isEmpty() ? hex("D3F7D3F7D3F7") : hex("0123456789AB");
+    m_sim->placeCard(s70 ? CardType::S70 : CardType::S50);
+    const int blocks = s70 ? 256 : 64;
+    QByteArray expected;
+    for (int b = 0; b < blocks; ++b) {
+        QByteArray data = bytesOf(m_sim->block(b));
+        const bool trailerBlock = (b < 128 ? b % 4 == 3 : b % 16 == 15);
+        if (!trailerBlock && b != 0) {
+            data = QByteArray(16, '\0');
+            for (int i = 0; i < 16; ++i)
+                data[i] = char(b + i);
+            QVERIFY(m_sim->setBlock(b, blockOf(data)));
+        }
+        // Trailers read back with key A as zeros; the image holds the key
+        // that opened the sector instead.
+        if (trailerBlock)
+            data.replace(0, 6, hex("FFFFFFFFFFFF"));
+        expected += data;
+    }
+    const int keyedTrailer = keyedFirst + keyedBlocks - 1;
+    QVERIFY(m_sim->setBlock(keyedTrailer, blockOf(trailer(keyA.toHex().constData(), "FF0780"))));
+    expected.replace(keyedTrailer * 16, 16, trailer(keyA.toHex().constData(), "FF0780"));
+    const int lockedTrailer = lockedFirst + lockedBlocks - 1;
+    QVERIFY(m_sim->setBlock(lockedTrailer, blockOf(trailer("FFFFFFFFFFFF", "000000"))));
+    expected.replace(lockedFirst * 16, lockedBlocks * 16, QByteArray(lockedBlocks * 16, '\0'));
+
+    QStringList args{QStringLiteral("dump"), QStringLiteral("-o"), path("card.mfd")};
+    if (!keys.isEmpty()) {
+        QFile keyFile(path("keys"));
+        QVERIFY(keyFile.open(QIODevice::WriteOnly));
+        keyFile.write(keys);
+        keyFile.close();
+        args << QStringLiteral("--keys") << keyFile.fileName();
+    }
+    const Run run = cli(args);
+    QCOMPARE(run.status, 1); // the locked sector could not be read
+    QFile image(path("card.mfd"));
+    QVERIFY(image.open(QIODevice::ReadOnly));
+    const QByteArray got = image.readAll();
+    QCOMPARE(got.size(), blocks * 16);
+    for (int b = 0; b < blocks; ++b)
+        QVERIFY2(got.mid(b * 16, 16) == expected.mid(b * 16, 16),
+                 qPrintable(QStringLiteral("block %1: %2, expected %3")
+                                .arg(b)
+                                .arg(QString::fromLatin1(got.mid(b * 16, 16).toHex(' ')),
+                                     QString::fromLatin1(expected.mid(b * 16, 16).toHex(' ')))));
+    // Every block of the locked sector is listed on standard error.
+    for (int b = lockedFirst; b < lockedFirst + lockedBlocks; ++b)
+        QVERIFY2(
+            run.err.contains(
+                QStringLiteral("block %1 (sector %2) not read").arg(b).arg(lockedSector).toUtf8()),
+            run.err.constData());
+    QCOMPARE(run.err.count("not read"), lockedBlocks);
+    // The key that opened each sector.
+    QVERIFY2(run.out.contains(QStringLiteral("sector %1: key A %2\n")
+                                  .arg(keyedSector, 2)
+                                  .arg(QString::fromLatin1(keyA.toHex().toUpper()))
+                                  .toUtf8()),
+             run.out.constData());
+    QVERIFY(run.out.contains(QStringLiteral("sector %1: no key\n").arg(lockedSector, 2).toUtf8()));
+    QVERIFY(run.out.contains("sector  0: key A FFFFFFFFFFFF\n"));
+    QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// An image written with restore reads back the same with dump; trailers go
+// back only with --with-trailers.
+void TestCli::restoreThenDump()
+{
+    const QString original = path("original.mfd");
+    QCOMPARE(cli({QStringLiteral("dump"), QStringLiteral("-o"), original}).status, 0);
+    QFile file(original);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QByteArray image = file.readAll();
+    file.close();
+    QCOMPARE(image.size(), 1024);
+    for (int b = 1; b < 64; ++b) {
+        if (b % 4 == 3)
+            continue;
+        for (int i = 0; i < 16; ++i)
+            image[b * 16 + i] = char(QRandomGenerator::global()->bounded(256));
+    }
+    image.replace(0, 16, QByteArray(16, 'X')); // block 0 must not be written
+    // Sector 3 gets key A A0A1A2A3A4A5 (one of the default keys).
+    image.replace(15 * 16, 16, trailer("A0A1A2A3A4A5", "FF0780"));
+    const QString edited = path("edited.mfd");
+    QFile out(edited);
+    QVERIFY(out.open(QIODevice::WriteOnly));
+    out.write(image);
+    out.close();
+
+    const Run restore = cli({QStringLiteral("restore"), edited, QStringLiteral("--with-trailers")});
+    QCOMPARE(restore.status, 0);
+    QVERIFY2(restore.out.contains("S50: 63 blocks written, 0 not written"),
+             restore.out.constData());
+    QCOMPARE(bytesOf(m_sim->block(15)).first(6), hex("A0A1A2A3A4A5"));
+    QVERIFY(bytesOf(m_sim->block(0)) != QByteArray(16, 'X'));
+
+    const QString again = path("again.mfd");
+    const Run dump = cli({QStringLiteral("dump"), QStringLiteral("-o"), again});
+    QCOMPARE(dump.status, 0);
+    QVERIFY(dump.out.contains("sector  3: key A A0A1A2A3A4A5\n"));
+    QFile back(again);
+    QVERIFY(back.open(QIODevice::ReadOnly));
+    const QByteArray got = back.readAll();
+    QCOMPARE(got.mid(16), image.mid(16));
+    QCOMPARE(got.first(16), bytesOf(m_sim->block(0)));
+}
+
+void TestCli::restoreRefusesABadTrailer()
+{
+    QByteArray image(1024, '\0');
+    for (int b = 3; b < 64; b += 4)
+        image.replace(b * 16, 16, trailer("FFFFFFFFFFFF", "FF0780"));
+    image.replace(7 * 16, 16, trailer("FFFFFFFFFFFF", "FF0781"));
+    QFile file(path("bad.mfd"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(image);
+    file.close();
+
+    Run run = cli({QStringLiteral("restore"), file.fileName(), QStringLiteral("--with-trailers")});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("Block 7 is the trailer of sector 1"), run.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+
+    // Without --with-trailers the trailers are not written, so none is checked.
+    run = cli({QStringLiteral("restore"), file.fileName()});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(received(*m_sim).count(hex("AB1A04")), 47);
+    QCOMPARE(bytesOf(m_sim->block(7)).mid(6, 3), hex("FF0780"));
+}
+
+// A reporting mode: one result per card presented; ended by --count or by
+// Ctrl+C, and in both cases by EndFunction.
+void TestCli::modes_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("modeByte");
+    QTest::addColumn<int>("taps");
+    QTest::addColumn<bool>("interrupt");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<int>("status");
+
+    // Entering serial-number mode with a card on the module reports it once.
+    QTest::newRow("serial-numbers until Ctrl+C")
+        << words("serial-numbers") << hex("02") << 1 << true
+        << QByteArray("4A 6B 2C 91\n4A 6B 2C 91\n") << 0;
+    QTest::newRow("serial-numbers --count 2 as JSON")
+        << words("--json serial-numbers --count 2") << hex("02") << 1 << false
+        << QByteArray("{\"serial\":\"4A6B2C91\"}\n{\"serial\":\"4A6B2C91\"}\n") << 0;
+    QTest::newRow("list add, twice: the second is refused")
+        << words("list add --count 2") << hex("03") << 2 << false
+        << QByteArray("added\nnot added (already listed, or the list is full)\n") << 1;
+    QTest::newRow("list check until Ctrl+C")
+        << words("list check") << hex("04") << 1 << true << QByteArray("not in the list\n") << 0;
+    QTest::newRow("list remove --count 1")
+        << words("list remove --count 1") << hex("05") << 1 << false
+        << QByteArray("not removed (not listed)\n") << 1;
+}
+
+void TestCli::modes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, modeByte);
+    QFETCH(int, taps);
+    QFETCH(bool, interrupt);
+    QFETCH(QByteArray, out);
+    QFETCH(int, status);
+
+    QProcess *p = startCli(args);
+    QVERIFY(p->waitForStarted());
+    QVERIFY(waitForReceived(modeByte));
+    QTRY_VERIFY(m_sim->mode() != rfid::sim::Mode::Idle);
+    // A card lying on the module when serial-number mode starts is reported
+    // at once; each tap is one more presentation, made once the last report
+    // is out (two within the quiet gap would be one run-together report).
+    int lines = modeByte == hex("02") ? 1 : 0;
+    QTRY_COMPARE(p->peek(1 << 16).count('\n'), lines);
+    for (int i = 0; i < taps; ++i) {
+        QVERIFY(m_sim->tap());
+        ++lines;
+        QTRY_COMPARE(p->peek(1 << 16).count('\n'), lines);
+    }
+    if (interrupt) {
+        QTRY_COMPARE(p->peek(1 << 16), out);
+        QVERIFY(p->processId() > 0);
+        ::kill(pid_t(p->processId()), SIGINT);
+    }
+    QVERIFY(p->waitForFinished(5000));
+    QCOMPARE(p->exitCode(), status);
+    QCOMPARE(p->readAllStandardOutput(), out);
+    QCOMPARE(received(*m_sim), modeByte + hex("AB0210"));
+    QCOMPARE(m_sim->mode(), rfid::sim::Mode::Idle);
+}
+
+// Ctrl+C in the middle of a dump: the function is ended all the same.
+void TestCli::interruptOutsideAMode()
+{
+    QProcess *p = startCli(words("dump"));
+    QVERIFY(p->waitForStarted());
+    QTRY_VERIFY(received(*m_sim).contains(hex("AB0A03")));
+    QVERIFY(p->processId() > 0);
+    ::kill(pid_t(p->processId()), SIGTERM);
+    QVERIFY(p->waitForFinished(5000));
+    QCOMPARE(p->exitCode(), 130);
+    QVERIFY(waitForReceived(hex("AB0210")));
+}
+
+QTEST_GUILESS_MAIN(TestCli)
+#include "tst_cli.moc"
