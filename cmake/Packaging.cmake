@@ -1,6 +1,6 @@
 # `cpack -G DEB` in a build directory makes rfidtool_<version>-1_<arch>.deb
-# from the install rules: both programs, the desktop entry, icon and AppStream
-# metadata, installed under /usr.
+# from the install rules: the three programs, the manual page, the desktop
+# entry, icon and AppStream metadata, installed under /usr.
 set(CPACK_PACKAGE_NAME rfidtool)
 set(CPACK_PACKAGE_VENDOR Korvantis)
 set(CPACK_PACKAGE_CONTACT ${RFIDTOOL_SUPPORT_EMAIL})
@@ -13,6 +13,9 @@ string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
   "ways) and runs the module's functions: card type, serial numbers, the"
   "module's card list, reading and writing card blocks with key A or B, and"
   "the module's EEPROM."
+  ""
+  "rfidtool-cli runs the same functions from the command line, for scripts,"
+  "and also dumps and restores whole cards."
   ""
   "rfidtool-sim is a simulated module on a pseudo-terminal, for trying the"
   "tool without hardware.")

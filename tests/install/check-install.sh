@@ -27,7 +27,7 @@ rm -f "$prefix.log"
 echo "installed into $prefix:"
 (cd "$prefix" && find . -type f | sort)
 
-for program in rfidtool rfidtool-sim; do
+for program in rfidtool rfidtool-sim rfidtool-cli; do
   if [ ! -f "$prefix/bin/$program" ]; then
     fail "bin/$program is not installed"
   elif [ ! -x "$prefix/bin/$program" ]; then
@@ -41,6 +41,15 @@ if [ -x "$prefix/bin/rfidtool-sim" ]; then
     fail "bin/rfidtool-sim --help exits with $?"
   grep -q -- '--card' "$prefix/sim-help.txt" || fail "bin/rfidtool-sim --help does not list its options"
 fi
+
+# The command-line program needs no display either; its manual page goes
+# with it.
+if [ -x "$prefix/bin/rfidtool-cli" ]; then
+  "$prefix/bin/rfidtool-cli" --help >"$prefix/cli-help.txt" 2>&1 ||
+    fail "bin/rfidtool-cli --help exits with $?"
+  grep -q -- 'eeprom-write' "$prefix/cli-help.txt" || fail "bin/rfidtool-cli --help does not list its commands"
+fi
+[ -f "$prefix/share/man/man1/rfidtool-cli.1" ] || fail "share/man/man1/rfidtool-cli.1 is not installed"
 
 # The application id is the desktop entry's file name; the icon and the
 # metadata are named by it.
