@@ -61,7 +61,7 @@ QByteArray key(const QString &name, const QString &text)
     // digits in a row is the same six bytes.
     const QByteArray bytes = hexBytes(name, text);
     const core::Checked<QByteArray> checked =
-        core::keyBytes(core::FormatBytes(bytes, true).trimmed());
+        core::keyBytes(core::formatBytes(bytes, true).trimmed());
     if (!checked)
         refuse(name, checked.error);
     return *checked;

@@ -64,10 +64,11 @@ const ModeResult kModeResults[] = {
     {Meaning::NotInList, "not listed", "not in the list", false},
 };
 
-int runMode(Module &module, const Output &out, Command mode, int count, int waitMs)
+int runMode(Module &module, const Output &out, core::Function function, Command mode, int count,
+            int waitMs)
 {
     return inFunction(module, [&] {
-        module.startMode(mode);
+        module.startMode(function);
         int shown = 0;
         bool anyRefused = false;
         while (count == 0 || shown < count) {
@@ -154,7 +155,8 @@ Runner prepareSerialNumbers(const Invocation &inv, const Output &out)
 {
     const int count = countOption(inv);
     return [&inv, &out, count](Module &module) {
-        return runMode(module, out, Command::SerialNumberMode, count, cardWaitMs(inv, module));
+        return runMode(module, out, core::Function::CardSerialNumbers, Command::SerialNumberMode,
+                       count, cardWaitMs(inv, module));
     };
 }
 
@@ -162,18 +164,22 @@ Runner prepareList(const Invocation &inv, const Output &out)
 {
     const QString action = inv.arguments.at(0);
     Command mode = Command::None;
-    if (action == u"add")
+    core::Function function = core::Function::AddToList;
+    if (action == u"add") {
         mode = Command::AddToListMode;
-    else if (action == u"remove")
+    } else if (action == u"remove") {
         mode = Command::RemoveFromListMode;
-    else if (action == u"check")
+        function = core::Function::RemoveFromList;
+    } else if (action == u"check") {
         mode = Command::CheckListMode;
-    else
+        function = core::Function::CheckList;
+    } else {
         throw UsageError(
             QStringLiteral("list: \"%1\" is none of add, remove and check").arg(action));
+    }
     const int count = countOption(inv);
-    return [&inv, &out, mode, count](Module &module) {
-        return runMode(module, out, mode, count, cardWaitMs(inv, module));
+    return [&inv, &out, function, mode, count](Module &module) {
+        return runMode(module, out, function, mode, count, cardWaitMs(inv, module));
     };
 }
 
@@ -189,7 +195,7 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
             if (reply.meaning != Meaning::BlockData)
                 return refused(out, QStringLiteral("block %1").arg(block), reply, object);
             // As text like the card block window shows it: 00 bytes left out.
-            const QString text = core::FormatBytes(reply.data, false);
+            const QString text = core::formatBytes(reply.data, false);
             QJsonObject result = object;
             result.insert(QStringLiteral("data"), compactHex(reply.data));
             result.insert(QStringLiteral("text"), text);

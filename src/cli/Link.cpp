@@ -114,7 +114,7 @@ QByteArray Link::exchange(QByteArrayView command)
                               : QStringLiteral("the reply to %1 was incomplete after %2 ms: %3")
                                     .arg(name)
                                     .arg(m_settings.timeoutMs)
-                                    .arg(core::FormatBytes(reply, true).trimmed()));
+                                    .arg(core::formatBytes(reply, true).trimmed()));
         }
         reply += awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
         const qsizetype header = reply.indexOf(kHeader);

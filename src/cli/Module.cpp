@@ -16,7 +16,7 @@ namespace {
 
 QString hexText(QByteArrayView bytes)
 {
-    return core::FormatBytes(bytes, true);
+    return core::formatBytes(bytes, true);
 }
 
 QString hexTokens(QByteArrayView bytes)
@@ -81,26 +81,9 @@ Frame Module::writeEeprom(int address, const QByteArray &data, bool cover)
                                                hexText(addressBytes(address)), hexTokens(data))));
 }
 
-void Module::startMode(Command mode)
+void Module::startMode(core::Function function)
 {
-    int index = 0;
-    switch (mode) {
-    case Command::SerialNumberMode:
-        index = 1;
-        break;
-    case Command::AddToListMode:
-        index = 2;
-        break;
-    case Command::RemoveFromListMode:
-        index = 3;
-        break;
-    case Command::CheckListMode:
-        index = 4;
-        break;
-    default:
-        return;
-    }
-    m_link.send(core::parseHexBytes(proto::modeCommand(index)));
+    m_link.send(core::parseHexBytes(proto::modeCommand(function)));
 }
 
 } // namespace rfid::cli

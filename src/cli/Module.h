@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Link.h"
+#include "core/Function.h"
 #include "core/ProtocolDecoder.h"
 
 #include <QByteArray>
@@ -29,8 +30,9 @@ public:
     // 1 to 250 data bytes, within one 512-byte sector.
     core::decoder::Frame writeEeprom(int address, const QByteArray &data, bool cover);
 
-    // Sends a mode command; its reports are read with Link::readReport().
-    void startMode(core::decoder::Command mode);
+    // Sends the mode command of a reporting function; its reports are read
+    // with Link::readReport().
+    void startMode(core::Function function);
 
     // The largest ReadEeprom count whose reply's length byte (count + 2)
     // still fits in one byte.

@@ -1,5 +1,6 @@
 #include "ProtocolDecoder.h"
 
+#include "Function.h"
 #include "HexText.h"
 #include "Protocol.h"
 
@@ -9,6 +10,7 @@ namespace rfid::core::decoder {
 namespace {
 
 namespace proto = rfid::core::protocol;
+using rfid::core::Function;
 
 constexpr quint8 kHeader = 0xAB;
 
@@ -96,19 +98,20 @@ Command commandOfCode(quint8 code)
     return Command::None;
 }
 
-int modeIndex(Command mode)
+// The reporting function a mode command starts.
+std::optional<Function> modeFunction(Command mode)
 {
     switch (mode) {
     case Command::SerialNumberMode:
-        return 1;
+        return Function::CardSerialNumbers;
     case Command::AddToListMode:
-        return 2;
+        return Function::AddToList;
     case Command::RemoveFromListMode:
-        return 3;
+        return Function::RemoveFromList;
     case Command::CheckListMode:
-        return 4;
+        return Function::CheckList;
     default:
-        return 0;
+        return std::nullopt;
     }
 }
 
@@ -267,7 +270,7 @@ Frame replyFrame(QByteArrayView frame)
     const quint8 code = quint8(frame[2]);
     // The fixed replies are compared as the windows compare them: whole
     // reply texts.
-    const QString text = FormatBytes(frame, true);
+    const QString text = formatBytes(frame, true);
     switch (proto::cardType(text)) {
     case proto::CardType::S50:
         return recognised(frame.size(), Meaning::CardS50, Command::CardTypeRequest,
@@ -388,7 +391,8 @@ Frame modeResult(QByteArrayView rest, Command mode)
                                 QStringLiteral("%1 bytes: a serial number has 4").arg(rest.size()));
         const QByteArrayView number = rest.first(4);
         // The same test as the serial number window's: four bytes.
-        if (proto::modeReport(1, FormatBytes(number, true)) != proto::ModeReport::SerialNumber)
+        if (proto::modeReport(Function::CardSerialNumbers, formatBytes(number, true)) !=
+            proto::ModeReport::SerialNumber)
             return unrecognised(number, QStringLiteral("not a serial number"));
         Frame f = recognised(4, Meaning::SerialNumber, mode,
                              QStringLiteral("serial number ") + hex(number));
@@ -396,7 +400,7 @@ Frame modeResult(QByteArrayView rest, Command mode)
         return f;
     }
     const QByteArrayView one = rest.first(1);
-    switch (proto::modeReport(modeIndex(mode), FormatBytes(one, true))) {
+    switch (proto::modeReport(*modeFunction(mode), formatBytes(one, true))) {
     case proto::ModeReport::AddSuccess:
         return recognised(1, Meaning::AddSuccess, mode, QStringLiteral("Add Success"));
     case proto::ModeReport::UnableToAdd:
@@ -430,7 +434,7 @@ Frame nextFrame(Direction direction, QByteArrayView rest, Command lastSent)
                                           .arg(hexByte(quint8(rest[0])))
                                           .arg(rest.size() - 1));
         }
-    } else if (modeIndex(lastSent) != 0) {
+    } else if (modeFunction(lastSent)) {
         Frame f = modeResult(rest, lastSent);
         if (f.size > 0)
             return f;
