@@ -49,10 +49,11 @@ QByteArray hexBytes(const QString &name, const QString &text)
 
 quint8 block(const QString &name, const QString &text)
 {
-    const core::Checked<quint8> checked = core::blockNumber(text);
-    if (!checked)
-        refuse(name, checked.error);
-    return *checked;
+    try {
+        return core::blockNumber(text);
+    } catch (const core::TextError &e) {
+        refuse(name, e.message());
+    }
 }
 
 QByteArray key(const QString &name, const QString &text)
@@ -60,11 +61,11 @@ QByteArray key(const QString &name, const QString &text)
     // The card block window's rule: six byte values. A key given as twelve
     // digits in a row is the same six bytes.
     const QByteArray bytes = hexBytes(name, text);
-    const core::Checked<QByteArray> checked =
-        core::keyBytes(core::formatBytes(bytes, true).trimmed());
-    if (!checked)
-        refuse(name, checked.error);
-    return *checked;
+    try {
+        return core::keyBytes(core::formatBytes(bytes, true).trimmed());
+    } catch (const core::TextError &e) {
+        refuse(name, e.message());
+    }
 }
 
 QList<QByteArray> keyFile(const QString &name, const QString &path)

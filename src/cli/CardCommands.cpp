@@ -216,10 +216,11 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
             throw UsageError(QStringLiteral("DATA: \"%1\" has %2 characters; a block holds 16")
                                  .arg(text)
                                  .arg(text.size()));
-        const core::Checked<QByteArray> checked = core::blockData(text);
-        if (!checked)
-            throw UsageError(QStringLiteral("DATA: ") + checked.error);
-        data = *checked;
+        try {
+            data = core::blockData(text);
+        } catch (const core::TextError &e) {
+            throw UsageError(QStringLiteral("DATA: ") + e.message());
+        }
     } else {
         data = arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
         if (data.size() != 16)
@@ -227,8 +228,11 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
                                             "(32 hex digits)")
                                  .arg(data.size()));
     }
-    if (const auto refusal = core::trailerWriteRefusal(block, data))
-        throw UsageError(QStringLiteral("DATA: ") + *refusal);
+    try {
+        core::checkTrailerWrite(block, data);
+    } catch (const core::TextError &e) {
+        throw UsageError(QStringLiteral("DATA: ") + e.message());
+    }
     return [=, &out](Module &module) {
         return inFunction(module, [&] {
             const Frame reply = module.writeBlock(block, access.keyB, access.key, data);

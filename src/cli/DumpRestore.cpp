@@ -284,9 +284,12 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
         for (const Sector &sector : sectorsOf(blocks)) {
             const QByteArrayView trailer(image.constData() + sector.trailer() * kBlockBytes,
                                          kBlockBytes);
-            if (const auto refusal = core::trailerWriteRefusal(quint8(sector.trailer()), trailer))
+            try {
+                core::checkTrailerWrite(quint8(sector.trailer()), trailer);
+            } catch (const core::TextError &e) {
                 throw UsageError(
-                    QStringLiteral("FILE %1: %2 Nothing was written.").arg(path, *refusal));
+                    QStringLiteral("FILE %1: %2 Nothing was written.").arg(path, e.message()));
+            }
         }
     }
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
