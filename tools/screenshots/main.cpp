@@ -147,7 +147,7 @@ void cardTypeWindow(FunctionWindowUser &user, const Camera &camera)
     auto *typeWindow = shownWindow<rfid::windows::CardTypeWindow>();
     if (!typeWindow)
         fail(QStringLiteral("Card Type opened no window"));
-    camera.take(typeWindow, QStringLiteral("typeWindow.png"));
+    camera.take(typeWindow, QStringLiteral("form2.png"));
     typeWindow->close();
 }
 
@@ -173,7 +173,7 @@ void serialNumberWindow(FunctionWindowUser &user, PtySimulator &sim, const Camer
         waitUntil(listed(4), QStringLiteral("the second S50's serial number"));
         sim.tap();
         waitUntil(listed(5), QStringLiteral("the second S50 again"));
-        camera.take(listWindow, QStringLiteral("listWindow.png"));
+        camera.take(listWindow, QStringLiteral("form3.png"));
     });
     if (!opened)
         fail(QStringLiteral("Card SN opened no window"));
@@ -193,7 +193,7 @@ void cardBlockWindow(FunctionWindowUser &user, const Camera &camera)
         click(blockWindow->readButton);  // Read
         expectText(blockWindow->resultBox, QStringLiteral("Success\nHello, card!\n"),
                    QStringLiteral("W/R Card's Result"));
-        camera.take(blockWindow, QStringLiteral("blockWindow.png"));
+        camera.take(blockWindow, QStringLiteral("form4.png"));
     });
     if (!opened)
         fail(QStringLiteral("W/R Card opened no window"));
@@ -214,7 +214,7 @@ void eepromWindow(FunctionWindowUser &user, const Camera &camera)
         click(eepromWindow->readButton);  // READ
         expectText(eepromWindow->resultBox, QStringLiteral("Success\n72 66 69 64 74 6F 6F 6C \n"),
                    QStringLiteral("W/R EEP's Result"));
-        camera.take(eepromWindow, QStringLiteral("eepromWindow.png"));
+        camera.take(eepromWindow, QStringLiteral("form5.png"));
     });
     if (!opened)
         fail(QStringLiteral("W/R EEP opened no window"));
@@ -259,7 +259,7 @@ void informationWindow(FunctionWindowUser &user, const Camera &camera)
     auto *infoWindow = shownWindow<rfid::windows::InformationWindow>();
     if (!infoWindow)
         fail(QStringLiteral("Information opened no window"));
-    camera.take(infoWindow, QStringLiteral("infoWindow.png"));
+    camera.take(infoWindow, QStringLiteral("form6.png"));
     infoWindow->close();
 }
 
