@@ -57,7 +57,7 @@ public:
     };
     static constexpr qsizetype kEntryOverhead = 64;
     // A row shows at most this many characters; line() and text() give all.
-    static constexpr qsizetype kShownChars = 600;
+    static constexpr qsizetype kShownChars = 240;
 
     explicit TraceLog(QObject *parent = nullptr) : TraceLog(Limits{}, parent) {}
     explicit TraceLog(Limits limits, QObject *parent = nullptr);

@@ -16,17 +16,39 @@
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 #include <algorithm>
 
 namespace rfid::windows {
+namespace {
+
+// With uniform item sizes the list asks only the first row for its size, so
+// every row is made as wide as the longest line a row shows: the horizontal
+// scroll bar then reaches the end of any line.
+class TraceLineDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const int widest =
+            option.fontMetrics.horizontalAdvance(u'0') * int(core::TraceLog::kShownChars + 4);
+        size.setWidth(std::max(size.width(), widest));
+        return size;
+    }
+};
+
+} // namespace
 
 TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
     : QWidget(parent, Qt::Window), m_log(new core::TraceLog(limits, this))
 {
     setObjectName(QStringLiteral("TraceWindow"));
     setWindowTitle(QStringLiteral("Protocol trace"));
-    resize(640, 420);
+    resize(1000, 360);
 
     lineList = new QListView(this);
     lineList->setObjectName(QStringLiteral("traceList"));
@@ -35,6 +57,7 @@ TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
     // Every row is one line of one font: the view lays out only what shows,
     // however many rows there are.
     lineList->setUniformItemSizes(true);
+    lineList->setItemDelegate(new TraceLineDelegate(lineList));
     lineList->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     lineList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     lineList->setEditTriggers(QAbstractItemView::NoEditTriggers);

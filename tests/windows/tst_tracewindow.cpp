@@ -107,17 +107,18 @@ void TestTraceWindow::scrolledUpStaysOnItsLines()
 
     recordReads(*m_window, 600, 300);
     QTRY_COMPARE(m_window->log().rowCount(), 900);
-    QCOMPARE(topLine(*m_window), lineAt(100));
+    // The list lays out the new rows at its next turn of the event loop.
+    QTRY_COMPARE(topLine(*m_window), lineAt(100));
 
     // Up to the limit of 1,000 nothing goes.
     recordReads(*m_window, 900, 100);
     QTRY_COMPARE(m_window->log().rowCount(), 1'000);
-    QCOMPARE(topLine(*m_window), lineAt(100));
+    QTRY_COMPARE(topLine(*m_window), lineAt(100));
     // Past it the oldest 400 go, entry 100 with them: the view shows the
     // oldest line left, not the one that moved up into its row.
     recordReads(*m_window, 1'000, 400);
     QTRY_COMPARE(m_window->log().dropped(), 400);
-    QCOMPARE(topLine(*m_window), lineAt(400));
+    QTRY_COMPARE(topLine(*m_window), lineAt(400));
     QVERIFY(bottomLine(*m_window).isEmpty());
 
     // Back at the end, it follows again.
