@@ -13,10 +13,13 @@
 #include "windows/FunctionDispatcher.h"
 #include "windows/InformationWindow.h"
 #include "windows/MessageBox.h"
+#include "windows/PortTrace.h"
 #include "windows/ResultBox.h"
 #include "windows/TerminalReceiver.h"
+#include "windows/TraceWindow.h"
 #include "windows/UiSleep.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -66,12 +69,15 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver, QWidget *pare
 MainWindow::~MainWindow()
 {
     delete m_informationWindow;
+    delete m_traceWindow;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (m_informationWindow)
         m_informationWindow->close();
+    if (m_traceWindow)
+        m_traceWindow->close();
     if (windows::CardTypeWindow *cardTypeWindow = m_dispatcher->cardTypeWindow())
         cardTypeWindow->close();
     QWidget::closeEvent(event);
@@ -155,6 +161,14 @@ void MainWindow::buildReceiveArea()
     clearReceiveButton = windows::makeButton(receiveFrame, QStringLiteral("Clear"),
                                              QStringLiteral("Command2"), {236, 288, 90, 30});
     connect(clearReceiveButton, &QPushButton::clicked, this, &MainWindow::clearReceiveArea);
+
+    traceAction = new QAction(QStringLiteral("Protocol &trace"), this);
+    traceAction->setObjectName(QStringLiteral("traceAction"));
+    traceAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
+    traceAction->setShortcutContext(Qt::WindowShortcut);
+    connect(traceAction, &QAction::triggered, this, &MainWindow::showTrace);
+    addAction(traceAction);
+    receiveArea->addAction(traceAction);
 }
 
 void MainWindow::buildSendArea()
@@ -350,6 +364,19 @@ void MainWindow::showInformation()
     }
     m_informationWindow->show();
     m_informationWindow->raise();
+}
+
+void MainWindow::showTrace()
+{
+    if (!m_traceWindow) {
+        m_traceWindow = new windows::TraceWindow();
+        m_traceWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_traceWindow, &QObject::destroyed, this, [this] { m_traceWindow = nullptr; });
+        windows::tracePort(*m_port, &m_traceWindow->log());
+    }
+    m_traceWindow->show();
+    m_traceWindow->raise();
+    m_traceWindow->activateWindow();
 }
 
 } // namespace rfid::app

@@ -8,6 +8,7 @@
 #include <QWidget>
 #include <array>
 
+class QAction;
 class QCheckBox;
 class QGroupBox;
 class QPlainTextEdit;
@@ -20,6 +21,7 @@ namespace rfid::windows {
 class FunctionDispatcher;
 class TerminalReceiver;
 class InformationWindow;
+class TraceWindow;
 } // namespace rfid::windows
 
 namespace rfid::app {
@@ -51,6 +53,11 @@ public:
     // The function button of function.
     QPushButton *functionButton(core::Function function) const;
 
+    // Opens the protocol trace window, or brings the open one to the front.
+    // It lists the port's traffic from then on.
+    void showTrace();
+    windows::TraceWindow *traceWindow() const { return m_traceWindow; }
+
     QGroupBox *portSettingFrame;
     PickList *portList;
     PickList *baudList;
@@ -69,6 +76,9 @@ public:
     QCheckBox *sendHexBox;
     QPushButton *clearSendButton;
     QPushButton *sendButton;
+    // "Protocol trace", Ctrl+T: in the Receive Area's context menu and on the
+    // whole main window.
+    QAction *traceAction;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -101,6 +111,7 @@ private:
     windows::FunctionDispatcher *m_dispatcher = nullptr;
     windows::TerminalReceiver *m_receiver = nullptr;
     windows::InformationWindow *m_informationWindow = nullptr;
+    windows::TraceWindow *m_traceWindow = nullptr;
     bool m_centred = false;
 };
 

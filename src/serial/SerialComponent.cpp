@@ -4,6 +4,7 @@
 #include "PortNames.h"
 
 #include <QFileInfo>
+#include <QMetaMethod>
 
 #ifdef Q_OS_UNIX
 #include <poll.h>
@@ -139,6 +140,7 @@ void SerialComponent::setPortOpen(bool open)
     // is not a reason to refuse the port.
     m_port.setDataTerminalReady(true);
     m_port.clearError();
+    m_sinceOpen.start();
     m_watch.start();
 }
 
@@ -189,6 +191,8 @@ void SerialComponent::output(QByteArrayView bytes)
     }
     if (!m_pendingLoss.isEmpty() || !m_port.isOpen())
         throw PortError(PortError::Kind::Lost, m_device, m_pendingLoss);
+    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::wrote)))
+        emit wrote(msSinceOpen(), bytes.toByteArray());
 }
 
 void SerialComponent::pullIn()
@@ -210,7 +214,10 @@ QByteArray SerialComponent::input()
     pullIn();
     if (!m_port.isOpen())
         return {};
-    return m_port.readAll();
+    QByteArray bytes = m_port.readAll();
+    if (!bytes.isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read)))
+        emit read(msSinceOpen(), bytes);
+    return bytes;
 }
 
 int SerialComponent::inBufferCount()

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
@@ -64,8 +65,19 @@ public:
     // Number of bytes waiting; 0 when closed.
     int inBufferCount();
     int commEvent() const { return m_commEvent; }
+    // Milliseconds since the port was last opened; 0 before the first opening.
+    qint64 msSinceOpen() const { return m_sinceOpen.isValid() ? m_sinceOpen.elapsed() : 0; }
 
 signals:
+    // Every chunk that output() handed to the operating system and every
+    // non-empty chunk that input() gave a caller, with the time since the
+    // port opened: what a protocol trace lists. Emitted synchronously inside
+    // those calls, and only built when something is connected, so a listener
+    // must be quick (keep the bytes, read them later) and must not call back
+    // into this component.
+    void wrote(qint64 msSinceOpen, const QByteArray &bytes);
+    void read(qint64 msSinceOpen, const QByteArray &bytes);
+
     // Received bytes are waiting. Raised only from the event loop, never from
     // inside one of this component's own calls.
     void onComm();
@@ -93,6 +105,7 @@ private:
     bool m_pulling = false;
     QString m_pendingLoss;
     QString m_device; // the device opened last
+    QElapsedTimer m_sinceOpen;
 };
 
 } // namespace rfid::serial

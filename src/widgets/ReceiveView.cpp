@@ -648,6 +648,11 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
     connect(selectAllAction, &QAction::triggered, this, &ReceiveView::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!m_text.isEmpty());
+    // What the owner added with addAction() (the protocol trace) follows.
+    if (!actions().isEmpty()) {
+        menu.addSeparator();
+        menu.addActions(actions());
+    }
     menu.exec(event->globalPos());
 }
 

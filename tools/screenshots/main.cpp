@@ -15,6 +15,7 @@
 #include "windows/EepromWindow.h"
 #include "windows/Fonts.h"
 #include "windows/InformationWindow.h"
+#include "windows/TraceWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -263,6 +264,41 @@ void informationWindow(FunctionWindowUser &user, const Camera &camera)
     infoWindow->close();
 }
 
+// The protocol trace of a card type read and a block read. Taken after the
+// other pictures, so that none of them changes.
+void traceWindow(FunctionWindowUser &user, const Camera &camera)
+{
+    MainWindow &form = user.mainWindow();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        fail(QStringLiteral("the main window did not become active"));
+    QTest::keyClick(&form, Qt::Key_T, Qt::ControlModifier); // Ctrl+T
+    rfid::windows::TraceWindow *trace = form.traceWindow();
+    if (!trace)
+        fail(QStringLiteral("Ctrl+T opened no trace window"));
+    click(form.functionButton(kCardType));
+    expectBoxes(user, {QStringLiteral("Please put the card on the module, then click OK")},
+                QStringLiteral("Card Type"));
+    if (auto *typeWindow = shownWindow<rfid::windows::CardTypeWindow>())
+        typeWindow->close();
+    const bool opened = user.inWindow(kCardBlock, [&](QDialog *window) {
+        auto *blockWindow = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+        if (!blockWindow)
+            fail(QStringLiteral("W/R Card opened the wrong window"));
+        enter(blockWindow->blockEdit, u"4");
+        click(blockWindow->readButton); // Read
+        expectText(blockWindow->resultBox, QStringLiteral("Hello, card!\n"),
+                   QStringLiteral("W/R Card's Result"));
+    });
+    if (!opened)
+        fail(QStringLiteral("W/R Card opened no window"));
+    expectBoxes(user, {}, QStringLiteral("W/R Card"));
+    waitUntil([trace] { return trace->log().rowCount() == 6; },
+              QStringLiteral("six lines in the trace"));
+    camera.take(trace, QStringLiteral("trace.png"));
+    trace->close();
+}
+
 // A raw pseudo-terminal whose slave side this process keeps open too, to see
 // how many bytes wait in the terminal's input queue.
 class BulkLine
@@ -369,6 +405,7 @@ int main(int argc, char *argv[])
         eepromWindow(user, camera);
         mainWindow(user, camera);
         informationWindow(user, camera);
+        traceWindow(user, camera);
     }
     bulkReceive(camera);
     return 0;

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "ProtocolDecoder.h"
+#include "TraceLog.h"
+
+#include <QFile>
+#include <QObject>
+#include <QString>
+#include <vector>
+
+namespace rfid::core {
+
+// Writes the protocol trace to a file as it happens: the same lines as the
+// trace window (TraceEntry::line()), one per chunk, each ending in LF.
+//
+// Like TraceLog, record() only queues; the lines are made and written once
+// per turn of the event loop, at flush() and when the writer goes. The file
+// is flushed after each batch, so `tail -f` follows it.
+class TraceFile : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TraceFile(QObject *parent = nullptr);
+    ~TraceFile() override;
+
+    // Creates or empties the file. False, with the system's reason, if it
+    // cannot be written.
+    bool open(const QString &path, QString *reason);
+    QString fileName() const { return m_file.fileName(); }
+
+    void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
+    void flush();
+
+signals:
+    // Writing stopped: the disk is full, the file went away... Emitted once;
+    // later chunks are not written.
+    void failed(const QString &reason);
+
+private:
+    QFile m_file;
+    TraceContext m_context;
+    std::vector<TraceEntry> m_queue;
+    bool m_flushQueued = false;
+    bool m_failed = false;
+};
+
+} // namespace rfid::core

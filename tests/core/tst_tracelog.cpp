@@ -1,0 +1,213 @@
+#include "core/TraceFile.h"
+#include "core/TraceLog.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+using rfid::core::TraceFile;
+using rfid::core::TraceLog;
+using rfid::core::decoder::Direction;
+
+namespace {
+
+constexpr auto To = Direction::ToModule;
+constexpr auto From = Direction::FromModule;
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// A short exchange of each kind of context: a framed command and its reply,
+// a mode command and its unframed results, then a read with nothing sent
+// that explains it.
+void recordSession(const std::function<void(qint64, Direction, const QByteArray &)> &record)
+{
+    record(3, To, hex("AB0201"));
+    record(205, From, hex("AB04010400"));
+    record(1000, To, hex("03"));
+    record(1210, From, hex("03"));
+    record(1400, To, hex("AB0210"));
+    record(1601, From, hex("AB0210"));
+    record(1800, To, QByteArray("hello"));
+    record(2000, From, hex("03"));
+}
+
+const QStringList kSessionLines = {
+    u"      3 ms  ->  AB 02 01  CardTypeRequest"_qs,
+    u"    205 ms  <-  AB 04 01 04 00  S50"_qs,
+    u"   1000 ms  ->  03  AddToListMode"_qs,
+    u"   1210 ms  <-  03  Add Success"_qs,
+    u"   1400 ms  ->  AB 02 10  EndFunction"_qs,
+    u"   1601 ms  <-  AB 02 10  EndFunction done"_qs,
+    u"   1800 ms  ->  68 65 6C 6C 6F  unrecognised: wrong header 68, expected AB"_qs,
+    u"   2000 ms  <-  03  unrecognised: wrong header 03, expected AB"_qs,
+};
+
+} // namespace
+
+class TestTraceLog : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void linesReadEachChunkInItsContext();
+    void rowsComeOncePerEventLoopTurn();
+    void keepsTheLast100000Entries();
+    void floodInBigChunksIsBoundedByBytes();
+    void clearStartsAgain();
+    void longLineIsShortenedOnlyOnScreen();
+    void fileHasTheSameLines();
+    void fileThatCannotBeWritten();
+};
+
+void TestTraceLog::linesReadEachChunkInItsContext()
+{
+    TraceLog log;
+    recordSession([&](qint64 ms, Direction d, const QByteArray &b) { log.record(ms, d, b); });
+    log.flush();
+    QStringList lines;
+    for (int row = 0; row < log.rowCount(); ++row)
+        lines.append(log.data(log.index(row)).toString());
+    QCOMPARE(lines, kSessionLines);
+    QCOMPARE(log.text(), kSessionLines.join(u'\n') + u'\n');
+    QCOMPARE(log.text({1, 3}), kSessionLines[1] + u'\n' + kSessionLines[3] + u'\n');
+    QCOMPARE(log.dropped(), 0);
+}
+
+void TestTraceLog::rowsComeOncePerEventLoopTurn()
+{
+    TraceLog log;
+    QSignalSpy inserted(&log, &TraceLog::rowsInserted);
+    for (int i = 0; i < 50; ++i)
+        log.record(i, To, hex("AB0201"));
+    // Nothing yet: the hook only queued the bytes.
+    QCOMPARE(log.rowCount(), 0);
+    QVERIFY(inserted.isEmpty());
+    QCoreApplication::processEvents();
+    QCOMPARE(log.rowCount(), 50);
+    QCOMPARE(inserted.size(), 1);
+    QCOMPARE(inserted.first().at(1).toInt(), 0);
+    QCOMPARE(inserted.first().at(2).toInt(), 49);
+}
+
+void TestTraceLog::keepsTheLast100000Entries()
+{
+    TraceLog log;
+    QSignalSpy removed(&log, &TraceLog::rowsRemoved);
+    qint64 ms = 0;
+    // Entry n carries n as its time, so what stays can be told by its line.
+    for (int i = 0; i < 99'000; ++i)
+        log.record(ms++, From, hex("04"));
+    log.flush();
+    QCOMPARE(log.rowCount(), 99'000);
+    QCOMPARE(log.dropped(), 0);
+    QVERIFY(removed.isEmpty());
+
+    // 3,000 more: the oldest 2,000 rows go, in one removal at the top.
+    for (int i = 0; i < 3'000; ++i)
+        log.record(ms++, From, hex("04"));
+    log.flush();
+    QCOMPARE(log.rowCount(), 100'000);
+    QCOMPARE(log.dropped(), 2'000);
+    QCOMPARE(removed.size(), 1);
+    QCOMPARE(removed.first().at(2).toInt(), 1'999);
+    QCOMPARE(log.entry(0).msSinceOpen, 2'000);
+    QCOMPARE(log.entry(99'999).msSinceOpen, 101'999);
+
+    // More than the limit between two turns of the event loop: the queue
+    // keeps only the last 100,000 and every held row goes.
+    for (int i = 0; i < 150'000; ++i)
+        log.record(ms++, From, hex("04"));
+    log.flush();
+    QCOMPARE(log.rowCount(), 100'000);
+    QCOMPARE(log.dropped(), 2'000 + 100'000 + 50'000);
+    QCOMPARE(log.entry(0).msSinceOpen, 152'000);
+    QVERIFY(log.line(0).startsWith(u" 152000 ms  <-  04"));
+}
+
+void TestTraceLog::floodInBigChunksIsBoundedByBytes()
+{
+    // 10 chunks of 1,000 bytes fit in 11,000 bytes with their overhead only
+    // if the oldest ones go.
+    TraceLog log(TraceLog::Limits{100, 10 * (1'000 + TraceLog::kEntryOverhead) / 2});
+    for (int i = 0; i < 10; ++i)
+        log.record(i, From, QByteArray(1'000, char(0x55)));
+    log.flush();
+    QCOMPARE(log.rowCount(), 5);
+    QCOMPARE(log.dropped(), 5);
+    QCOMPARE(log.entry(0).msSinceOpen, 5);
+
+    // A single chunk over the budget still shows.
+    log.record(10, From, QByteArray(100'000, char(0x55)));
+    log.flush();
+    QCOMPARE(log.rowCount(), 1);
+    QCOMPARE(log.dropped(), 10);
+}
+
+void TestTraceLog::clearStartsAgain()
+{
+    TraceLog log(TraceLog::Limits{3, 1 << 20});
+    for (int i = 0; i < 5; ++i)
+        log.record(i, To, hex("AB0201"));
+    log.flush();
+    QCOMPARE(log.dropped(), 2);
+    log.record(9, To, hex("03"));
+    log.clear();
+    QCoreApplication::processEvents();
+    QCOMPARE(log.rowCount(), 0);
+    QCOMPARE(log.dropped(), 0);
+    // The context survives: a result byte after a mode command still reads.
+    log.record(10, From, hex("03"));
+    log.flush();
+    QCOMPARE(log.line(0), u"     10 ms  <-  03  Add Success"_qs);
+}
+
+void TestTraceLog::longLineIsShortenedOnlyOnScreen()
+{
+    TraceLog log;
+    log.record(1, From, QByteArray(1'000, char(0x41)));
+    log.flush();
+    const QString shown = log.data(log.index(0)).toString();
+    QCOMPARE(shown.size(), TraceLog::kShownChars + 2);
+    QVERIFY(shown.endsWith(u" \u2026"));
+    QVERIFY(log.line(0).size() > 3'000);
+    QVERIFY(log.line(0).startsWith(shown.chopped(2)));
+}
+
+void TestTraceLog::fileHasTheSameLines()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"trace.txt"_qs);
+    {
+        TraceFile file;
+        QString reason;
+        QVERIFY2(file.open(path, &reason), qPrintable(reason));
+        recordSession([&](qint64 ms, Direction d, const QByteArray &b) { file.record(ms, d, b); });
+        // Written at the next turn of the event loop, and readable then.
+        QCoreApplication::processEvents();
+        QFile written(path);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromUtf8(written.readAll()), kSessionLines.join(u'\n') + u'\n');
+        // What is still queued when the writer goes is written too.
+        file.record(2100, To, hex("AB0210"));
+    }
+    QFile written(path);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QVERIFY(written.readAll().endsWith("   2100 ms  ->  AB 02 10  EndFunction\n"));
+}
+
+void TestTraceLog::fileThatCannotBeWritten()
+{
+    QTemporaryDir dir;
+    TraceFile file;
+    QString reason;
+    QVERIFY(!file.open(dir.filePath(u"no-such-dir/trace.txt"_qs), &reason));
+    QCOMPARE(reason, u"No such file or directory"_qs);
+    file.record(1, To, hex("AB0201"));
+    QCoreApplication::processEvents();
+}
+
+QTEST_GUILESS_MAIN(TestTraceLog)
+#include "tst_tracelog.moc"
