@@ -1,7 +1,8 @@
 #include "widgets/ReceiveView.h"
 
+#include "widgets/ReceiveViewAccessible.h"
+
 #include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
@@ -9,12 +10,9 @@
 #include <QMenu>
 #include <QPainter>
 #include <QScrollBar>
-#include <QTextBoundaryFinder>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
-#include <limits>
-#include <utility>
 
 namespace rfid::widgets {
 
@@ -22,70 +20,12 @@ namespace {
 
 // Space between the frame and the text, in pixels, as in Qt's text edits.
 constexpr int kMargin = 4;
-// A row that never reaches the width (a flood of spaces or of zero-width
-// characters) is cut after this many characters, so that neither the
-// wrapping of the last row nor the layout of a visible row can grow without end.
-constexpr qsizetype kMaxRowLength = 4096;
-// Tab stops every eight average characters, as in a Windows text box.
-constexpr int kTabStopChars = 8;
-// Word and sentence boundaries for screen readers are looked for this many
-// characters either side of the offset at most; hex text is one endless line.
+// Word boundaries for a double click are looked for this many characters
+// either side at most; hex text is one endless line.
 constexpr qsizetype kBoundaryWindow = 4096;
 constexpr int kAutoScrollMs = 50;
 
-qint32 toFixed(qreal pixels)
-{
-    return qint32(std::lround(pixels * 64));
-}
-
-bool isLineBreak(QChar c)
-{
-    return c == u'\r' || c == u'\n';
-}
-
-// The layout would end the row at these; they are drawn and measured as spaces.
-bool isLayoutSeparator(QChar c)
-{
-    return c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
-}
-
 } // namespace
-
-void ReceiveView::TextStore::append(QStringView text)
-{
-    if (!m_wide) {
-        char16_t all = 0;
-        for (const char16_t *c = text.utf16(), *end = c + text.size(); c != end; ++c)
-            all |= *c;
-        if (all < 256) {
-            m_latin1.append(text.toLatin1());
-            return;
-        }
-        m_utf16 = QString::fromLatin1(m_latin1);
-        m_latin1 = QByteArray();
-        m_wide = true;
-    }
-    m_utf16.append(text);
-}
-
-void ReceiveView::TextStore::clear()
-{
-    m_latin1 = QByteArray();
-    m_utf16 = QString();
-    m_wide = false;
-}
-
-QString ReceiveView::TextStore::mid(qsizetype position, qsizetype length) const
-{
-    if (m_wide)
-        return m_utf16.mid(position, length);
-    return QString::fromLatin1(m_latin1.constData() + position, length);
-}
-
-QString ReceiveView::TextStore::toString() const
-{
-    return m_wide ? m_utf16 : QString::fromLatin1(m_latin1);
-}
 
 QString ReceiveView::text(qsizetype start, qsizetype end) const
 {
@@ -94,17 +34,17 @@ QString ReceiveView::text(qsizetype start, qsizetype end) const
     return m_text.mid(start, end - start);
 }
 
-ReceiveView::ReceiveView(QWidget *parent) : QAbstractScrollArea(parent), m_metrics(font())
+ReceiveView::ReceiveView(QWidget *parent) : QAbstractScrollArea(parent)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
-    installAccessibility();
+    ReceiveViewAccessible::install();
     resetMetrics();
-    m_width = wrapWidth();
-    rewrapAll();
+    m_wrapper.setWidth(wrapWidth());
+    m_wrapper.rewrapAll();
     updateScrollRange();
 }
 
@@ -115,9 +55,9 @@ void ReceiveView::append(QStringView text)
     if (text.isEmpty())
         return;
     const qsizetype position = m_text.size();
-    const int oldLastRow = m_rowCount - 1;
+    const int oldLastRow = rowCount() - 1;
     m_text.append(text);
-    wrapTail();
+    m_wrapper.wrapTail();
     updateScrollRange();
     if (oldLastRow <= firstVisibleRow() + visibleRows())
         viewport()->update();
@@ -142,7 +82,7 @@ void ReceiveView::setText(const QString &text)
     m_anchor = m_cursor = 0;
     m_dragging = false;
     m_autoScroll.stop();
-    rewrapAll();
+    m_wrapper.rewrapAll();
     updateScrollRange();
     verticalScrollBar()->setValue(0);
     viewport()->update();
@@ -207,175 +147,13 @@ void ReceiveView::notifySelection(qsizetype oldStart, qsizetype oldEnd)
 
 void ReceiveView::resetMetrics()
 {
-    m_font = font();
-    m_font.setKerning(false);
-    m_metrics = QFontMetricsF(m_font);
-    m_lineHeight = std::max(1, QFontMetrics(m_font).lineSpacing());
-    m_tabStop = std::max(64, toFixed(kTabStopChars * m_metrics.averageCharWidth()));
-    for (int c = 0; c < 256; ++c)
-        m_latin1Advance[c] = toFixed(m_metrics.horizontalAdvance(QString(QChar(c))));
-    m_otherAdvance.clear();
-}
-
-// Advance of the character (or surrogate pair) at index, in pixels.
-qint32 ReceiveView::advance(qsizetype index, int *length) const
-{
-    const QChar c = m_text.at(index);
-    *length = 1;
-    if (c.unicode() < 256)
-        return m_latin1Advance[c.unicode()];
-    if (isLayoutSeparator(c))
-        return m_latin1Advance[u' '];
-    if (c.isHighSurrogate() && index + 1 < m_text.size() && m_text.at(index + 1).isLowSurrogate()) {
-        *length = 2;
-        return toFixed(m_metrics.horizontalAdvance(m_text.mid(index, 2)));
-    }
-    auto it = m_otherAdvance.constFind(c.unicode());
-    if (it == m_otherAdvance.cend())
-        it = m_otherAdvance.insert(c.unicode(), toFixed(m_metrics.horizontalAdvance(QString(c))));
-    return it.value();
-}
-
-ReceiveView::RowScan ReceiveView::startRow(qsizetype start) const
-{
-    RowScan scan;
-    scan.start = scan.begin = scan.pos = start;
-    // A CR that ended the text ended its row; the LF that follows it in a later
-    // append belongs to that line break, not to a line of its own.
-    if (start > 0 && start < m_text.size() && m_text.at(start) == u'\n' &&
-        m_text.at(start - 1) == u'\r')
-        scan.begin = scan.pos = start + 1;
-    return scan;
-}
-
-// Scans on from scan.pos. True when the row is complete (result filled);
-// false when the text ends first (result holds the row so far and scan can
-// be resumed after more text is appended).
-bool ReceiveView::scanRow(RowScan &scan, RowResult &result) const
-{
-    return m_text.isWide() ? scanChars(m_text.utf16(), scan, result)
-                           : scanChars(m_text.latin1(), scan, result);
-}
-
-template<typename Char>
-bool ReceiveView::scanChars(const Char *d, RowScan &scan, RowResult &result) const
-{
-    // The hot loop of every append: locals, so that the stores to x and i do
-    // not make the compiler reload the members on each character.
-    const qsizetype n = m_text.size();
-    const qsizetype begin = scan.begin;
-    const qsizetype limit = std::min(n, begin + kMaxRowLength);
-    const qint64 width = m_width;
-    const qint32 *latin1 = m_latin1Advance.data();
-    qsizetype i = scan.pos;
-    qsizetype breakAt = scan.breakAt;
-    qint64 x = scan.x;
-    for (; i < limit; ++i) {
-        const char16_t c = d[i]; // Char is unsigned
-        int length = 1;
-        qint64 w = 0;
-        if (c < 256) {
-            w = latin1[c];
-            if (c <= u' ') {
-                if (c == u'\r' || c == u'\n') {
-                    const qsizetype next = i + 1 + (c == u'\r' && i + 1 < n && d[i + 1] == u'\n');
-                    result = {{begin, i}, next};
-                    return true;
-                }
-                if (c == u' ' || c == u'\t') {
-                    // White space may run past the width; the row can end after it.
-                    x = c == u' ' ? x + w : (x / m_tabStop + 1) * m_tabStop;
-                    breakAt = i + 1;
-                    continue;
-                }
-            }
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 == n)
-                break; // its low half comes with the next append
-            w = advance(i, &length);
-        }
-        if (x + w > width && i > begin) {
-            const qsizetype end = breakAt > begin ? breakAt : i;
-            result = {{begin, end}, end};
-            return true;
-        }
-        x += w;
-        i += length - 1;
-    }
-    if (i >= limit && i < n) {
-        result = {{begin, i}, i}; // the longest row allowed
-        return true;
-    }
-    scan.pos = i;
-    scan.breakAt = breakAt;
-    scan.x = x;
-    result = {{begin, n}, -1};
-    return false;
-}
-
-ReceiveView::RowResult ReceiveView::rowFrom(qsizetype start) const
-{
-    RowScan scan = startRow(start);
-    RowResult result;
-    scanRow(scan, result);
-    return result;
-}
-
-// Wraps what was appended since the last call, resuming the last row.
-void ReceiveView::wrapTail()
-{
-    if (m_tail.pos == m_tail.start)
-        m_tail = startRow(m_tail.start);
-    RowResult result;
-    while (scanRow(m_tail, result)) {
-        if (m_rowCount % kRowsPerCheckpoint == 0)
-            m_checkpoints.push_back(result.next);
-        ++m_rowCount;
-        m_tail = startRow(result.next);
-    }
-}
-
-void ReceiveView::rewrapAll()
-{
-    std::vector<qsizetype>{0}.swap(m_checkpoints);
-    m_rowCount = 1;
-    m_tail = startRow(0);
-    wrapTail();
-}
-
-qsizetype ReceiveView::rowStart(int row) const
-{
-    row = std::clamp(row, 0, m_rowCount - 1);
-    const int checkpoint = row / kRowsPerCheckpoint;
-    qsizetype start = m_checkpoints[size_t(checkpoint)];
-    for (int r = checkpoint * kRowsPerCheckpoint; r < row; ++r)
-        start = rowFrom(start).next;
-    return start;
-}
-
-ReceiveView::RowSpan ReceiveView::rowSpan(int row) const
-{
-    return rowFrom(rowStart(row)).span;
-}
-
-int ReceiveView::rowOfOffset(qsizetype offset) const
-{
-    const auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset);
-    const auto checkpoint = std::distance(m_checkpoints.begin(), it) - 1;
-    qsizetype start = m_checkpoints[size_t(std::max<qsizetype>(checkpoint, 0))];
-    int row = int(std::max<qsizetype>(checkpoint, 0)) * kRowsPerCheckpoint;
-    for (;;) {
-        const qsizetype next = rowFrom(start).next;
-        if (next < 0 || next > offset || row + 1 >= m_rowCount)
-            return row;
-        start = next;
-        ++row;
-    }
+    m_wrapper.setFont(font());
+    m_lineHeight = std::max(1, QFontMetrics(m_wrapper.font()).lineSpacing());
 }
 
 qint32 ReceiveView::wrapWidth() const
 {
-    return toFixed(std::max(1, viewport()->width() - 2 * kMargin));
+    return TextWrapper::toFixed(std::max(1, viewport()->width() - 2 * kMargin));
 }
 
 int ReceiveView::visibleRows() const
@@ -397,21 +175,21 @@ void ReceiveView::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
     bar->setPageStep(visibleRows());
-    bar->setRange(0, std::max(0, m_rowCount - visibleRows()));
+    bar->setRange(0, std::max(0, rowCount() - visibleRows()));
 }
 
 std::unique_ptr<QTextLayout> ReceiveView::layoutRow(const RowSpan &span) const
 {
     QString row = m_text.mid(span.begin, span.end - span.begin);
     for (QChar &c : row) {
-        if (isLayoutSeparator(c))
+        if (TextWrapper::isLayoutSeparator(c))
             c = u' ';
     }
-    auto layout = std::make_unique<QTextLayout>(row, m_font);
+    auto layout = std::make_unique<QTextLayout>(row, m_wrapper.font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
-    option.setTabStopDistance(m_tabStop / 64.0);
+    option.setTabStopDistance(m_wrapper.tabStop() / 64.0);
     layout->setTextOption(option);
     layout->beginLayout();
     QTextLine line = layout->createLine();
@@ -431,9 +209,9 @@ void ReceiveView::paintEvent(QPaintEvent *event)
     selection.format.setBackground(palette().brush(QPalette::Highlight));
     selection.format.setForeground(palette().brush(QPalette::HighlightedText));
 
-    qsizetype start = rowStart(firstVisibleRow());
+    qsizetype start = m_wrapper.rowStart(firstVisibleRow());
     for (int y = kMargin; y < clip.bottom() + 1 && start >= 0; y += m_lineHeight) {
-        const RowResult row = rowFrom(start);
+        const TextWrapper::RowResult row = m_wrapper.rowFrom(start);
         start = row.next;
         if (y + m_lineHeight <= clip.top())
             continue;
@@ -461,7 +239,7 @@ qsizetype ReceiveView::hitTest(QPointF viewportPos, bool onCharacter) const
     const qreal row = firstVisibleRow() + rowOffset;
     if (row < 0)
         return 0;
-    if (row >= m_rowCount)
+    if (row >= rowCount())
         return m_text.size();
     const RowSpan span = rowSpan(int(row));
     const auto layout = layoutRow(span);
@@ -480,8 +258,8 @@ QRectF ReceiveView::characterRect(qsizetype offset) const
     const QTextLine line = layout->lineAt(0);
     const int column = int(std::clamp<qsizetype>(offset - span.begin, 0, span.end - span.begin));
     const qreal left = line.cursorToX(column);
-    const qreal right =
-        offset < span.end ? line.cursorToX(column + 1) : left + m_metrics.averageCharWidth();
+    const qreal right = offset < span.end ? line.cursorToX(column + 1)
+                                          : left + m_wrapper.metrics().averageCharWidth();
     const qreal top = kMargin + qreal(row - firstVisibleRow()) * m_lineHeight;
     return QRectF(kMargin + left, top, std::max<qreal>(1, right - left), m_lineHeight);
 }
@@ -489,15 +267,8 @@ QRectF ReceiveView::characterRect(qsizetype offset) const
 void ReceiveView::resizeEvent(QResizeEvent *event)
 {
     QAbstractScrollArea::resizeEvent(event);
-    const qint32 width = wrapWidth();
-    if (width != m_width) {
-        // Keep the character at the top left in view across the new wrapping.
-        const qsizetype topOffset = rowSpan(firstVisibleRow()).begin;
-        m_width = width;
-        rewrapAll();
-        updateScrollRange();
-        scrollToRow(rowOfOffset(topOffset));
-    }
+    if (wrapWidth() != m_wrapper.width())
+        rewrapKeepingTop(false);
     updateScrollRange();
 }
 
@@ -505,13 +276,22 @@ void ReceiveView::changeEvent(QEvent *event)
 {
     QAbstractScrollArea::changeEvent(event);
     if (event->type() == QEvent::FontChange) {
-        const qsizetype topOffset = rowSpan(firstVisibleRow()).begin;
-        resetMetrics();
-        rewrapAll();
-        updateScrollRange();
-        scrollToRow(rowOfOffset(topOffset));
+        rewrapKeepingTop(true);
         viewport()->update();
     }
+}
+
+// Wraps again at the current width (and font), keeping the character at the
+// top left in view across the new wrapping.
+void ReceiveView::rewrapKeepingTop(bool fontChanged)
+{
+    const qsizetype topOffset = rowSpan(firstVisibleRow()).begin;
+    if (fontChanged)
+        resetMetrics();
+    m_wrapper.setWidth(wrapWidth());
+    m_wrapper.rewrapAll();
+    updateScrollRange();
+    scrollToRow(rowOfOffset(topOffset));
 }
 
 bool ReceiveView::event(QEvent *event)
@@ -654,221 +434,6 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
         menu.addActions(actions());
     }
     menu.exec(event->globalPos());
-}
-
-namespace {
-
-// What a screen reader sees: a read-only, multi-line, selectable text with
-// the view's wrapped rows as its lines.
-class ReceiveViewAccessible : public QAccessibleWidget, public QAccessibleTextInterface
-{
-public:
-    explicit ReceiveViewAccessible(ReceiveView *view)
-        : QAccessibleWidget(view, QAccessible::EditableText)
-    {
-    }
-
-    void *interface_cast(QAccessible::InterfaceType type) override
-    {
-        if (type == QAccessible::TextInterface)
-            return static_cast<QAccessibleTextInterface *>(this);
-        return QAccessibleWidget::interface_cast(type);
-    }
-
-    QAccessible::State state() const override
-    {
-        QAccessible::State s = QAccessibleWidget::state();
-        s.readOnly = true;
-        s.multiLine = true;
-        s.selectableText = true;
-        return s;
-    }
-
-    QString text(QAccessible::Text t) const override
-    {
-        if (t == QAccessible::Value)
-            return view()->text();
-        return QAccessibleWidget::text(t);
-    }
-
-    void selection(int selectionIndex, int *startOffset, int *endOffset) const override
-    {
-        *startOffset = *endOffset = 0;
-        if (selectionIndex == 0 && view()->hasSelection()) {
-            *startOffset = int(view()->selectionStart());
-            *endOffset = int(view()->selectionEnd());
-        }
-    }
-    int selectionCount() const override { return view()->hasSelection() ? 1 : 0; }
-    void addSelection(int startOffset, int endOffset) override
-    {
-        view()->setSelection(startOffset, endOffset);
-    }
-    void removeSelection(int selectionIndex) override
-    {
-        if (selectionIndex == 0)
-            view()->setSelection(view()->cursorPosition(), view()->cursorPosition());
-    }
-    void setSelection(int selectionIndex, int startOffset, int endOffset) override
-    {
-        if (selectionIndex == 0)
-            view()->setSelection(startOffset, endOffset);
-    }
-    int cursorPosition() const override { return int(view()->cursorPosition()); }
-    void setCursorPosition(int position) override { view()->setSelection(position, position); }
-
-    QString text(int startOffset, int endOffset) const override
-    {
-        return view()->text(startOffset, endOffset);
-    }
-    int characterCount() const override
-    {
-        return int(std::min<qsizetype>(view()->length(), std::numeric_limits<int>::max()));
-    }
-
-    QString textAtOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
-                         int *endOffset) const override
-    {
-        return unitText(unitAt(offset, type), startOffset, endOffset);
-    }
-    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
-                             int *endOffset) const override
-    {
-        const Unit at = unitAt(offset, type);
-        return unitText(at.first > 0 ? unitAt(at.first - 1, type) : Unit{0, 0}, startOffset,
-                        endOffset);
-    }
-    QString textAfterOffset(int offset, QAccessible::TextBoundaryType type, int *startOffset,
-                            int *endOffset) const override
-    {
-        const Unit at = unitAt(offset, type);
-        const qsizetype n = view()->length();
-        return unitText(at.second < n ? unitAt(at.second, type) : Unit{n, n}, startOffset,
-                        endOffset);
-    }
-
-    QRect characterRect(int offset) const override
-    {
-        const QRectF r = view()->characterRect(offset);
-        return QRect(view()->viewport()->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
-    }
-    int offsetAtPoint(const QPoint &point) const override
-    {
-        const QPoint local = view()->viewport()->mapFromGlobal(point);
-        if (!view()->viewport()->rect().contains(local))
-            return -1;
-        return int(view()->offsetAt(local));
-    }
-    void scrollToSubstring(int startIndex, int /*endIndex*/) override
-    {
-        const int row = view()->rowOfOffset(startIndex);
-        const int first = view()->firstVisibleRow();
-        if (row < first || row >= first + view()->verticalScrollBar()->pageStep())
-            view()->scrollToRow(row);
-    }
-    QString attributes(int /*offset*/, int *startOffset, int *endOffset) const override
-    {
-        // One font and colour throughout.
-        *startOffset = 0;
-        *endOffset = characterCount();
-        return QString();
-    }
-
-private:
-    using Unit = std::pair<qsizetype, qsizetype>; // [first, second)
-
-    ReceiveView *view() const { return static_cast<ReceiveView *>(object()); }
-
-    QString unitText(Unit unit, int *startOffset, int *endOffset) const
-    {
-        *startOffset = int(unit.first);
-        *endOffset = int(unit.second);
-        return view()->text(unit.first, unit.second);
-    }
-
-    Unit unitAt(qsizetype offset, QAccessible::TextBoundaryType type) const
-    {
-        const ReceiveView *v = view();
-        const qsizetype n = v->length();
-        offset = std::clamp<qsizetype>(offset, 0, n);
-        if (type == QAccessible::NoBoundary)
-            return {0, n};
-        if (type == QAccessible::LineBoundary)
-            return lineAt(offset);
-        if (offset == n)
-            return {n, n};
-        switch (type) {
-        case QAccessible::CharBoundary:
-            return {offset, offset + 1 +
-                                (v->at(offset).isHighSurrogate() && offset + 1 < n &&
-                                 v->at(offset + 1).isLowSurrogate())};
-        case QAccessible::ParagraphBoundary:
-            return paragraphAt(offset);
-        case QAccessible::SentenceBoundary:
-            return boundaryAt(offset, QTextBoundaryFinder::Sentence);
-        default:
-            return boundaryAt(offset, QTextBoundaryFinder::Word);
-        }
-    }
-
-    // A wrapped row with its line break.
-    Unit lineAt(qsizetype offset) const
-    {
-        const int row = view()->rowOfOffset(offset);
-        const qsizetype begin = std::min(view()->rowSpan(row).begin, offset);
-        const qsizetype end =
-            row + 1 < view()->rowCount() ? view()->rowSpan(row + 1).begin : view()->length();
-        return {begin, std::max(end, begin)};
-    }
-
-    // From one line break to the next, the second one included.
-    Unit paragraphAt(qsizetype offset) const
-    {
-        const ReceiveView *v = view();
-        const qsizetype n = v->length();
-        qsizetype begin = offset;
-        while (begin > 0 && !isLineBreak(v->at(begin - 1)))
-            --begin;
-        qsizetype end = offset;
-        while (end < n && !isLineBreak(v->at(end)))
-            ++end;
-        if (end < n)
-            end += (v->at(end) == u'\r' && end + 1 < n && v->at(end + 1) == u'\n') ? 2 : 1;
-        return {begin, end};
-    }
-
-    Unit boundaryAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type) const
-    {
-        const qsizetype from = std::max<qsizetype>(0, offset - kBoundaryWindow);
-        const qsizetype to = std::min(view()->length(), offset + kBoundaryWindow);
-        QTextBoundaryFinder finder(type, view()->text(from, to));
-        finder.setPosition(offset - from);
-        qsizetype begin = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
-        finder.setPosition(offset - from);
-        qsizetype end = finder.toNextBoundary();
-        begin = begin < 0 ? 0 : begin;
-        end = end < 0 ? to - from : end;
-        return {from + begin, from + end};
-    }
-};
-
-QAccessibleInterface *receiveViewAccessibleFactory(const QString &className, QObject *object)
-{
-    if (object && object->isWidgetType() &&
-        className == QLatin1StringView(ReceiveView::staticMetaObject.className()))
-        return new ReceiveViewAccessible(static_cast<ReceiveView *>(object));
-    return nullptr;
-}
-
-} // namespace
-
-void ReceiveView::installAccessibility()
-{
-    static const bool installed = [] {
-        QAccessible::installFactory(&receiveViewAccessibleFactory);
-        return true;
-    }();
-    Q_UNUSED(installed);
 }
 
 } // namespace rfid::widgets

@@ -1,16 +1,13 @@
 #pragma once
 
+#include "widgets/ReceiveText.h"
+#include "widgets/TextWrapper.h"
+
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
-#include <QByteArray>
-#include <QFont>
-#include <QFontMetricsF>
-#include <QHash>
 #include <QString>
 #include <QStringView>
-#include <array>
 #include <memory>
-#include <vector>
 
 class QTextLayout;
 
@@ -18,30 +15,19 @@ namespace rfid::widgets {
 
 // A locked, word-wrapping, multi-line text box for a log that only grows.
 //
-// The text is kept one byte a character while it is all Latin-1 (a hex dump
-// always is) and as UTF-16 from the first character that is not. Rows are not
-// stored: only the start of
-// every kRowsPerCheckpoint-th row is, and the rows between two checkpoints are
-// wrapped again when they are needed (painting, hit tests, screen readers).
-// Appending wraps the new characters only, resuming where the last row
-// stopped, so an append costs time in proportion to what it adds however much
-// the view holds, and a hex dump that is one unbroken line of "AB 02 FC "
-// stays as cheap as a text of short lines. Only the visible rows are laid out.
+// The text lives in a ReceiveText and is broken into rows by a TextWrapper;
+// only the visible rows are laid out.
 //
 // The user can select (drag, shift-click, double-click a word), copy (Ctrl+C,
 // context menu) and scroll, but not edit. Appending never moves the view or
-// the selection. Screen readers see an accessible read-only text.
+// the selection. Screen readers see an accessible read-only text
+// (ReceiveViewAccessible).
 class ReceiveView : public QAbstractScrollArea
 {
     Q_OBJECT
 
 public:
-    // Content of one row: [begin, end) excludes the line break or the wrap.
-    struct RowSpan
-    {
-        qsizetype begin = 0;
-        qsizetype end = 0;
-    };
+    using RowSpan = widgets::RowSpan;
 
     explicit ReceiveView(QWidget *parent = nullptr);
     ~ReceiveView() override;
@@ -69,10 +55,10 @@ public:
     void copy() const;
 
     // Wrapped rows at the current viewport width.
-    int rowCount() const { return m_rowCount; }
-    RowSpan rowSpan(int row) const;
+    int rowCount() const { return m_wrapper.rowCount(); }
+    RowSpan rowSpan(int row) const { return m_wrapper.rowSpan(row); }
     // The row that shows the character at offset (the last row for the end).
-    int rowOfOffset(qsizetype offset) const;
+    int rowOfOffset(qsizetype offset) const { return m_wrapper.rowOfOffset(offset); }
     int firstVisibleRow() const;
     void scrollToRow(int row);
 
@@ -97,62 +83,9 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    class TextStore
-    {
-    public:
-        void append(QStringView text);
-        void clear();
-        qsizetype size() const { return m_wide ? m_utf16.size() : m_latin1.size(); }
-        bool isEmpty() const { return size() == 0; }
-        QChar at(qsizetype i) const
-        {
-            return m_wide ? m_utf16.at(i) : QChar(QLatin1Char(m_latin1.at(i)));
-        }
-        QString mid(qsizetype position, qsizetype length) const;
-        QString toString() const;
-        bool isWide() const { return m_wide; }
-        const uchar *latin1() const { return reinterpret_cast<const uchar *>(m_latin1.data()); }
-        const char16_t *utf16() const
-        {
-            return reinterpret_cast<const char16_t *>(m_utf16.constData());
-        }
-
-    private:
-        QByteArray m_latin1;
-        QString m_utf16;
-        bool m_wide = false;
-    };
-
-    // Where the wrapping of one row stands. A row ends at a line break, or at
-    // the last space before the character that would overflow the width, or
-    // at that character when the row has no space. Spaces may overflow
-    // (they hang at the right like in a text box).
-    struct RowScan
-    {
-        qsizetype start = 0; // where the row starts: its first character, or the LF
-                             // of a CR LF that two appends split
-        qsizetype begin = 0; // first character shown
-        qsizetype pos = 0;   // next character to look at
-        qsizetype breakAt = -1;
-        qint64 x = 0; // 1/64 pixel
-    };
-    struct RowResult
-    {
-        RowSpan span;
-        qsizetype next = -1; // start of the following row; -1 if the text ends first
-    };
-
-    static void installAccessibility();
-    RowScan startRow(qsizetype start) const;
-    bool scanRow(RowScan &scan, RowResult &result) const;
-    template<typename Char> bool scanChars(const Char *d, RowScan &scan, RowResult &result) const;
-    RowResult rowFrom(qsizetype start) const;
-    qsizetype rowStart(int row) const;
-    void wrapTail();
-    void rewrapAll();
     void resetMetrics();
-    qint32 advance(qsizetype index, int *length) const;
     qint32 wrapWidth() const;
+    void rewrapKeepingTop(bool fontChanged);
     int visibleRows() const;
     void updateScrollRange();
     std::unique_ptr<QTextLayout> layoutRow(const RowSpan &span) const;
@@ -162,24 +95,9 @@ private:
     void selectWordAt(qsizetype offset);
     void notifySelection(qsizetype oldStart, qsizetype oldEnd);
 
-    static constexpr int kRowsPerCheckpoint = 16;
-
-    TextStore m_text;
-    std::vector<qsizetype> m_checkpoints{0}; // start of rows 0, 16, 32, ...
-    int m_rowCount = 1;
-    RowScan m_tail; // the last row, wrapped as far as the text goes
-
-    // The widget's font without kerning, so that a row is as wide as the sum
-    // of its characters' advances, which is what the wrapping adds up.
-    QFont m_font;
-    QFontMetricsF m_metrics;
+    ReceiveText m_text;
+    TextWrapper m_wrapper{m_text};
     int m_lineHeight = 1; // pixels
-    // Widths in 1/64 pixel, the unit of Qt's text layout: integer sums are
-    // exact and quicker than floating point in the wrapping loop.
-    qint32 m_width = 64; // wrap width the rows were computed for
-    qint32 m_tabStop = 5120;
-    std::array<qint32, 256> m_latin1Advance{};
-    mutable QHash<char16_t, qint32> m_otherAdvance;
 
     qsizetype m_anchor = 0;
     qsizetype m_cursor = 0;

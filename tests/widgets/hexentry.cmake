@@ -1,1 +1,0 @@
-rfid_add_test(tst_hexentry SOURCES tst_hexentry.cpp LIBS rfid_widgets)
