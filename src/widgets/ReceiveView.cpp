@@ -56,9 +56,12 @@ void ReceiveView::append(QStringView text)
         return;
     const qsizetype position = m_text.size();
     const int oldLastRow = rowCount() - 1;
+    const bool follow = isFollowingEnd();
     m_text.append(text);
     m_wrapper.wrapTail();
     updateScrollRange();
+    if (follow)
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     if (oldLastRow <= firstVisibleRow() + visibleRows())
         viewport()->update();
     if (QAccessible::isActive()) {
@@ -159,6 +162,14 @@ qint32 ReceiveView::wrapWidth() const
 int ReceiveView::visibleRows() const
 {
     return std::max(1, (viewport()->height() - kMargin) / m_lineHeight);
+}
+
+// As in a terminal: while the end is in view, new text keeps it in view. A
+// user who has scrolled up to read, or who holds a selection, is left where
+// they are; scrolling back to the end follows again.
+bool ReceiveView::isFollowingEnd() const
+{
+    return !hasSelection() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
 }
 
 int ReceiveView::firstVisibleRow() const

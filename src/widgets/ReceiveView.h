@@ -19,9 +19,10 @@ namespace rfid::widgets {
 // only the visible rows are laid out.
 //
 // The user can select (drag, shift-click, double-click a word), copy (Ctrl+C,
-// context menu) and scroll, but not edit. Appending never moves the view or
-// the selection. Screen readers see an accessible read-only text
-// (ReceiveViewAccessible).
+// context menu) and scroll, but not edit. Appending never moves the caret or
+// the selection; it keeps the end in view while the end is in view and
+// nothing is selected, and otherwise leaves the view where it is. Screen readers see an accessible
+// read-only text (ReceiveViewAccessible).
 class ReceiveView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -61,6 +62,8 @@ public:
     int rowOfOffset(qsizetype offset) const { return m_wrapper.rowOfOffset(offset); }
     int firstVisibleRow() const;
     void scrollToRow(int row);
+    // True while appended text scrolls into view.
+    bool isFollowingEnd() const;
 
     // Viewport coordinates; for hit tests and screen readers.
     qsizetype offsetAt(QPointF viewportPos) const;

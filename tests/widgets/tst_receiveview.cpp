@@ -296,23 +296,41 @@ private slots:
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
     }
 
-    void appendMovesNeitherViewNorSelection_data()
+    void appendFollowsTheEndInView()
     {
-        QTest::addColumn<int>("topRow");
-        QTest::newRow("at the top") << 0;
-        QTest::newRow("in the middle") << 30;
-        QTest::newRow("at the bottom") << -1;
+        ReceiveView &view = shownView();
+        QScrollBar *bar = view.verticalScrollBar();
+        for (int i = 0; i < 40; ++i) {
+            view.append(hexText(37, i) + u"4"_s); // ends inside a token
+            QCOMPARE(view.firstVisibleRow(), bar->maximum());
+        }
+        QVERIFY(bar->maximum() > 20);
+        // The last row is in view and the caret has stayed at the start.
+        QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount());
+        QCOMPARE(view.cursorPosition(), 0);
+        QVERIFY(!view.hasSelection());
     }
-    void appendMovesNeitherViewNorSelection()
+
+    void appendLeavesScrolledOrSelectedViewAlone_data()
+    {
+        QTest::addColumn<int>("topRow"); // -1: the last page
+        QTest::addColumn<bool>("select");
+        QTest::newRow("scrolled to the top") << 0 << false;
+        QTest::newRow("scrolled to the middle") << 30 << false;
+        QTest::newRow("a selection in the middle") << 30 << true;
+        QTest::newRow("a selection with the end in view") << -1 << true;
+    }
+    void appendLeavesScrolledOrSelectedViewAlone()
     {
         QFETCH(int, topRow);
+        QFETCH(bool, select);
         ReceiveView &view = shownView();
         view.append(hexText(1500) + u"41 4"_s);
         QScrollBar *bar = view.verticalScrollBar();
         view.scrollToRow(topRow < 0 ? bar->maximum() : topRow);
         topRow = view.firstVisibleRow();
         const int maximum = bar->maximum();
-        view.setSelection(50, 20);
+        view.setSelection(select ? 50 : 20, 20);
         const auto visible = spans(view).mid(topRow, 5);
         QSignalSpy selection(&view, &ReceiveView::selectionChanged);
 
@@ -323,13 +341,41 @@ private slots:
         QCOMPARE(bar->value(), topRow);
         QVERIFY(bar->maximum() > maximum);
         QCOMPARE(view.selectionStart(), 20);
-        QCOMPARE(view.selectionEnd(), 50);
+        QCOMPARE(view.selectionEnd(), select ? 50 : 20);
         QCOMPARE(view.cursorPosition(), 20);
         QCOMPARE(selection.count(), 0);
         // The rows in view still start where they did.
         const auto after = spans(view).mid(topRow, visible.size());
         for (int i = 0; i < visible.size(); ++i)
             QCOMPARE(after[i].first, visible[i].first);
+    }
+
+    void scrollingBackToTheEndFollowsAgain()
+    {
+        ReceiveView &view = shownView();
+        QScrollBar *bar = view.verticalScrollBar();
+        view.append(hexText(1500));
+        QCOMPARE(view.firstVisibleRow(), bar->maximum());
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_PageUp);
+        const int readingAt = view.firstVisibleRow();
+        QVERIFY(readingAt < bar->maximum());
+        view.append(hexText(300));
+        QCOMPARE(view.firstVisibleRow(), readingAt);
+
+        QTest::keyClick(&view, Qt::Key_End);
+        view.append(hexText(300));
+        QCOMPARE(view.firstVisibleRow(), bar->maximum());
+        QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount());
+
+        // Letting go of a selection at the end follows again too.
+        view.setSelection(10, 20);
+        view.append(hexText(300));
+        QVERIFY(view.firstVisibleRow() < bar->maximum());
+        view.scrollToRow(bar->maximum());
+        view.setSelection(20, 20);
+        view.append(hexText(300));
+        QCOMPARE(view.firstVisibleRow(), bar->maximum());
     }
 
     void selectionAndCopy()
@@ -443,7 +489,10 @@ private slots:
         view.append(hexText(2000));
         QScrollBar *bar = view.verticalScrollBar();
         QVERIFY(bar->maximum() > 2 * bar->pageStep());
+        QCOMPARE(view.firstVisibleRow(), bar->maximum()); // followed the text
         view.setFocus();
+        QTest::keyClick(&view, Qt::Key_Home);
+        QCOMPARE(view.firstVisibleRow(), 0);
         QTest::keyClick(&view, Qt::Key_PageDown);
         QCOMPARE(view.firstVisibleRow(), bar->pageStep());
         QTest::keyClick(&view, Qt::Key_Down);
