@@ -152,6 +152,9 @@ void MainWindow::buildReceiveArea()
     receiveArea->setObjectName(QStringLiteral("Text1"));
     receiveArea->setAccessibleName(QStringLiteral("Receive Area"));
     receiveArea->setGeometry(10, 24, 316, 256);
+    // Clear in the Receive Area's context menu is the Clear button's.
+    connect(receiveArea, &widgets::ReceiveView::clearRequested, this,
+            &MainWindow::clearReceiveArea);
 
     receiveHexBox =
         windows::makeCheck(receiveFrame, QStringLiteral("Hex"), QStringLiteral("Check2_0"),

@@ -1,14 +1,20 @@
 #include "widgets/ReceiveView.h"
 
+#include "core/CodePage.h"
+#include "core/TextError.h"
 #include "widgets/ReceiveViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDir>
+#include <QFileDialog>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMessageBox>
 #include <QPainter>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
@@ -430,21 +436,77 @@ void ReceiveView::selectWordAt(qsizetype offset)
 void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
 {
     QMenu menu(this);
-    QAction *copyAction = menu.addAction(tr("&Copy"));
-    connect(copyAction, &QAction::triggered, this, &ReceiveView::copy);
+    menu.setObjectName(QStringLiteral("ReceiveAreaMenu"));
+    QAction *copyAction = menu.addAction(tr("&Copy"), this, &ReceiveView::copy);
     copyAction->setShortcut(QKeySequence::Copy);
     copyAction->setEnabled(hasSelection());
-    menu.addSeparator();
-    QAction *selectAllAction = menu.addAction(tr("Select &All"));
-    connect(selectAllAction, &QAction::triggered, this, &ReceiveView::selectAll);
+    QAction *selectAllAction = menu.addAction(tr("Select &All"), this, &ReceiveView::selectAll);
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!m_text.isEmpty());
+    menu.addSeparator();
+    QAction *saveAction = menu.addAction(tr("&Save As\u2026"), this, &ReceiveView::saveAs);
+    saveAction->setEnabled(!m_text.isEmpty());
+    menu.addSeparator();
+    QAction *clearAction = menu.addAction(tr("C&lear"), this, &ReceiveView::clearRequested);
+    clearAction->setEnabled(!m_text.isEmpty());
     // What the owner added with addAction() (the protocol trace) follows.
     if (!actions().isEmpty()) {
         menu.addSeparator();
         menu.addActions(actions());
     }
-    menu.exec(event->globalPos());
+    // The menu key opens the menu at the caret when it is in view.
+    QPoint at = event->globalPos();
+    if (event->reason() == QContextMenuEvent::Keyboard) {
+        const QRectF caret = characterRect(m_cursor);
+        if (viewport()->rect().contains(caret.center().toPoint()))
+            at = viewport()->mapToGlobal(caret.bottomLeft().toPoint());
+    }
+    menu.exec(at);
+}
+
+void ReceiveView::setSaveFileChooser(SaveFileChooser chooser)
+{
+    m_chooseSaveFile = std::move(chooser);
+}
+
+QString ReceiveView::askSaveFile(QWidget *parent)
+{
+    return QFileDialog::getSaveFileName(parent, tr("Save Receive Area"), QString(),
+                                        tr("Text files (*.txt);;All files (*)"));
+}
+
+void ReceiveView::saveAs()
+{
+    const QString path = m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile(this);
+    if (path.isEmpty())
+        return;
+    QString reason;
+    if (saveTo(path, &reason))
+        return;
+    QMessageBox box(QMessageBox::NoIcon, tr("Error"),
+                    tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setInformativeText(tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
+    box.setAccessibleName(box.windowTitle());
+    box.exec();
+}
+
+bool ReceiveView::saveTo(const QString &path, QString *reason) const
+{
+    QByteArray bytes;
+    try {
+        // Hex text is ASCII; plain text goes back to the bytes it was made of.
+        bytes = core::CodePage::encode(m_text.toString());
+    } catch (const core::TextError &e) {
+        *reason = e.message();
+        return false;
+    }
+    QSaveFile file(path);
+    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
+        return true;
+    *reason = file.errorString();
+    return false;
 }
 
 } // namespace rfid::widgets

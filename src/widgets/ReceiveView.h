@@ -7,6 +7,7 @@
 #include <QBasicTimer>
 #include <QString>
 #include <QStringView>
+#include <functional>
 #include <memory>
 
 class QTextLayout;
@@ -19,10 +20,10 @@ namespace rfid::widgets {
 // only the visible rows are laid out.
 //
 // The user can select (drag, shift-click, double-click a word), copy (Ctrl+C,
-// context menu) and scroll, but not edit. Appending never moves the caret or
-// the selection; it keeps the end in view while the end is in view and
-// nothing is selected, and otherwise leaves the view where it is. Screen readers see an accessible
-// read-only text (ReceiveViewAccessible).
+// context menu), save, ask for it to be cleared and scroll, but not edit. Appending never moves the
+// caret or the selection; it keeps the end in view while the end is in view and nothing is
+// selected, and otherwise leaves the view where it is. Screen readers see an accessible read-only
+// text (ReceiveViewAccessible).
 class ReceiveView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -65,12 +66,27 @@ public:
     // True while appended text scrolls into view.
     bool isFollowingEnd() const;
 
+    // Save As: where to save, or an empty path to cancel. By default a file
+    // dialog; tests put their own answer here.
+    using SaveFileChooser = std::function<QString(QWidget *parent)>;
+    void setSaveFileChooser(SaveFileChooser chooser);
+    // Asks for a file, saves the text to it, and says so in a box if that fails.
+    void saveAs();
+    // Writes the text as it stands, one byte a character (Windows-1252, so
+    // hex text stays hex text and plain text gives back the bytes received),
+    // in one go: the file is replaced only once all of it is written. False,
+    // with the system's reason, if that fails.
+    bool saveTo(const QString &path, QString *reason) const;
+
     // Viewport coordinates; for hit tests and screen readers.
     qsizetype offsetAt(QPointF viewportPos) const;
     QRectF characterRect(qsizetype offset) const;
 
 signals:
     void selectionChanged();
+    // Clear in the context menu: the owner decides what clearing means (the
+    // main window's Clear button does the same).
+    void clearRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -86,6 +102,7 @@ protected:
     bool event(QEvent *event) override;
 
 private:
+    static QString askSaveFile(QWidget *parent);
     void resetMetrics();
     qint32 wrapWidth() const;
     void rewrapKeepingTop(bool fontChanged);
@@ -107,6 +124,7 @@ private:
     bool m_dragging = false;
     QPointF m_dragPos;
     QBasicTimer m_autoScroll;
+    SaveFileChooser m_chooseSaveFile;
 };
 
 } // namespace rfid::widgets

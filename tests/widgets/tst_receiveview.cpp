@@ -1,14 +1,18 @@
+#include "Modal.h"
 #include "widgets/ReceiveView.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -97,12 +101,14 @@ QString rowsFitWidth(const ReceiveView &view)
 }
 
 // Answers the context menu that opens next by triggering its action named
-// actionText; reports what the menu offered.
-void answerContextMenu(const QString &actionText, QStringList *offered)
+// actionText; reports what the menu offered, and
+// what a screen reader hears for each item.
+void answerContextMenu(const QString &actionText, QStringList *offered,
+                       QStringList *accessibleNames = nullptr)
 {
     auto *poll = new QTimer;
     poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, actionText, offered] {
+    QObject::connect(poll, &QTimer::timeout, [=] {
         auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
         if (!menu)
             return;
@@ -117,11 +123,33 @@ void answerContextMenu(const QString &actionText, QStringList *offered)
             if (text == actionText)
                 chosen = action;
         }
+        if (accessibleNames) {
+            QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(menu);
+            for (int i = 0; iface && i < iface->childCount(); ++i) {
+                if (iface->child(i)->role() != QAccessible::Separator)
+                    accessibleNames->append(iface->child(i)->text(QAccessible::Name));
+            }
+        }
         if (chosen)
             chosen->trigger();
         menu->close();
     });
     poll->start();
+}
+
+// The menu key: the platform turns it into a context menu event for the
+// focused widget (QTest::keyClick would deliver only the key).
+void pressMenuKey(QWidget *widget)
+{
+    const QPoint center = widget->rect().center();
+    QContextMenuEvent event(QContextMenuEvent::Keyboard, center, widget->mapToGlobal(center));
+    QApplication::sendEvent(widget, &event);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(cannot read)");
 }
 
 } // namespace
@@ -445,7 +473,7 @@ private slots:
         QCOMPARE(view.selectedText(), view.text().mid(6, 2));
     }
 
-    void contextMenuCopiesAndSelectsAll()
+    void contextMenuOffersEveryAction()
     {
         ReceiveView &view = shownView();
         view.append(u"AB 02 FC "_s);
@@ -454,17 +482,121 @@ private slots:
                                   view.viewport()->mapToGlobal(inside));
 
         QStringList offered;
-        answerContextMenu(u"Select All"_s, &offered);
+        QStringList names;
+        answerContextMenu(u"Select All"_s, &offered, &names);
         QApplication::sendEvent(view.viewport(), &atMouse);
-        QCOMPARE(offered, (QStringList{u"Copy (disabled)"_s, u"Select All"_s}));
-        QCOMPARE(view.selectedText(), view.text());
+        QTRY_COMPARE(view.selectedText(), view.text());
+        QCOMPARE(offered, (QStringList{u"Copy (disabled)"_s, u"Select All"_s, u"Save As\u2026"_s,
+                                       u"Clear"_s}));
+        QCOMPARE(names, (QStringList{u"Copy"_s, u"Select All"_s, u"Save As\u2026"_s, u"Clear"_s}));
 
         view.setSelection(3, 5);
         offered.clear();
         answerContextMenu(u"Copy"_s, &offered);
         QApplication::sendEvent(view.viewport(), &atMouse);
-        QCOMPARE(offered, (QStringList{u"Copy"_s, u"Select All"_s}));
-        QCOMPARE(QGuiApplication::clipboard()->text(), u"02"_s);
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), u"02"_s);
+        QCOMPARE(offered,
+                 (QStringList{u"Copy"_s, u"Select All"_s, u"Save As\u2026"_s, u"Clear"_s}));
+
+        // The menu key opens the same menu.
+        view.clear();
+        view.setFocus();
+        offered.clear();
+        answerContextMenu(QString(), &offered);
+        pressMenuKey(&view);
+        QTRY_COMPARE(offered, (QStringList{u"Copy (disabled)"_s, u"Select All (disabled)"_s,
+                                           u"Save As\u2026 (disabled)"_s, u"Clear (disabled)"_s}));
+    }
+
+    void clearInTheMenuAsksTheOwner()
+    {
+        ReceiveView &view = shownView();
+        view.append(hexText(100));
+        QSignalSpy asked(&view, &ReceiveView::clearRequested);
+        connect(&view, &ReceiveView::clearRequested, &view, &ReceiveView::clear);
+        QStringList offered;
+        answerContextMenu(u"Clear"_s, &offered);
+        view.setFocus();
+        pressMenuKey(&view);
+        QTRY_COMPARE(asked.count(), 1);
+        QCOMPARE(view.text(), QString());
+    }
+
+    void saveAsWritesTheTextAsBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("hex text stays hex text")
+            << u"AB 02 FC 41 00 "_s << QByteArray("AB 02 FC 41 00 ");
+        QTest::newRow("plain text gives back the bytes received")
+            << u"A\r\n\u20ac\u0081\u00ff\x01"_s << QByteArray("A\r\n\x80\x81\xff\x01");
+    }
+    void saveAsWritesTheTextAsBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"capture.txt"_s);
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write("an older, longer capture that the save replaces");
+        old.close();
+
+        ReceiveView &view = shownView();
+        view.append(text);
+        int asked = 0;
+        view.setSaveFileChooser([&](QWidget *parent) {
+            ++asked;
+            return parent == &view ? path : QString();
+        });
+        QStringList offered;
+        answerContextMenu(u"Save As\u2026"_s, &offered);
+        view.setFocus();
+        pressMenuKey(&view);
+        QTRY_COMPARE(asked, 1);
+        QCOMPARE(fileBytes(path), bytes);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"capture.txt"_s});
+    }
+
+    void saveAsFailureSaysWhyAndKeepsTheText_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a directory") << u"%1"_s << u"directory"_s;
+        QTest::newRow("a folder that does not exist")
+            << u"%1/missing/capture.txt"_s << u"No such file or directory"_s;
+        QTest::newRow("a folder that is a file")
+            << u"%1/file/capture.txt"_s << u"Not a directory"_s;
+    }
+    void saveAsFailureSaysWhyAndKeepsTheText()
+    {
+        QFETCH(QString, path);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        path = path.arg(dir.path());
+        QFile file(dir.filePath(u"file"_s));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.close();
+        ReceiveView &view = shownView();
+        view.append(u"AB 02 FC "_s);
+        view.setSaveFileChooser([&](QWidget *) { return path; });
+
+        rfid::test::ModalAnswerer answerer;
+        answerer.answerBoxes();
+        view.saveAs();
+        QCOMPARE(answerer.boxes().size(), 1);
+        const rfid::test::BoxSeen box = answerer.boxes().first();
+        QCOMPARE(box.title, u"Error"_s);
+        QCOMPARE(box.buttons, QStringList{u"OK"_s});
+        QVERIFY(!box.hasIcon);
+        QVERIFY2(box.text.contains(QDir::toNativeSeparators(path)), qPrintable(box.text));
+        QVERIFY2(box.informativeText.contains(reason, Qt::CaseInsensitive),
+                 qPrintable(box.informativeText));
+        QVERIFY(box.informativeText.size() > 40); // a reason, not just the closing line
+        QCOMPARE(view.text(), u"AB 02 FC "_s);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"file"_s});
     }
 
     void typingChangesNothing()

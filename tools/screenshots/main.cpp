@@ -19,13 +19,17 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QGroupBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
@@ -130,6 +134,20 @@ public:
         QTest::qWait(50); // queued repaints and layout
         const QString path = m_dir.filePath(name);
         if (!window->grab().save(path))
+            fail(QStringLiteral("cannot write %1").arg(path));
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fflush(stdout);
+    }
+
+    // A part of the screen as it shows now: also the popups over a window,
+    // which a window's own grab leaves out.
+    void takeScreen(const QRect &globalRect, const QString &name) const
+    {
+        const QString path = m_dir.filePath(name);
+        QScreen *screen = QGuiApplication::primaryScreen();
+        const QPixmap shot = screen->grabWindow(0, globalRect.x(), globalRect.y(),
+                                                globalRect.width(), globalRect.height());
+        if (!shot.save(path))
             fail(QStringLiteral("cannot write %1").arg(path));
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
         std::fflush(stdout);
@@ -252,6 +270,33 @@ void mainWindow(FunctionWindowUser &user, const Camera &camera)
     sendHex(form, u"AB0509001008", QStringLiteral("ReadEEPROM"));
     expectBoxes(user, {}, QStringLiteral("the terminal"));
     camera.take(&form, QStringLiteral("form1.png"));
+}
+
+// The Receive Area's context menu, opened with the right mouse button over a
+// selected reply; the picture holds the Receive Area frame and the menu.
+void receiveAreaMenu(FunctionWindowUser &user, const Camera &camera)
+{
+    MainWindow &window = user.mainWindow();
+    rfid::widgets::ReceiveView *area = window.receiveArea;
+    area->setSelection(0, 15); // the Card Type reply
+    const QPoint at = area->characterRect(9).bottomLeft().toPoint() + QPoint(0, 24);
+    QMenu *shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        waitUntil([&] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()); },
+                  QStringLiteral("the context menu"));
+        shown = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        QTest::qWait(50); // its first paint
+        const QRect frame(window.receiveFrame->mapToGlobal(QPoint(0, 0)),
+                          window.receiveFrame->size());
+        camera.takeScreen(frame.united(shown->geometry()),
+                          QStringLiteral("form1-context-menu.png"));
+        shown->close();
+    });
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, area->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(area->viewport(), &event);
+    if (!shown)
+        fail(QStringLiteral("the Receive Area showed no context menu"));
+    area->setSelection(0, 0);
 }
 
 void informationWindow(FunctionWindowUser &user, const Camera &camera)
@@ -404,6 +449,7 @@ int main(int argc, char *argv[])
         cardBlockWindow(user, camera);
         eepromWindow(user, camera);
         mainWindow(user, camera);
+        receiveAreaMenu(user, camera);
         informationWindow(user, camera);
         traceWindow(user, camera);
     }
