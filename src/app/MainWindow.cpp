@@ -326,13 +326,10 @@ void MainWindow::clearReceiveArea()
 
 void MainWindow::showReceived(QByteArrayView bytes)
 {
-    const bool hex = receiveHexBox->isChecked();
-    // formatBytes takes at most 32,767 bytes a call; a flood can bring more.
-    for (qsizetype at = 0; at < bytes.size(); at += core::kMaxCount) {
-        const QByteArrayView piece =
-            bytes.sliced(at, qMin<qsizetype>(core::kMaxCount, bytes.size() - at));
-        receiveArea->append(core::formatBytes(piece, hex));
-    }
+    // The Receive Area keeps the bytes and shows them as the Hex box says
+    // now; what is shown already stays as it is.
+    receiveArea->append(bytes, receiveHexBox->isChecked() ? widgets::ReceiveMode::Hex
+                                                          : widgets::ReceiveMode::Plain);
 }
 
 QPushButton *MainWindow::functionButton(core::Function function) const

@@ -1,7 +1,6 @@
 #include "widgets/ReceiveView.h"
 
-#include "core/CodePage.h"
-#include "core/TextError.h"
+#include "widgets/PagedByteStore.h"
 #include "widgets/ReceiveViewAccessible.h"
 
 #include <QAccessible>
@@ -11,14 +10,18 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
+#include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSaveFile>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace rfid::widgets {
 
@@ -28,25 +31,26 @@ namespace {
 constexpr int kMargin = 4;
 // Word boundaries for a double click are looked for this many characters
 // either side at most; hex text is one endless line.
-constexpr qsizetype kBoundaryWindow = 4096;
+constexpr qint64 kBoundaryWindow = 4096;
 constexpr int kAutoScrollMs = 50;
+// The scroll bar's range while it moves in proportion.
+constexpr qint64 kBarRange = qint64(1) << 30;
+// A save shows its progress once it has taken this long.
+constexpr int kProgressAfterMs = 400;
 
 } // namespace
 
-QString ReceiveView::text(qsizetype start, qsizetype end) const
-{
-    start = std::clamp<qsizetype>(start, 0, m_text.size());
-    end = std::clamp<qsizetype>(end, start, m_text.size());
-    return m_text.mid(start, end - start);
-}
+ReceiveView::ReceiveView(QWidget *parent) : ReceiveView(nullptr, ReceiveMode::Plain, parent) {}
 
-ReceiveView::ReceiveView(QWidget *parent) : QAbstractScrollArea(parent)
+ReceiveView::ReceiveView(std::unique_ptr<ByteStore> store, ReceiveMode storedMode, QWidget *parent)
+    : QAbstractScrollArea(parent), m_text(store ? std::move(store) : defaultStore(this), storedMode)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     viewport()->setCursor(Qt::IBeamCursor);
     verticalScrollBar()->setSingleStep(1);
+    connect(verticalScrollBar(), &QScrollBar::valueChanged, this, &ReceiveView::barMoved);
     ReceiveViewAccessible::install();
     resetMetrics();
     m_wrapper.setWidth(wrapWidth());
@@ -56,72 +60,102 @@ ReceiveView::ReceiveView(QWidget *parent) : QAbstractScrollArea(parent)
 
 ReceiveView::~ReceiveView() = default;
 
-void ReceiveView::append(QStringView text)
+std::unique_ptr<ByteStore> ReceiveView::defaultStore(ReceiveView *view)
 {
-    if (text.isEmpty())
+    auto store = std::make_unique<PagedByteStore>();
+    store->setFailureHandler([view](const QString &reason) { view->showStoreFailure(reason); });
+    return store;
+}
+
+// Said once, in a box that does not wait: the bytes keep coming, and are
+// kept in memory from now on.
+void ReceiveView::showStoreFailure(const QString &reason)
+{
+    if (m_storeFailureShown)
         return;
-    const qsizetype position = m_text.size();
-    const int oldLastRow = rowCount() - 1;
+    m_storeFailureShown = true;
+    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("Error"),
+                                tr("The Receive Area cannot move older bytes to a temporary file."),
+                                QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setInformativeText(
+        tr("%1\nEverything received is kept in memory instead; nothing is lost.").arg(reason));
+    box->setAccessibleName(box->windowTitle());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+QString ReceiveView::text(qint64 start, qint64 end) const
+{
+    start = std::clamp<qint64>(start, 0, m_text.size());
+    end = std::clamp<qint64>(end, start, m_text.size());
+    return m_text.mid(start, end - start);
+}
+
+void ReceiveView::append(QByteArrayView bytes, ReceiveMode mode)
+{
+    const qint64 position = m_text.size();
+    const qint64 oldLastRow = rowCount() - 1;
     const bool follow = isFollowingEnd();
-    m_text.append(text);
+    const qint64 added = m_text.append(bytes, mode);
+    if (added == 0)
+        return;
     m_wrapper.wrapTail();
     updateScrollRange();
     if (follow)
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+        scrollToRow(maxTopRow());
     if (oldLastRow <= firstVisibleRow() + visibleRows())
         viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextInsertEvent event(this, int(position), text.toString());
-        QAccessible::updateAccessibility(&event);
+        const qint64 at = position - ReceiveViewAccessible::windowStart(*this);
+        if (at >= 0 && at <= std::numeric_limits<int>::max()) {
+            QAccessibleTextInsertEvent event(this, int(at),
+                                             m_text.mid(position, std::min(added, kCopyLimit)));
+            QAccessible::updateAccessibility(&event);
+        }
     }
 }
 
 void ReceiveView::clear()
 {
-    setText(QString());
-}
-
-void ReceiveView::setText(const QString &text)
-{
-    const QString old = QAccessible::isActive() ? m_text.toString() : QString();
-    const qsizetype oldStart = selectionStart();
-    const qsizetype oldEnd = selectionEnd();
+    const bool hadText = !m_text.isEmpty();
+    const qint64 oldStart = selectionStart();
+    const qint64 oldEnd = selectionEnd();
     m_text.clear();
-    m_text.append(text);
     m_anchor = m_cursor = 0;
     m_dragging = false;
     m_autoScroll.stop();
     m_wrapper.rewrapAll();
     updateScrollRange();
-    verticalScrollBar()->setValue(0);
+    scrollToRow(0);
     viewport()->update();
-    if (QAccessible::isActive()) {
-        QAccessibleTextUpdateEvent event(this, 0, old, text);
+    if (hadText && QAccessible::isActive()) {
+        QAccessibleTextUpdateEvent event(this, 0, QString(), QString());
         QAccessible::updateAccessibility(&event);
     }
     notifySelection(oldStart, oldEnd);
 }
 
-void ReceiveView::setSelection(qsizetype anchor, qsizetype cursor)
+void ReceiveView::setSelection(qint64 anchor, qint64 cursor)
 {
-    const qsizetype oldStart = selectionStart();
-    const qsizetype oldEnd = selectionEnd();
-    const qsizetype oldCursor = m_cursor;
-    m_anchor = std::clamp<qsizetype>(anchor, 0, m_text.size());
-    m_cursor = std::clamp<qsizetype>(cursor, 0, m_text.size());
+    const qint64 oldStart = selectionStart();
+    const qint64 oldEnd = selectionEnd();
+    const qint64 oldCursor = m_cursor;
+    m_anchor = std::clamp<qint64>(anchor, 0, m_text.size());
+    m_cursor = std::clamp<qint64>(cursor, 0, m_text.size());
     if (m_cursor != oldCursor && QAccessible::isActive()) {
-        QAccessibleTextCursorEvent event(this, int(m_cursor));
+        QAccessibleTextCursorEvent event(this, ReceiveViewAccessible::toWindow(*this, m_cursor));
         QAccessible::updateAccessibility(&event);
     }
     notifySelection(oldStart, oldEnd);
 }
 
-qsizetype ReceiveView::selectionStart() const
+qint64 ReceiveView::selectionStart() const
 {
     return std::min(m_anchor, m_cursor);
 }
 
-qsizetype ReceiveView::selectionEnd() const
+qint64 ReceiveView::selectionEnd() const
 {
     return std::max(m_anchor, m_cursor);
 }
@@ -136,19 +170,46 @@ void ReceiveView::selectAll()
     setSelection(0, m_text.size());
 }
 
-void ReceiveView::copy() const
+void ReceiveView::copy()
 {
-    if (hasSelection())
-        QGuiApplication::clipboard()->setText(selectedText());
+    if (!hasSelection())
+        return;
+    const qint64 length = selectionEnd() - selectionStart();
+    if (length > kCopyLimit) {
+        refuseCopy(length);
+        return;
+    }
+    QGuiApplication::clipboard()->setText(selectedText());
 }
 
-void ReceiveView::notifySelection(qsizetype oldStart, qsizetype oldEnd)
+void ReceiveView::refuseCopy(qint64 length)
+{
+    const QLocale locale;
+    QMessageBox box(QMessageBox::NoIcon, tr("Tips"),
+                    tr("The selection is too large to copy: %1 characters (%2).")
+                        .arg(locale.toString(length), locale.formattedDataSize(length)),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("MessageBox"));
+    box.setInformativeText(tr("Copy takes up to %1 characters. Save As saves everything the "
+                              "Receive Area holds to a file.")
+                               .arg(locale.toString(kCopyLimit)));
+    box.setAccessibleName(box.windowTitle());
+    QPushButton *save = box.addButton(tr("Save As\u2026"), QMessageBox::AcceptRole);
+    box.setDefaultButton(QMessageBox::Ok);
+    box.exec();
+    if (box.clickedButton() == save)
+        saveAs();
+}
+
+void ReceiveView::notifySelection(qint64 oldStart, qint64 oldEnd)
 {
     if (oldStart == selectionStart() && oldEnd == selectionEnd())
         return;
     viewport()->update();
     if (QAccessible::isActive()) {
-        QAccessibleTextSelectionEvent event(this, int(selectionStart()), int(selectionEnd()));
+        QAccessibleTextSelectionEvent event(
+            this, ReceiveViewAccessible::toWindow(*this, selectionStart()),
+            ReceiveViewAccessible::toWindow(*this, selectionEnd()));
         QAccessible::updateAccessibility(&event);
     }
     emit selectionChanged();
@@ -175,34 +236,59 @@ int ReceiveView::visibleRows() const
 // they are; scrolling back to the end follows again.
 bool ReceiveView::isFollowingEnd() const
 {
-    return !hasSelection() && verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    return !hasSelection() && m_topRow >= maxTopRow();
 }
 
-int ReceiveView::firstVisibleRow() const
+qint64 ReceiveView::maxTopRow() const
 {
-    return verticalScrollBar()->value();
+    return std::max<qint64>(0, rowCount() - visibleRows());
 }
 
-void ReceiveView::scrollToRow(int row)
+void ReceiveView::scrollToRow(qint64 row)
 {
-    verticalScrollBar()->setValue(row);
+    row = std::clamp<qint64>(row, 0, maxTopRow());
+    QScrollBar *bar = verticalScrollBar();
+    if (!m_barScaled) {
+        bar->setValue(int(row)); // barMoved() follows
+        return;
+    }
+    m_movingBar = true;
+    bar->setValue(int(row * kBarRange / std::max<qint64>(1, maxTopRow())));
+    m_movingBar = false;
+    if (row != m_topRow) {
+        m_topRow = row;
+        viewport()->update();
+    }
+}
+
+void ReceiveView::barMoved(int value)
+{
+    if (m_movingBar)
+        return;
+    const qint64 row = m_barScaled ? qint64(value) * maxTopRow() / kBarRange : value;
+    if (row != m_topRow) {
+        m_topRow = row;
+        viewport()->update();
+    }
 }
 
 void ReceiveView::updateScrollRange()
 {
     QScrollBar *bar = verticalScrollBar();
+    const qint64 maxTop = maxTopRow();
+    m_topRow = std::min(m_topRow, maxTop);
+    m_movingBar = true;
     bar->setPageStep(visibleRows());
-    bar->setRange(0, std::max(0, rowCount() - visibleRows()));
+    m_barScaled = maxTop > kBarRange;
+    bar->setRange(0, int(std::min(maxTop, kBarRange)));
+    bar->setValue(m_barScaled ? int(m_topRow * kBarRange / maxTop) : int(m_topRow));
+    m_movingBar = false;
 }
 
 std::unique_ptr<QTextLayout> ReceiveView::layoutRow(const RowSpan &span) const
 {
-    QString row = m_text.mid(span.begin, span.end - span.begin);
-    for (QChar &c : row) {
-        if (TextWrapper::isLayoutSeparator(c))
-            c = u' ';
-    }
-    auto layout = std::make_unique<QTextLayout>(row, m_wrapper.font());
+    auto layout = std::make_unique<QTextLayout>(m_text.mid(span.begin, span.end - span.begin),
+                                                m_wrapper.font());
     QTextOption option;
     option.setWrapMode(QTextOption::NoWrap);
     option.setTextDirection(Qt::LeftToRight);
@@ -220,13 +306,13 @@ void ReceiveView::paintEvent(QPaintEvent *event)
     QPainter painter(viewport());
     painter.setPen(palette().color(QPalette::Text));
     const QRect clip = event->rect();
-    const qsizetype selStart = selectionStart();
-    const qsizetype selEnd = selectionEnd();
+    const qint64 selStart = selectionStart();
+    const qint64 selEnd = selectionEnd();
     QTextLayout::FormatRange selection;
     selection.format.setBackground(palette().brush(QPalette::Highlight));
     selection.format.setForeground(palette().brush(QPalette::HighlightedText));
 
-    qsizetype start = m_wrapper.rowStart(firstVisibleRow());
+    qint64 start = m_wrapper.rowStart(firstVisibleRow());
     for (int y = kMargin; y < clip.bottom() + 1 && start >= 0; y += m_lineHeight) {
         const TextWrapper::RowResult row = m_wrapper.rowFrom(start);
         start = row.next;
@@ -234,8 +320,8 @@ void ReceiveView::paintEvent(QPaintEvent *event)
             continue;
         const auto layout = layoutRow(row.span);
         QList<QTextLayout::FormatRange> selections;
-        const qsizetype from = std::max(selStart, row.span.begin);
-        const qsizetype to = std::min(selEnd, row.span.end);
+        const qint64 from = std::max(selStart, row.span.begin);
+        const qint64 to = std::min(selEnd, row.span.end);
         if (from < to) {
             selection.start = int(from - row.span.begin);
             selection.length = int(to - from);
@@ -245,35 +331,35 @@ void ReceiveView::paintEvent(QPaintEvent *event)
     }
 }
 
-qsizetype ReceiveView::offsetAt(QPointF viewportPos) const
+qint64 ReceiveView::offsetAt(QPointF viewportPos) const
 {
     return hitTest(viewportPos, false);
 }
 
-qsizetype ReceiveView::hitTest(QPointF viewportPos, bool onCharacter) const
+qint64 ReceiveView::hitTest(QPointF viewportPos, bool onCharacter) const
 {
-    const qreal rowOffset = std::floor((viewportPos.y() - kMargin) / m_lineHeight);
-    const qreal row = firstVisibleRow() + rowOffset;
+    const qint64 rowOffset = qint64(std::floor((viewportPos.y() - kMargin) / m_lineHeight));
+    const qint64 row = firstVisibleRow() + rowOffset;
     if (row < 0)
         return 0;
     if (row >= rowCount())
         return m_text.size();
-    const RowSpan span = rowSpan(int(row));
+    const RowSpan span = rowSpan(row);
     const auto layout = layoutRow(span);
     const int column = layout->lineAt(0).xToCursor(
         viewportPos.x() - kMargin,
         onCharacter ? QTextLine::CursorOnCharacter : QTextLine::CursorBetweenCharacters);
-    return span.begin + std::clamp<qsizetype>(column, 0, span.end - span.begin);
+    return span.begin + std::clamp<qint64>(column, 0, span.end - span.begin);
 }
 
-QRectF ReceiveView::characterRect(qsizetype offset) const
+QRectF ReceiveView::characterRect(qint64 offset) const
 {
-    offset = std::clamp<qsizetype>(offset, 0, m_text.size());
-    const int row = rowOfOffset(offset);
+    offset = std::clamp<qint64>(offset, 0, m_text.size());
+    const qint64 row = rowOfOffset(offset);
     const RowSpan span = rowSpan(row);
     const auto layout = layoutRow(span);
     const QTextLine line = layout->lineAt(0);
-    const int column = int(std::clamp<qsizetype>(offset - span.begin, 0, span.end - span.begin));
+    const int column = int(std::clamp<qint64>(offset - span.begin, 0, span.end - span.begin));
     const qreal left = line.cursorToX(column);
     const qreal right = offset < span.end ? line.cursorToX(column + 1)
                                           : left + m_wrapper.metrics().averageCharWidth();
@@ -302,7 +388,7 @@ void ReceiveView::changeEvent(QEvent *event)
 // top left in view across the new wrapping.
 void ReceiveView::rewrapKeepingTop(bool fontChanged)
 {
-    const qsizetype topOffset = rowSpan(firstVisibleRow()).begin;
+    const qint64 topOffset = rowSpan(firstVisibleRow()).begin;
     if (fontChanged)
         resetMetrics();
     m_wrapper.setWidth(wrapWidth());
@@ -327,28 +413,40 @@ bool ReceiveView::event(QEvent *event)
 
 void ReceiveView::keyPressEvent(QKeyEvent *event)
 {
-    QScrollBar *bar = verticalScrollBar();
+    const qint64 page = visibleRows();
     if (event == QKeySequence::Copy) {
         copy();
     } else if (event == QKeySequence::SelectAll) {
         selectAll();
     } else if (event->key() == Qt::Key_Up) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
+        scrollToRow(m_topRow - 1);
     } else if (event->key() == Qt::Key_Down) {
-        bar->triggerAction(QAbstractSlider::SliderSingleStepAdd);
+        scrollToRow(m_topRow + 1);
     } else if (event->key() == Qt::Key_PageUp) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepSub);
+        scrollToRow(m_topRow - page);
     } else if (event->key() == Qt::Key_PageDown) {
-        bar->triggerAction(QAbstractSlider::SliderPageStepAdd);
+        scrollToRow(m_topRow + page);
     } else if (event->key() == Qt::Key_Home) {
-        bar->triggerAction(QAbstractSlider::SliderToMinimum);
+        scrollToRow(0);
     } else if (event->key() == Qt::Key_End) {
-        bar->triggerAction(QAbstractSlider::SliderToMaximum);
+        scrollToRow(maxTopRow());
     } else {
         // Locked: typed text, Backspace, Delete, Enter and paste do nothing.
         event->ignore();
         return;
     }
+    event->accept();
+}
+
+void ReceiveView::wheelEvent(QWheelEvent *event)
+{
+    if (!m_barScaled) {
+        QAbstractScrollArea::wheelEvent(event);
+        return;
+    }
+    // The scroll bar would move in proportion; the wheel moves rows.
+    const int notches = event->angleDelta().y() / 120;
+    scrollToRow(m_topRow - qint64(notches) * QApplication::wheelScrollLines());
     event->accept();
 }
 
@@ -382,7 +480,8 @@ void ReceiveView::mouseReleaseEvent(QMouseEvent *event)
     m_dragging = false;
     m_autoScroll.stop();
     QClipboard *clipboard = QGuiApplication::clipboard();
-    if (hasSelection() && clipboard->supportsSelection())
+    if (hasSelection() && clipboard->supportsSelection() &&
+        selectionEnd() - selectionStart() <= kCopyLimit)
         clipboard->setText(selectedText(), QClipboard::Selection);
 }
 
@@ -398,36 +497,37 @@ void ReceiveView::timerEvent(QTimerEvent *event)
         QAbstractScrollArea::timerEvent(event);
         return;
     }
-    QScrollBar *bar = verticalScrollBar();
-    bar->triggerAction(m_dragPos.y() < 0 ? QAbstractSlider::SliderSingleStepSub
-                                         : QAbstractSlider::SliderSingleStepAdd);
+    scrollToRow(m_topRow + (m_dragPos.y() < 0 ? -1 : 1));
     setCursorFromDrag(m_dragPos, true);
 }
 
 void ReceiveView::setCursorFromDrag(QPointF pos, bool extend)
 {
-    const qsizetype offset = offsetAt(pos);
+    const qint64 offset = offsetAt(pos);
     setSelection(extend ? m_anchor : offset, offset);
 }
 
 // Selects the run of letters and digits at offset ("FC" in hex text), or the
 // single other character there.
-void ReceiveView::selectWordAt(qsizetype offset)
+void ReceiveView::selectWordAt(qint64 offset)
 {
-    auto isWord = [this](qsizetype i) {
-        const QChar c = m_text.at(i);
-        return c.isLetterOrNumber() || c == u'_';
-    };
     if (offset >= m_text.size()) {
         setSelection(m_text.size(), m_text.size());
         return;
     }
-    qsizetype begin = offset;
-    qsizetype end = offset + 1;
+    const qint64 from = std::max<qint64>(0, offset - kBoundaryWindow);
+    const QString around = text(from, offset + kBoundaryWindow + 1);
+    auto isWord = [&](qint64 i) {
+        const QChar c = around.at(i - from);
+        return c.isLetterOrNumber() || c == u'_';
+    };
+    const qint64 end0 = from + around.size();
+    qint64 begin = offset;
+    qint64 end = offset + 1;
     if (isWord(offset)) {
-        while (begin > 0 && offset - begin < kBoundaryWindow && isWord(begin - 1))
+        while (begin > from && isWord(begin - 1))
             --begin;
-        while (end < m_text.size() && end - offset < kBoundaryWindow && isWord(end))
+        while (end < end0 && end - offset < kBoundaryWindow && isWord(end))
             ++end;
     }
     setSelection(begin, end);
@@ -469,44 +569,69 @@ void ReceiveView::setSaveFileChooser(SaveFileChooser chooser)
     m_chooseSaveFile = std::move(chooser);
 }
 
-QString ReceiveView::askSaveFile(QWidget *parent)
+std::optional<ReceiveView::SaveTarget> ReceiveView::askSaveFile(QWidget *parent)
 {
-    return QFileDialog::getSaveFileName(parent, tr("Save Receive Area"), QString(),
-                                        tr("Text files (*.txt);;All files (*)"));
+    const QString text = tr("Text as shown (*.txt)");
+    const QString bytes = tr("Received bytes (*.bin)");
+    QString chosen = text;
+    const QString path = QFileDialog::getSaveFileName(parent, tr("Save Receive Area"), QString(),
+                                                      text + QStringLiteral(";;") + bytes, &chosen);
+    if (path.isEmpty())
+        return std::nullopt;
+    return SaveTarget{path, chosen == bytes ? SaveFormat::Bytes : SaveFormat::Text};
 }
 
 void ReceiveView::saveAs()
 {
-    const QString path = m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile(this);
-    if (path.isEmpty())
+    const std::optional<SaveTarget> target =
+        m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile(this);
+    if (!target || target->path.isEmpty())
         return;
     QString reason;
-    if (saveTo(path, &reason))
+    if (saveTo(*target, &reason) || reason.isEmpty())
         return;
-    QMessageBox box(QMessageBox::NoIcon, tr("Error"),
-                    tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-                    QMessageBox::Ok, this);
+    QMessageBox box(
+        QMessageBox::NoIcon, tr("Error"),
+        tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(target->path)),
+        QMessageBox::Ok, this);
     box.setObjectName(QStringLiteral("MessageBox"));
     box.setInformativeText(tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
     box.setAccessibleName(box.windowTitle());
     box.exec();
 }
 
-bool ReceiveView::saveTo(const QString &path, QString *reason) const
+bool ReceiveView::saveTo(const SaveTarget &target, QString *reason)
 {
-    QByteArray bytes;
-    try {
-        // Hex text is ASCII; plain text goes back to the bytes it was made of.
-        bytes = core::CodePage::encode(m_text.toString());
-    } catch (const core::TextError &e) {
-        *reason = e.message();
+    reason->clear();
+    const bool bytes = target.format == SaveFormat::Bytes;
+    // What the area holds now; bytes that arrive while the save runs are not in it.
+    const qint64 total = bytes ? m_text.byteCount() : m_text.size();
+    QSaveFile file(target.path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        *reason = file.errorString();
         return false;
     }
-    QSaveFile file(path);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
-    *reason = file.errorString();
-    return false;
+    QProgressDialog progress(
+        tr("Saving the Receive Area to %1").arg(QDir::toNativeSeparators(target.path)),
+        tr("Cancel"), 0, 1000, this);
+    progress.setWindowTitle(tr("Save As"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(kProgressAfterMs);
+    progress.setAutoReset(false);
+    progress.setValue(0);
+    const auto step = [&](qint64 done) {
+        progress.setValue(int(done * 1000 / std::max<qint64>(1, total)));
+        return !progress.wasCanceled();
+    };
+    const bool written =
+        bytes ? m_text.writeBytes(file, 0, total, step) : m_text.writeText(file, 0, total, step);
+    if (!written || !file.commit()) {
+        if (!progress.wasCanceled())
+            *reason = file.errorString();
+        file.cancelWriting();
+        return false;
+    }
+    return true;
 }
 
 } // namespace rfid::widgets

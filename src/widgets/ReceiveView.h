@@ -6,24 +6,29 @@
 #include <QAbstractScrollArea>
 #include <QBasicTimer>
 #include <QString>
-#include <QStringView>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QTextLayout;
 
 namespace rfid::widgets {
 
-// A locked, word-wrapping, multi-line text box for a log that only grows.
+// The Receive Area: a locked, word-wrapping, multi-line view of every byte
+// received, as hex text or plain text.
 //
-// The text lives in a ReceiveText and is broken into rows by a TextWrapper;
-// only the visible rows are laid out.
+// The bytes live in a ReceiveText (once each, most of them in a temporary
+// file once there are many) and are broken into rows by a TextWrapper; only
+// the visible rows are made into text and laid out.
 //
 // The user can select (drag, shift-click, double-click a word), copy (Ctrl+C,
-// context menu), save, ask for it to be cleared and scroll, but not edit. Appending never moves the
-// caret or the selection; it keeps the end in view while the end is in view and nothing is
-// selected, and otherwise leaves the view where it is. Screen readers see an accessible read-only
-// text (ReceiveViewAccessible).
+// context menu), save, ask for it to be cleared and scroll, but not edit.
+// Appending never moves the caret or the selection; it keeps the end in view
+// while the end is in view and nothing is selected, and otherwise leaves the
+// view where it is. Screen readers see an accessible read-only text
+// (ReceiveViewAccessible).
+//
+// Offsets and rows are qint64: the text may hold more than 2^31 characters.
 class ReceiveView : public QAbstractScrollArea
 {
     Q_OBJECT
@@ -31,56 +36,75 @@ class ReceiveView : public QAbstractScrollArea
 public:
     using RowSpan = widgets::RowSpan;
 
+    // A selection longer than this is not copied to the clipboard (it would
+    // be a string of twice as many bytes); Save As offers to save instead.
+    static constexpr qint64 kCopyLimit = 64 * 1024 * 1024;
+
     explicit ReceiveView(QWidget *parent = nullptr);
+    // Over a store of the caller's (a test's large one), holding bytes
+    // received in storedMode already.
+    ReceiveView(std::unique_ptr<ByteStore> store, ReceiveMode storedMode,
+                QWidget *parent = nullptr);
     ~ReceiveView() override;
 
-    // Adds text at the end. CR LF, a lone CR and a lone LF each start a new line.
-    void append(QStringView text);
+    // Adds received bytes, shown in the given mode. CR LF, a lone CR and a
+    // lone LF each start a new line in plain text.
+    void append(QByteArrayView bytes, ReceiveMode mode);
     void clear();
-    // Replaces the text and scrolls to the top.
-    void setText(const QString &text);
-    // A copy: O(length) while the text is kept as Latin-1.
-    QString text() const { return m_text.toString(); }
-    QString text(qsizetype start, qsizetype end) const;
-    QChar at(qsizetype offset) const { return m_text.at(offset); }
-    qsizetype length() const { return m_text.size(); }
+    // Copies: O(length).
+    QString text() const { return m_text.mid(0, m_text.size()); }
+    QString text(qint64 start, qint64 end) const;
+    QChar at(qint64 offset) const { return m_text.at(offset); }
+    qint64 length() const { return m_text.size(); }
+    const ReceiveText &content() const { return m_text; }
 
     // The selection runs from the anchor (where the drag started) to the
     // cursor; either order. Offsets are clamped to the text.
-    void setSelection(qsizetype anchor, qsizetype cursor);
-    qsizetype selectionStart() const;
-    qsizetype selectionEnd() const;
-    qsizetype cursorPosition() const { return m_cursor; }
+    void setSelection(qint64 anchor, qint64 cursor);
+    qint64 selectionStart() const;
+    qint64 selectionEnd() const;
+    qint64 cursorPosition() const { return m_cursor; }
     bool hasSelection() const { return m_anchor != m_cursor; }
     QString selectedText() const;
     void selectAll();
-    void copy() const;
+    // Copies the selection, or says why not when it is over kCopyLimit.
+    void copy();
 
     // Wrapped rows at the current viewport width.
-    int rowCount() const { return m_wrapper.rowCount(); }
-    RowSpan rowSpan(int row) const { return m_wrapper.rowSpan(row); }
+    qint64 rowCount() const { return m_wrapper.rowCount(); }
+    RowSpan rowSpan(qint64 row) const { return m_wrapper.rowSpan(row); }
     // The row that shows the character at offset (the last row for the end).
-    int rowOfOffset(qsizetype offset) const { return m_wrapper.rowOfOffset(offset); }
-    int firstVisibleRow() const;
-    void scrollToRow(int row);
+    qint64 rowOfOffset(qint64 offset) const { return m_wrapper.rowOfOffset(offset); }
+    qint64 firstVisibleRow() const { return m_topRow; }
+    int visibleRows() const;
+    void scrollToRow(qint64 row);
     // True while appended text scrolls into view.
     bool isFollowingEnd() const;
 
-    // Save As: where to save, or an empty path to cancel. By default a file
-    // dialog; tests put their own answer here.
-    using SaveFileChooser = std::function<QString(QWidget *parent)>;
+    // Save As writes the text as shown or the bytes as received.
+    enum class SaveFormat { Text, Bytes };
+    struct SaveTarget
+    {
+        QString path;
+        SaveFormat format = SaveFormat::Text;
+    };
+    // Where and how to save, or nothing to cancel. By default a file dialog;
+    // tests put their own answer here.
+    using SaveFileChooser = std::function<std::optional<SaveTarget>(QWidget *parent)>;
     void setSaveFileChooser(SaveFileChooser chooser);
-    // Asks for a file, saves the text to it, and says so in a box if that fails.
+    // Asks for a file, saves to it, and says so in a box if that fails.
     void saveAs();
-    // Writes the text as it stands, one byte a character (Windows-1252, so
-    // hex text stays hex text and plain text gives back the bytes received),
-    // in one go: the file is replaced only once all of it is written. False,
-    // with the system's reason, if that fails.
-    bool saveTo(const QString &path, QString *reason) const;
+    // Text: one byte a character (Windows-1252, so hex text stays hex text
+    // and plain text gives back the bytes received, less the 00 bytes).
+    // Bytes: every byte received, 00 included. The file is replaced only once
+    // all of it is written; a progress dialog that can cancel shows when it
+    // takes more than a moment. False, with the system's reason (empty if
+    // cancelled), if the file was not written.
+    bool saveTo(const SaveTarget &target, QString *reason);
 
     // Viewport coordinates; for hit tests and screen readers.
-    qsizetype offsetAt(QPointF viewportPos) const;
-    QRectF characterRect(qsizetype offset) const;
+    qint64 offsetAt(QPointF viewportPos) const;
+    QRectF characterRect(qint64 offset) const;
 
 signals:
     void selectionChanged();
@@ -97,34 +121,47 @@ protected:
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     bool event(QEvent *event) override;
 
 private:
-    static QString askSaveFile(QWidget *parent);
+    static std::optional<SaveTarget> askSaveFile(QWidget *parent);
+    static std::unique_ptr<ByteStore> defaultStore(ReceiveView *view);
+    void setUp();
+    void showStoreFailure(const QString &reason);
+    void refuseCopy(qint64 length);
     void resetMetrics();
     qint32 wrapWidth() const;
     void rewrapKeepingTop(bool fontChanged);
-    int visibleRows() const;
+    qint64 maxTopRow() const;
     void updateScrollRange();
+    void barMoved(int value);
     std::unique_ptr<QTextLayout> layoutRow(const RowSpan &span) const;
     // onCharacter: the character under pos rather than the nearest gap.
-    qsizetype hitTest(QPointF viewportPos, bool onCharacter) const;
+    qint64 hitTest(QPointF viewportPos, bool onCharacter) const;
     void setCursorFromDrag(QPointF pos, bool extend);
-    void selectWordAt(qsizetype offset);
-    void notifySelection(qsizetype oldStart, qsizetype oldEnd);
+    void selectWordAt(qint64 offset);
+    void notifySelection(qint64 oldStart, qint64 oldEnd);
 
     ReceiveText m_text;
     TextWrapper m_wrapper{m_text};
     int m_lineHeight = 1; // pixels
 
-    qsizetype m_anchor = 0;
-    qsizetype m_cursor = 0;
+    // The first row shown. The scroll bar counts in int: past kBarRange rows
+    // it moves in proportion, and this holds the exact row.
+    qint64 m_topRow = 0;
+    bool m_barScaled = false;
+    bool m_movingBar = false;
+
+    qint64 m_anchor = 0;
+    qint64 m_cursor = 0;
     bool m_dragging = false;
     QPointF m_dragPos;
     QBasicTimer m_autoScroll;
     SaveFileChooser m_chooseSaveFile;
+    bool m_storeFailureShown = false;
 };
 
 } // namespace rfid::widgets

@@ -2,7 +2,6 @@
 
 #include "widgets/ReceiveView.h"
 
-#include <QScrollBar>
 #include <algorithm>
 #include <limits>
 
@@ -10,9 +9,12 @@ namespace rfid::widgets {
 
 namespace {
 
+constexpr qint64 kIntMax = std::numeric_limits<int>::max();
 // Word and sentence boundaries are looked for this many characters either
-// side of the offset at most; hex text is one endless line.
-constexpr qsizetype kBoundaryWindow = 4096;
+// side of the offset at most, paragraph ends (line breaks) sixteen times as
+// far: hex text is one endless line.
+constexpr qint64 kBoundaryWindow = 4096;
+constexpr qint64 kParagraphWindow = 16 * kBoundaryWindow;
 
 bool isLineBreak(QChar c)
 {
@@ -43,6 +45,19 @@ void ReceiveViewAccessible::install()
     Q_UNUSED(installed);
 }
 
+qint64 ReceiveViewAccessible::windowStart(const ReceiveView &view)
+{
+    const qint64 n = view.length();
+    if (n <= kIntMax)
+        return 0;
+    return std::clamp<qint64>(view.cursorPosition() - kIntMax / 2, 0, n - kIntMax);
+}
+
+int ReceiveViewAccessible::toWindow(const ReceiveView &view, qint64 offset)
+{
+    return int(std::clamp<qint64>(offset - windowStart(view), 0, kIntMax));
+}
+
 ReceiveView *ReceiveViewAccessible::view() const
 {
     return static_cast<ReceiveView *>(object());
@@ -66,17 +81,22 @@ QAccessible::State ReceiveViewAccessible::state() const
 
 QString ReceiveViewAccessible::text(QAccessible::Text t) const
 {
-    if (t == QAccessible::Value)
+    if (t != QAccessible::Value)
+        return QAccessibleWidget::text(t);
+    // The whole text while it is of a size that copies; then the paragraph
+    // around the caret.
+    if (view()->length() <= ReceiveView::kCopyLimit)
         return view()->text();
-    return QAccessibleWidget::text(t);
+    const Unit around = paragraphAt(view()->cursorPosition());
+    return view()->text(around.first, around.second);
 }
 
 void ReceiveViewAccessible::selection(int selectionIndex, int *startOffset, int *endOffset) const
 {
     *startOffset = *endOffset = 0;
     if (selectionIndex == 0 && view()->hasSelection()) {
-        *startOffset = int(view()->selectionStart());
-        *endOffset = int(view()->selectionEnd());
+        *startOffset = toWindow(*view(), view()->selectionStart());
+        *endOffset = toWindow(*view(), view()->selectionEnd());
     }
 }
 
@@ -87,7 +107,7 @@ int ReceiveViewAccessible::selectionCount() const
 
 void ReceiveViewAccessible::addSelection(int startOffset, int endOffset)
 {
-    view()->setSelection(startOffset, endOffset);
+    view()->setSelection(fromWindow(startOffset), fromWindow(endOffset));
 }
 
 void ReceiveViewAccessible::removeSelection(int selectionIndex)
@@ -99,53 +119,54 @@ void ReceiveViewAccessible::removeSelection(int selectionIndex)
 void ReceiveViewAccessible::setSelection(int selectionIndex, int startOffset, int endOffset)
 {
     if (selectionIndex == 0)
-        view()->setSelection(startOffset, endOffset);
+        view()->setSelection(fromWindow(startOffset), fromWindow(endOffset));
 }
 
 int ReceiveViewAccessible::cursorPosition() const
 {
-    return int(view()->cursorPosition());
+    return toWindow(*view(), view()->cursorPosition());
 }
 
 void ReceiveViewAccessible::setCursorPosition(int position)
 {
-    view()->setSelection(position, position);
+    view()->setSelection(fromWindow(position), fromWindow(position));
 }
 
 QString ReceiveViewAccessible::text(int startOffset, int endOffset) const
 {
-    return view()->text(startOffset, endOffset);
+    const qint64 start = fromWindow(startOffset);
+    return view()->text(start, std::min(fromWindow(endOffset), start + ReceiveView::kCopyLimit));
 }
 
 int ReceiveViewAccessible::characterCount() const
 {
-    return int(std::min<qsizetype>(view()->length(), std::numeric_limits<int>::max()));
+    return int(std::min(view()->length() - windowStart(*view()), kIntMax));
 }
 
 QString ReceiveViewAccessible::textAtOffset(int offset, QAccessible::TextBoundaryType type,
                                             int *startOffset, int *endOffset) const
 {
-    return unitText(unitAt(offset, type), startOffset, endOffset);
+    return unitText(unitAt(fromWindow(offset), type), startOffset, endOffset);
 }
 
 QString ReceiveViewAccessible::textBeforeOffset(int offset, QAccessible::TextBoundaryType type,
                                                 int *startOffset, int *endOffset) const
 {
-    const Unit at = unitAt(offset, type);
+    const Unit at = unitAt(fromWindow(offset), type);
     return unitText(at.first > 0 ? unitAt(at.first - 1, type) : Unit{0, 0}, startOffset, endOffset);
 }
 
 QString ReceiveViewAccessible::textAfterOffset(int offset, QAccessible::TextBoundaryType type,
                                                int *startOffset, int *endOffset) const
 {
-    const Unit at = unitAt(offset, type);
-    const qsizetype n = view()->length();
+    const Unit at = unitAt(fromWindow(offset), type);
+    const qint64 n = view()->length();
     return unitText(at.second < n ? unitAt(at.second, type) : Unit{n, n}, startOffset, endOffset);
 }
 
 QRect ReceiveViewAccessible::characterRect(int offset) const
 {
-    const QRectF r = view()->characterRect(offset);
+    const QRectF r = view()->characterRect(fromWindow(offset));
     return QRect(view()->viewport()->mapToGlobal(r.topLeft().toPoint()), r.size().toSize());
 }
 
@@ -154,14 +175,14 @@ int ReceiveViewAccessible::offsetAtPoint(const QPoint &point) const
     const QPoint local = view()->viewport()->mapFromGlobal(point);
     if (!view()->viewport()->rect().contains(local))
         return -1;
-    return int(view()->offsetAt(local));
+    return toWindow(*view(), view()->offsetAt(local));
 }
 
 void ReceiveViewAccessible::scrollToSubstring(int startIndex, int /*endIndex*/)
 {
-    const int row = view()->rowOfOffset(startIndex);
-    const int first = view()->firstVisibleRow();
-    if (row < first || row >= first + view()->verticalScrollBar()->pageStep())
+    const qint64 row = view()->rowOfOffset(fromWindow(startIndex));
+    const qint64 first = view()->firstVisibleRow();
+    if (row < first || row >= first + view()->visibleRows())
         view()->scrollToRow(row);
 }
 
@@ -175,28 +196,27 @@ QString ReceiveViewAccessible::attributes(int /*offset*/, int *startOffset, int 
 
 QString ReceiveViewAccessible::unitText(Unit unit, int *startOffset, int *endOffset) const
 {
-    *startOffset = int(unit.first);
-    *endOffset = int(unit.second);
-    return view()->text(unit.first, unit.second);
+    *startOffset = toWindow(*view(), unit.first);
+    *endOffset = toWindow(*view(), unit.second);
+    return view()->text(fromWindow(*startOffset), fromWindow(*endOffset));
 }
 
-ReceiveViewAccessible::Unit ReceiveViewAccessible::unitAt(qsizetype offset,
+ReceiveViewAccessible::Unit ReceiveViewAccessible::unitAt(qint64 offset,
                                                           QAccessible::TextBoundaryType type) const
 {
-    const ReceiveView *v = view();
-    const qsizetype n = v->length();
-    offset = std::clamp<qsizetype>(offset, 0, n);
-    if (type == QAccessible::NoBoundary)
-        return {0, n};
+    const qint64 n = view()->length();
+    offset = std::clamp<qint64>(offset, 0, n);
+    if (type == QAccessible::NoBoundary) {
+        const qint64 start = windowStart(*view());
+        return {start, std::min(n, start + ReceiveView::kCopyLimit)};
+    }
     if (type == QAccessible::LineBoundary)
         return lineAt(offset);
     if (offset == n)
         return {n, n};
     switch (type) {
     case QAccessible::CharBoundary:
-        return {offset, offset + 1 +
-                            (v->at(offset).isHighSurrogate() && offset + 1 < n &&
-                             v->at(offset + 1).isLowSurrogate())};
+        return {offset, offset + 1}; // every character is one UTF-16 unit
     case QAccessible::ParagraphBoundary:
         return paragraphAt(offset);
     case QAccessible::SentenceBoundary:
@@ -207,41 +227,45 @@ ReceiveViewAccessible::Unit ReceiveViewAccessible::unitAt(qsizetype offset,
 }
 
 // A wrapped row with its line break.
-ReceiveViewAccessible::Unit ReceiveViewAccessible::lineAt(qsizetype offset) const
+ReceiveViewAccessible::Unit ReceiveViewAccessible::lineAt(qint64 offset) const
 {
-    const int row = view()->rowOfOffset(offset);
-    const qsizetype begin = std::min(view()->rowSpan(row).begin, offset);
-    const qsizetype end =
+    const qint64 row = view()->rowOfOffset(offset);
+    const qint64 begin = std::min(view()->rowSpan(row).begin, offset);
+    const qint64 end =
         row + 1 < view()->rowCount() ? view()->rowSpan(row + 1).begin : view()->length();
     return {begin, std::max(end, begin)};
 }
 
-// From one line break to the next, the second one included.
-ReceiveViewAccessible::Unit ReceiveViewAccessible::paragraphAt(qsizetype offset) const
+// From one line break to the next, the second one included; at most
+// kParagraphWindow characters either side.
+ReceiveViewAccessible::Unit ReceiveViewAccessible::paragraphAt(qint64 offset) const
 {
-    const ReceiveView *v = view();
-    const qsizetype n = v->length();
-    qsizetype begin = offset;
-    while (begin > 0 && !isLineBreak(v->at(begin - 1)))
+    const qint64 n = view()->length();
+    const qint64 from = std::max<qint64>(0, offset - kParagraphWindow);
+    const QString around = view()->text(from, offset + kParagraphWindow + 2);
+    const qint64 to = from + around.size();
+    auto at = [&](qint64 i) { return around.at(i - from); };
+    qint64 begin = offset;
+    while (begin > from && !isLineBreak(at(begin - 1)))
         --begin;
-    qsizetype end = offset;
-    while (end < n && !isLineBreak(v->at(end)))
+    qint64 end = offset;
+    while (end < to && end - offset < kParagraphWindow && !isLineBreak(at(end)))
         ++end;
-    if (end < n)
-        end += (v->at(end) == u'\r' && end + 1 < n && v->at(end + 1) == u'\n') ? 2 : 1;
-    return {begin, end};
+    if (end < to && isLineBreak(at(end)))
+        end += (at(end) == u'\r' && end + 1 < to && at(end + 1) == u'\n') ? 2 : 1;
+    return {begin, std::min(end, n)};
 }
 
 ReceiveViewAccessible::Unit
-ReceiveViewAccessible::boundaryAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type) const
+ReceiveViewAccessible::boundaryAt(qint64 offset, QTextBoundaryFinder::BoundaryType type) const
 {
-    const qsizetype from = std::max<qsizetype>(0, offset - kBoundaryWindow);
-    const qsizetype to = std::min(view()->length(), offset + kBoundaryWindow);
+    const qint64 from = std::max<qint64>(0, offset - kBoundaryWindow);
+    const qint64 to = std::min(view()->length(), offset + kBoundaryWindow);
     QTextBoundaryFinder finder(type, view()->text(from, to));
     finder.setPosition(offset - from);
-    qsizetype begin = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
+    qint64 begin = finder.isAtBoundary() ? offset - from : finder.toPreviousBoundary();
     finder.setPosition(offset - from);
-    qsizetype end = finder.toNextBoundary();
+    qint64 end = finder.toNextBoundary();
     begin = begin < 0 ? 0 : begin;
     end = end < 0 ? to - from : end;
     return {from + begin, from + end};

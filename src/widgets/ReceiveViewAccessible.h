@@ -19,6 +19,12 @@ public:
     // once per process, on the first call.
     static void install();
 
+    // The interface counts characters in int. A text longer than that is
+    // seen through a window of INT_MAX characters around the caret: offset 0
+    // of the interface is character windowStart() of the view.
+    static qint64 windowStart(const ReceiveView &view);
+    static int toWindow(const ReceiveView &view, qint64 offset);
+
     void *interface_cast(QAccessible::InterfaceType type) override;
     QAccessible::State state() const override;
     QString text(QAccessible::Text t) const override;
@@ -46,14 +52,15 @@ public:
     QString attributes(int offset, int *startOffset, int *endOffset) const override;
 
 private:
-    using Unit = std::pair<qsizetype, qsizetype>; // [first, second)
+    using Unit = std::pair<qint64, qint64>; // [first, second), view offsets
 
     ReceiveView *view() const;
+    qint64 fromWindow(int offset) const { return windowStart(*view()) + offset; }
     QString unitText(Unit unit, int *startOffset, int *endOffset) const;
-    Unit unitAt(qsizetype offset, QAccessible::TextBoundaryType type) const;
-    Unit lineAt(qsizetype offset) const;
-    Unit paragraphAt(qsizetype offset) const;
-    Unit boundaryAt(qsizetype offset, QTextBoundaryFinder::BoundaryType type) const;
+    Unit unitAt(qint64 offset, QAccessible::TextBoundaryType type) const;
+    Unit lineAt(qint64 offset) const;
+    Unit paragraphAt(qint64 offset) const;
+    Unit boundaryAt(qint64 offset, QTextBoundaryFinder::BoundaryType type) const;
 };
 
 } // namespace rfid::widgets

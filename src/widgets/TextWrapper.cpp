@@ -1,5 +1,7 @@
 #include "widgets/TextWrapper.h"
 
+#include "core/CodePage.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,9 +12,11 @@ namespace {
 // A row that never reaches the width (a flood of spaces or of zero-width
 // characters) is cut after this many characters, so that neither the
 // wrapping of the last row nor the layout of a visible row can grow without end.
-constexpr qsizetype kMaxRowLength = 4096;
+constexpr qint64 kMaxRowLength = 4096;
 // Tab stops every eight average characters, as in a Windows text box.
 constexpr int kTabStopChars = 8;
+// Characters read at a time where they are measured one by one.
+constexpr qint64 kWindow = 256;
 
 } // namespace
 
@@ -30,39 +34,57 @@ void TextWrapper::setFont(const QFont &font)
     m_metrics = QFontMetricsF(m_font);
     m_tabStop = std::max(64, toFixed(kTabStopChars * m_metrics.averageCharWidth()));
     for (int c = 0; c < 256; ++c)
-        m_latin1Advance[c] = toFixed(m_metrics.horizontalAdvance(QString(QChar(c))));
-    m_otherAdvance.clear();
+        m_advance[c] = toFixed(m_metrics.horizontalAdvance(QString(core::CodePage::toChar(c))));
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    for (int b = 0; b < 256; ++b)
+        m_hexDigitsAdvance[b] =
+            m_advance[uchar(kDigits[b >> 4])] + m_advance[uchar(kDigits[b & 15])];
 }
 
-// Advance of the character (or surrogate pair) at index.
-qint32 TextWrapper::advance(qsizetype index, int *length) const
-{
-    const QChar c = m_text.at(index);
-    *length = 1;
-    if (c.unicode() < 256)
-        return m_latin1Advance[c.unicode()];
-    if (isLayoutSeparator(c))
-        return m_latin1Advance[u' '];
-    if (c.isHighSurrogate() && index + 1 < m_text.size() && m_text.at(index + 1).isLowSurrogate()) {
-        *length = 2;
-        return toFixed(m_metrics.horizontalAdvance(m_text.mid(index, 2)));
-    }
-    auto it = m_otherAdvance.constFind(c.unicode());
-    if (it == m_otherAdvance.cend())
-        it = m_otherAdvance.insert(c.unicode(), toFixed(m_metrics.horizontalAdvance(QString(c))));
-    return it.value();
-}
-
-TextWrapper::RowScan TextWrapper::startRow(qsizetype start) const
+TextWrapper::RowScan TextWrapper::startRow(qint64 start) const
 {
     RowScan scan;
-    scan.start = scan.begin = scan.pos = start;
+    scan.start = scan.begin = start;
+    if (start == 0) {
+        scan.pos = scan.beginAt = m_text.positionOf(0);
+        return scan;
+    }
     // A CR that ended the text ended its row; the LF that follows it in a later
     // append belongs to that line break, not to a line of its own.
-    if (start > 0 && start < m_text.size() && m_text.at(start) == u'\n' &&
-        m_text.at(start - 1) == u'\r')
-        scan.begin = scan.pos = start + 1;
+    ReceiveText::Position p = m_text.positionOf(start - 1);
+    uchar pair[2] = {0, 0};
+    m_text.peek(p, pair, 2);
+    m_text.advance(p, 1);
+    scan.pos = scan.beginAt = p;
+    scan.afterCr = pair[0] == '\r';
+    skipLfAfterCr(scan);
     return scan;
+}
+
+void TextWrapper::skipLfAfterCr(RowScan &scan) const
+{
+    if (!scan.afterCr || scan.pos.offset != scan.start || scan.start >= m_text.size())
+        return;
+    uchar c = 0;
+    m_text.peek(scan.pos, &c, 1);
+    scan.afterCr = false;
+    if (c != '\n')
+        return;
+    m_text.advance(scan.pos, 1);
+    scan.beginAt = scan.pos;
+    scan.begin = scan.start + 1;
+}
+
+TextWrapper::RowScan TextWrapper::nextRow(const RowScan &scan, const RowResult &row) const
+{
+    RowScan next;
+    next.start = next.begin = row.next;
+    next.beginAt = scan.beginAt;
+    m_text.advance(next.beginAt, row.next - scan.begin);
+    next.pos = next.beginAt;
+    next.afterCr = row.endedByCr;
+    skipLfAfterCr(next);
+    return next;
 }
 
 // Scans on from scan.pos. True when the row is complete (result filled);
@@ -70,67 +92,117 @@ TextWrapper::RowScan TextWrapper::startRow(qsizetype start) const
 // be resumed after more text is appended).
 bool TextWrapper::scanRow(RowScan &scan, RowResult &result) const
 {
-    return m_text.isWide() ? scanChars(m_text.utf16(), scan, result)
-                           : scanChars(m_text.latin1(), scan, result);
+    const qint64 n = m_text.size();
+    uchar window[kWindow + 1];
+    for (;;) {
+        if (scan.pos.offset >= n) {
+            result = {{scan.begin, n}, -1};
+            return false;
+        }
+        if (m_hexShortcut) {
+            const QByteArrayView bytes = m_text.hexBytesAt(scan.pos);
+            if (!bytes.isEmpty()) {
+                const qint64 used = scanHex(bytes, scan, result);
+                if (used < 0)
+                    return true;
+                m_text.advance(scan.pos, 3 * used);
+                if (used == bytes.size())
+                    continue;
+            }
+        }
+        // One lookahead character, for the LF of a CR LF.
+        const qint64 got = m_text.peek(scan.pos, window, kWindow + 1);
+        const qint64 usable = std::min(got, kWindow);
+        const qint64 from = scan.pos.offset;
+        if (scanChars(window, got, usable, scan, result))
+            return true;
+        m_text.advance(scan.pos, usable);
+        Q_ASSERT(scan.pos.offset == from + usable);
+    }
 }
 
-template<typename Char>
-bool TextWrapper::scanChars(const Char *d, RowScan &scan, RowResult &result) const
+// Hex text from a byte's first character on: whole tokens "AB " while they
+// fit. A token fits when its two digits do (its space may hang over). Gives
+// the bytes taken, or -1 when the row ended before a token; stops early where
+// the character rules must decide (a token too wide for an empty row, the
+// longest row).
+qint64 TextWrapper::scanHex(QByteArrayView bytes, RowScan &scan, RowResult &result) const
 {
-    // The hot loop of every append: locals, so that the stores to x and i do
-    // not make the compiler reload the members on each character.
-    const qsizetype n = m_text.size();
-    const qsizetype begin = scan.begin;
-    const qsizetype limit = std::min(n, begin + kMaxRowLength);
     const qint64 width = m_width;
-    const qint32 *latin1 = m_latin1Advance.data();
-    qsizetype i = scan.pos;
-    qsizetype breakAt = scan.breakAt;
+    const qint64 space = m_advance[' '];
+    const qint64 begin = scan.begin;
+    const qint64 lastStart = begin + kMaxRowLength - 3; // a token must end inside the row
+    qint64 pos = scan.pos.offset;
+    qint64 x = scan.x;
+    qint64 breakAt = scan.breakAt;
+    qint64 i = 0;
+    for (; i < bytes.size() && pos <= lastStart; ++i) {
+        const qint64 digits = m_hexDigitsAdvance[uchar(bytes[i])];
+        if (x + digits > width && pos > begin) {
+            if (breakAt <= begin)
+                break; // no space on the row: the token is cut, character by character
+            result = {{begin, breakAt}, breakAt};
+            return -1;
+        }
+        if (x + digits > width)
+            break;
+        x += digits + space;
+        pos += 3;
+        breakAt = pos;
+    }
+    scan.x = x;
+    scan.breakAt = breakAt;
+    return i;
+}
+
+bool TextWrapper::scanChars(const uchar *d, qint64 got, qint64 usable, RowScan &scan,
+                            RowResult &result) const
+{
+    // The hot loop of plain text: locals, so that the stores to x and i do
+    // not make the compiler reload the members on each character.
+    const qint64 n = m_text.size();
+    const qint64 base = scan.pos.offset;
+    const qint64 begin = scan.begin;
+    const qint64 rowLimit = begin + kMaxRowLength;
+    const qint64 limit = std::min(base + usable, rowLimit);
+    const qint64 width = m_width;
+    const qint32 *advance = m_advance.data();
+    qint64 i = base;
+    qint64 breakAt = scan.breakAt;
     qint64 x = scan.x;
     for (; i < limit; ++i) {
-        const char16_t c = d[i]; // Char is unsigned
-        int length = 1;
-        qint64 w = 0;
-        if (c < 256) {
-            w = latin1[c];
-            if (c <= u' ') {
-                if (c == u'\r' || c == u'\n') {
-                    const qsizetype next = i + 1 + (c == u'\r' && i + 1 < n && d[i + 1] == u'\n');
-                    result = {{begin, i}, next};
-                    return true;
-                }
-                if (c == u' ' || c == u'\t') {
-                    // White space may run past the width; the row can end after it.
-                    x = c == u' ' ? x + w : (x / m_tabStop + 1) * m_tabStop;
-                    breakAt = i + 1;
-                    continue;
-                }
+        const uchar c = d[i - base];
+        const qint64 w = advance[c];
+        if (c <= ' ') {
+            if (c == '\r' || c == '\n') {
+                const bool crLf = c == '\r' && i + 1 < base + got && d[i + 1 - base] == '\n';
+                result = {{begin, i}, i + 1 + crLf, c == '\r' && !crLf};
+                return true;
             }
-        } else {
-            if (QChar::isHighSurrogate(c) && i + 1 == n)
-                break; // its low half comes with the next append
-            w = advance(i, &length);
+            if (c == ' ' || c == '\t') {
+                // White space may run past the width; the row can end after it.
+                x = c == ' ' ? x + w : (x / m_tabStop + 1) * m_tabStop;
+                breakAt = i + 1;
+                continue;
+            }
         }
         if (x + w > width && i > begin) {
-            const qsizetype end = breakAt > begin ? breakAt : i;
+            const qint64 end = breakAt > begin ? breakAt : i;
             result = {{begin, end}, end};
             return true;
         }
         x += w;
-        i += length - 1;
     }
-    if (i >= limit && i < n) {
+    if (i >= rowLimit && i < n) {
         result = {{begin, i}, i}; // the longest row allowed
         return true;
     }
-    scan.pos = i;
     scan.breakAt = breakAt;
     scan.x = x;
-    result = {{begin, n}, -1};
     return false;
 }
 
-TextWrapper::RowResult TextWrapper::rowFrom(qsizetype start) const
+TextWrapper::RowResult TextWrapper::rowFrom(qint64 start) const
 {
     RowScan scan = startRow(start);
     RowResult result;
@@ -140,46 +212,51 @@ TextWrapper::RowResult TextWrapper::rowFrom(qsizetype start) const
 
 void TextWrapper::wrapTail()
 {
-    if (m_tail.pos == m_tail.start)
-        m_tail = startRow(m_tail.start);
+    skipLfAfterCr(m_tail);
     RowResult result;
     while (scanRow(m_tail, result)) {
         if (m_rowCount % kRowsPerCheckpoint == 0)
             m_checkpoints.push_back(result.next);
         ++m_rowCount;
-        m_tail = startRow(result.next);
+        m_tail = nextRow(m_tail, result);
     }
 }
 
 void TextWrapper::rewrapAll()
 {
-    std::vector<qsizetype>{0}.swap(m_checkpoints);
+    std::deque<qint64>{0}.swap(m_checkpoints);
     m_rowCount = 1;
     m_tail = startRow(0);
     wrapTail();
 }
 
-qsizetype TextWrapper::rowStart(int row) const
+qint64 TextWrapper::rowStart(qint64 row) const
 {
-    row = std::clamp(row, 0, m_rowCount - 1);
-    const int checkpoint = row / kRowsPerCheckpoint;
-    qsizetype start = m_checkpoints[size_t(checkpoint)];
-    for (int r = checkpoint * kRowsPerCheckpoint; r < row; ++r)
-        start = rowFrom(start).next;
-    return start;
+    row = std::clamp<qint64>(row, 0, m_rowCount - 1);
+    const qint64 checkpoint = row / kRowsPerCheckpoint;
+    RowScan scan = startRow(m_checkpoints[size_t(checkpoint)]);
+    for (qint64 r = checkpoint * kRowsPerCheckpoint; r < row; ++r) {
+        RowResult result;
+        RowScan resumed = scan;
+        scanRow(resumed, result);
+        scan = nextRow(scan, result);
+    }
+    return scan.start;
 }
 
-int TextWrapper::rowOfOffset(qsizetype offset) const
+qint64 TextWrapper::rowOfOffset(qint64 offset) const
 {
     const auto it = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), offset);
-    const auto checkpoint = std::distance(m_checkpoints.begin(), it) - 1;
-    qsizetype start = m_checkpoints[size_t(std::max<qsizetype>(checkpoint, 0))];
-    int row = int(std::max<qsizetype>(checkpoint, 0)) * kRowsPerCheckpoint;
+    const qint64 checkpoint = std::max<qint64>(qint64(it - m_checkpoints.begin()) - 1, 0);
+    RowScan scan = startRow(m_checkpoints[size_t(checkpoint)]);
+    qint64 row = checkpoint * kRowsPerCheckpoint;
     for (;;) {
-        const qsizetype next = rowFrom(start).next;
-        if (next < 0 || next > offset || row + 1 >= m_rowCount)
+        RowResult result;
+        RowScan resumed = scan;
+        scanRow(resumed, result);
+        if (result.next < 0 || result.next > offset || row + 1 >= m_rowCount)
             return row;
-        start = next;
+        scan = nextRow(scan, result);
         ++row;
     }
 }

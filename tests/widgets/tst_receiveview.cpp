@@ -1,4 +1,5 @@
 #include "Modal.h"
+#include "core/CodePage.h"
 #include "widgets/ReceiveView.h"
 
 #include <QAccessible>
@@ -16,10 +17,17 @@
 #include <QTest>
 #include <QTimer>
 
+using rfid::widgets::ReceiveMode;
 using rfid::widgets::ReceiveView;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+// Text as plain-mode bytes: every character its Windows-1252 byte.
+void appendText(ReceiveView &view, QStringView text)
+{
+    view.append(rfid::core::CodePage::encode(text), ReceiveMode::Plain);
+}
 
 // Received bytes as the terminal shows them in hex mode: one unbroken line.
 QString hexText(int bytes, int seed = 0)
@@ -190,7 +198,7 @@ private slots:
         QFETCH(QStringList, chunks);
         ReceiveView &view = shownView();
         for (const QString &chunk : chunks)
-            view.append(chunk);
+            appendText(view, chunk);
         QCOMPARE(view.text(), chunks.join(QString()));
         QCOMPARE(view.length(), chunks.join(QString()).size());
         const QString problem = rowsCoverText(view);
@@ -200,7 +208,7 @@ private slots:
     void clearEmptiesAndStartsOver()
     {
         ReceiveView &view = shownView();
-        view.append(hexText(2000));
+        appendText(view, hexText(2000));
         view.scrollToRow(10);
         view.selectAll();
         QSignalSpy selection(&view, &ReceiveView::selectionChanged);
@@ -211,7 +219,7 @@ private slots:
         QVERIFY(!view.hasSelection());
         QCOMPARE(selection.count(), 1);
         QCOMPARE(view.verticalScrollBar()->maximum(), 0);
-        view.append(u"after\r\n"_s);
+        appendText(view, u"after\r\n"_s);
         QCOMPARE(rowTexts(view), (QStringList{u"after"_s, u""_s}));
     }
 
@@ -234,19 +242,20 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QStringList, rows);
         ReceiveView &view = shownView();
-        view.setText(text);
+        view.clear();
+        appendText(view, text);
         QCOMPARE(rowTexts(view), rows);
         // Arriving one character at a time, as a slow line delivers it.
         view.clear();
         for (QChar c : text)
-            view.append(QStringView(&c, 1));
+            appendText(view, QStringView(&c, 1));
         QCOMPARE(rowTexts(view), rows);
     }
 
     void hexTextWrapsBetweenTokens()
     {
         ReceiveView &view = shownView(200, 160);
-        view.append(hexText(600));
+        appendText(view, hexText(600));
         static const QRegularExpression wholeTokens(u"^([0-9A-F]{2} )+$"_s);
         // Several widths, so that the character that overflows falls at the
         // start of a token for some and inside a token for others.
@@ -266,7 +275,7 @@ private slots:
     {
         ReceiveView &view = shownView(120, 160);
         const QString run(500, u'W');
-        view.append(u"ab "_s + run + u" cd"_s);
+        appendText(view, u"ab "_s + run + u" cd"_s);
         const QStringList rows = rowTexts(view);
         QVERIFY(rows.size() > 5);
         QCOMPARE(rows.first(), u"ab "_s); // the run starts on a row of its own
@@ -293,11 +302,11 @@ private slots:
         ReceiveView whole;
         whole.resize(view.size());
         whole.show();
-        whole.setText(text);
+        appendText(whole, text);
         QRandomGenerator random(7);
         for (qsizetype at = 0; at < text.size();) {
             const qsizetype n = std::min<qsizetype>(random.bounded(1, 60), text.size() - at);
-            view.append(QStringView(text).mid(at, n));
+            appendText(view, QStringView(text).mid(at, n));
             at += n;
         }
         QCOMPARE(view.text(), text);
@@ -310,7 +319,7 @@ private slots:
     void resizeRewrapsAndKeepsTopInView()
     {
         ReceiveView &view = shownView(300, 160);
-        view.append(hexText(3000));
+        appendText(view, hexText(3000));
         const int wideRows = view.rowCount();
         view.scrollToRow(40);
         const qsizetype topOffset = view.rowSpan(40).begin;
@@ -329,7 +338,7 @@ private slots:
         ReceiveView &view = shownView();
         QScrollBar *bar = view.verticalScrollBar();
         for (int i = 0; i < 40; ++i) {
-            view.append(hexText(37, i) + u"4"_s); // ends inside a token
+            appendText(view, hexText(37, i) + u"4"_s); // ends inside a token
             QCOMPARE(view.firstVisibleRow(), bar->maximum());
         }
         QVERIFY(bar->maximum() > 20);
@@ -353,7 +362,7 @@ private slots:
         QFETCH(int, topRow);
         QFETCH(bool, select);
         ReceiveView &view = shownView();
-        view.append(hexText(1500) + u"41 4"_s);
+        appendText(view, hexText(1500) + u"41 4"_s);
         QScrollBar *bar = view.verticalScrollBar();
         view.scrollToRow(topRow < 0 ? bar->maximum() : topRow);
         topRow = view.firstVisibleRow();
@@ -363,7 +372,7 @@ private slots:
         QSignalSpy selection(&view, &ReceiveView::selectionChanged);
 
         for (int i = 0; i < 20; ++i)
-            view.append(u"2 "_s + hexText(100) + u"4"_s);
+            appendText(view, u"2 "_s + hexText(100) + u"4"_s);
 
         QCOMPARE(view.firstVisibleRow(), topRow);
         QCOMPARE(bar->value(), topRow);
@@ -382,34 +391,34 @@ private slots:
     {
         ReceiveView &view = shownView();
         QScrollBar *bar = view.verticalScrollBar();
-        view.append(hexText(1500));
+        appendText(view, hexText(1500));
         QCOMPARE(view.firstVisibleRow(), bar->maximum());
         view.setFocus();
         QTest::keyClick(&view, Qt::Key_PageUp);
         const int readingAt = view.firstVisibleRow();
         QVERIFY(readingAt < bar->maximum());
-        view.append(hexText(300));
+        appendText(view, hexText(300));
         QCOMPARE(view.firstVisibleRow(), readingAt);
 
         QTest::keyClick(&view, Qt::Key_End);
-        view.append(hexText(300));
+        appendText(view, hexText(300));
         QCOMPARE(view.firstVisibleRow(), bar->maximum());
         QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount());
 
         // Letting go of a selection at the end follows again too.
         view.setSelection(10, 20);
-        view.append(hexText(300));
+        appendText(view, hexText(300));
         QVERIFY(view.firstVisibleRow() < bar->maximum());
         view.scrollToRow(bar->maximum());
         view.setSelection(20, 20);
-        view.append(hexText(300));
+        appendText(view, hexText(300));
         QCOMPARE(view.firstVisibleRow(), bar->maximum());
     }
 
     void selectionAndCopy()
     {
         ReceiveView &view = shownView();
-        view.append(u"AB 02 FC\r\nline two\r\n"_s);
+        appendText(view, u"AB 02 FC\r\nline two\r\n"_s);
         view.setSelection(7, 3);
         QCOMPARE(view.selectionStart(), 3);
         QCOMPARE(view.selectionEnd(), 7);
@@ -431,7 +440,7 @@ private slots:
     void selectionIsPainted()
     {
         ReceiveView &view = shownView();
-        view.append(hexText(200));
+        appendText(view, hexText(200));
         const QRgb highlight = view.palette().color(QPalette::Highlight).rgb();
         auto highlighted = [&] {
             const QImage image =
@@ -450,7 +459,7 @@ private slots:
     void mouseSelects()
     {
         ReceiveView &view = shownView(200, 160);
-        view.append(hexText(300));
+        appendText(view, hexText(300));
         QWidget *viewport = view.viewport();
         const QPoint start = view.characterRect(0).topLeft().toPoint() + QPoint(1, 2);
         const qsizetype target = view.rowSpan(2).begin + 3;
@@ -476,7 +485,7 @@ private slots:
     void contextMenuOffersEveryAction()
     {
         ReceiveView &view = shownView();
-        view.append(u"AB 02 FC "_s);
+        appendText(view, u"AB 02 FC "_s);
         const QPoint inside(20, 10);
         QContextMenuEvent atMouse(QContextMenuEvent::Mouse, inside,
                                   view.viewport()->mapToGlobal(inside));
@@ -511,7 +520,7 @@ private slots:
     void clearInTheMenuAsksTheOwner()
     {
         ReceiveView &view = shownView();
-        view.append(hexText(100));
+        appendText(view, hexText(100));
         QSignalSpy asked(&view, &ReceiveView::clearRequested);
         connect(&view, &ReceiveView::clearRequested, &view, &ReceiveView::clear);
         QStringList offered;
@@ -544,11 +553,13 @@ private slots:
         old.close();
 
         ReceiveView &view = shownView();
-        view.append(text);
+        appendText(view, text);
         int asked = 0;
-        view.setSaveFileChooser([&](QWidget *parent) {
+        view.setSaveFileChooser([&](QWidget *parent) -> std::optional<ReceiveView::SaveTarget> {
             ++asked;
-            return parent == &view ? path : QString();
+            if (parent != &view)
+                return std::nullopt;
+            return ReceiveView::SaveTarget{path, ReceiveView::SaveFormat::Text};
         });
         QStringList offered;
         answerContextMenu(u"Save As\u2026"_s, &offered);
@@ -580,8 +591,8 @@ private slots:
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.close();
         ReceiveView &view = shownView();
-        view.append(u"AB 02 FC "_s);
-        view.setSaveFileChooser([&](QWidget *) { return path; });
+        appendText(view, u"AB 02 FC "_s);
+        view.setSaveFileChooser([&](QWidget *) { return ReceiveView::SaveTarget{path}; });
 
         rfid::test::ModalAnswerer answerer;
         answerer.answerBoxes();
@@ -602,7 +613,7 @@ private slots:
     void typingChangesNothing()
     {
         ReceiveView &view = shownView();
-        view.append(u"AB 02\r\n"_s);
+        appendText(view, u"AB 02\r\n"_s);
         QGuiApplication::clipboard()->setText(u"pasted"_s);
         view.setFocus();
         view.setSelection(0, 2);
@@ -618,7 +629,7 @@ private slots:
     void keysScroll()
     {
         ReceiveView &view = shownView();
-        view.append(hexText(2000));
+        appendText(view, hexText(2000));
         QScrollBar *bar = view.verticalScrollBar();
         QVERIFY(bar->maximum() > 2 * bar->pageStep());
         QCOMPARE(view.firstVisibleRow(), bar->maximum()); // followed the text
@@ -654,7 +665,7 @@ private slots:
         QVERIFY(text);
         QCOMPARE(text->characterCount(), 0);
 
-        view.append(u"AB 02\r\nline two"_s);
+        appendText(view, u"AB 02\r\nline two"_s);
         QCOMPARE(text->characterCount(), 15);
         QCOMPARE(text->text(0, 15), view.text());
         QCOMPARE(iface->text(QAccessible::Value), view.text());

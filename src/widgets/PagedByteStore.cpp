@@ -1,0 +1,158 @@
+#include "widgets/PagedByteStore.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace rfid::widgets {
+
+namespace {
+
+// Pages are a sixteenth of the budget, so that the budget is kept to within
+// a page, and at most 1 MiB, so that reading one back for a paint is quick.
+qint64 pageSizeFor(qint64 budget)
+{
+    return std::clamp<qint64>(budget / 16, 64, 1024 * 1024);
+}
+
+QString systemReason(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace
+
+PagedByteStore::PagedByteStore(qint64 memoryBudget, QString tempDir)
+    : m_budget(std::max<qint64>(memoryBudget, 1)), m_pageSize(pageSizeFor(memoryBudget)),
+      m_tempDir(tempDir.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::TempLocation)
+                                  : std::move(tempDir))
+{
+}
+
+PagedByteStore::~PagedByteStore()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+void PagedByteStore::append(QByteArrayView bytes)
+{
+    while (!bytes.isEmpty()) {
+        if (m_pages.empty() || m_pages.back().size() == m_pageSize) {
+            m_pages.emplace_back();
+            m_pages.back().reserve(m_pageSize);
+        }
+        QByteArray &page = m_pages.back();
+        const qint64 n = std::min<qint64>(bytes.size(), m_pageSize - page.size());
+        page.append(bytes.first(n));
+        bytes = bytes.sliced(n);
+        m_size += n;
+        if (!m_failed && bytesInMemory() > m_budget && m_pages.size() > 1)
+            spillOldestPage();
+    }
+}
+
+void PagedByteStore::clear()
+{
+    m_pages.clear();
+    m_size = 0;
+    m_filePages = 0;
+    for (CachedPage &c : m_cache)
+        c = CachedPage();
+    // The file is kept for the next pages; its old content is never read again.
+    if (m_fd >= 0 && ::ftruncate(m_fd, 0) != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+}
+
+bool PagedByteStore::openFile()
+{
+    const QByteArray dir = QFile::encodeName(QDir::toNativeSeparators(m_tempDir));
+    // O_TMPFILE: a file with no name at all. Where the file system cannot do
+    // that, a named file removed at once.
+    m_fd = ::open(dir.constData(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (m_fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        QByteArray pattern = dir + "/rfidtool-receive-XXXXXX";
+        m_fd = ::mkstemp(pattern.data());
+        if (m_fd >= 0)
+            ::unlink(pattern.constData());
+    }
+    if (m_fd >= 0)
+        return true;
+    fail(QStringLiteral("The temporary file in %1 could not be made: %2.")
+             .arg(QDir::toNativeSeparators(m_tempDir), systemReason(errno)));
+    return false;
+}
+
+void PagedByteStore::spillOldestPage()
+{
+    if (m_fd < 0 && !openFile())
+        return;
+    const QByteArray &page = m_pages.front();
+    const off_t at = off_t(m_filePages * m_pageSize);
+    qint64 done = 0;
+    while (done < page.size()) {
+        const ssize_t n =
+            ::pwrite(m_fd, page.constData() + done, size_t(page.size() - done), at + off_t(done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            fail(QStringLiteral("The temporary file in %1 could not be written: %2.")
+                     .arg(QDir::toNativeSeparators(m_tempDir),
+                          systemReason(n < 0 ? errno : ENOSPC)));
+            return;
+        }
+        done += n;
+    }
+    m_pages.pop_front();
+    ++m_filePages;
+}
+
+void PagedByteStore::fail(const QString &reason)
+{
+    m_failed = true;
+    if (m_onFailure)
+        m_onFailure(reason);
+}
+
+QByteArrayView PagedByteStore::bytesAt(qint64 offset) const
+{
+    Q_ASSERT(offset >= 0 && offset < m_size);
+    const qint64 index = offset / m_pageSize;
+    const qint64 within = offset % m_pageSize;
+    if (index >= m_filePages)
+        return QByteArrayView(m_pages[size_t(index - m_filePages)]).sliced(within);
+    for (const CachedPage &c : m_cache) {
+        if (c.index == index)
+            return QByteArrayView(c.bytes).sliced(within);
+    }
+    CachedPage &c = m_cache[m_nextCache];
+    m_nextCache = (m_nextCache + 1) % m_cache.size();
+    c.index = index;
+    c.bytes.resize(m_pageSize);
+    qint64 done = 0;
+    while (done < m_pageSize) {
+        const ssize_t n = ::pread(m_fd, c.bytes.data() + done, size_t(m_pageSize - done),
+                                  off_t(index * m_pageSize + done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            // The page was written whole; a read that fails now (the disk
+            // went away) shows as zeros rather than ending the program.
+            qWarning("Receive Area: reading back page %lld failed: %s", index,
+                     std::strerror(n < 0 ? errno : EIO));
+            std::fill(c.bytes.begin() + done, c.bytes.end(), '\0');
+            c.index = -1;
+            break;
+        }
+        done += n;
+    }
+    return QByteArrayView(c.bytes).sliced(within);
+}
+
+} // namespace rfid::widgets
