@@ -34,7 +34,9 @@ constexpr int kMargin = 4;
 constexpr qint64 kBoundaryWindow = 4096;
 constexpr int kAutoScrollMs = 50;
 // The scroll bar's range while it moves in proportion.
-constexpr qint64 kBarRange = qint64(1) << 30;
+// Past this many rows the bar moves in proportion: a pixel of the bar is
+// thousands of rows by then, and the int range of QScrollBar stays far away.
+constexpr qint64 kBarRange = qint64(1) << 24;
 // A save shows its progress once it has taken this long.
 constexpr int kProgressAfterMs = 400;
 
@@ -253,7 +255,7 @@ void ReceiveView::scrollToRow(qint64 row)
         return;
     }
     m_movingBar = true;
-    bar->setValue(int(row * kBarRange / std::max<qint64>(1, maxTopRow())));
+    bar->setValue(int(double(row) / double(std::max<qint64>(1, maxTopRow())) * kBarRange));
     m_movingBar = false;
     if (row != m_topRow) {
         m_topRow = row;
@@ -265,7 +267,8 @@ void ReceiveView::barMoved(int value)
 {
     if (m_movingBar)
         return;
-    const qint64 row = m_barScaled ? qint64(value) * maxTopRow() / kBarRange : value;
+    const qint64 row =
+        m_barScaled ? qint64(double(value) / kBarRange * double(maxTopRow())) : value;
     if (row != m_topRow) {
         m_topRow = row;
         viewport()->update();
@@ -281,7 +284,7 @@ void ReceiveView::updateScrollRange()
     bar->setPageStep(visibleRows());
     m_barScaled = maxTop > kBarRange;
     bar->setRange(0, int(std::min(maxTop, kBarRange)));
-    bar->setValue(m_barScaled ? int(m_topRow * kBarRange / maxTop) : int(m_topRow));
+    bar->setValue(m_barScaled ? int(double(m_topRow) / double(maxTop) * kBarRange) : int(m_topRow));
     m_movingBar = false;
 }
 

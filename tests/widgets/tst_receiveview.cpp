@@ -1,5 +1,6 @@
 #include "Modal.h"
 #include "core/CodePage.h"
+#include "widgets/PagedByteStore.h"
 #include "widgets/ReceiveView.h"
 
 #include <QAccessible>
@@ -8,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QMenu>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -154,6 +156,52 @@ void pressMenuKey(QWidget *widget)
     QApplication::sendEvent(widget, &event);
 }
 
+// Bytes a day of receiving might hold, without holding them: the byte at
+// an offset is computed from it. Appended bytes are kept after them.
+class SyntheticStore : public rfid::widgets::ByteStore
+{
+public:
+    static constexpr qint64 kPage = 65536;
+
+    explicit SyntheticStore(qint64 size) : m_synthetic(size), m_pattern(kPage, Qt::Uninitialized)
+    {
+        for (qint64 i = 0; i < kPage; ++i)
+            m_pattern[i] = byteAt(i);
+    }
+    static char byteAt(qint64 offset) { return char((offset * 131 + offset / 7) & 0xFF); }
+
+    qint64 size() const override { return m_synthetic + m_tail.size(); }
+    void append(QByteArrayView bytes) override { m_tail += bytes; }
+    void clear() override
+    {
+        m_synthetic = 0;
+        m_tail.clear();
+    }
+    QByteArrayView bytesAt(qint64 offset) const override
+    {
+        if (offset >= m_synthetic)
+            return QByteArrayView(m_tail).sliced(offset - m_synthetic);
+        const qint64 within = offset % kPage;
+        return QByteArrayView(m_pattern).sliced(within,
+                                                std::min(kPage - within, m_synthetic - offset));
+    }
+
+private:
+    qint64 m_synthetic;
+    QByteArray m_pattern;
+    QByteArray m_tail;
+};
+
+// The hex text of SyntheticStore's bytes, characters [from, to).
+QString syntheticHex(qint64 from, qint64 to)
+{
+    QString out;
+    for (qint64 byte = from / 3; byte * 3 < to; ++byte)
+        out +=
+            QString::asprintf("%02X ", uchar(SyntheticStore::byteAt(byte % SyntheticStore::kPage)));
+    return out.mid(from % 3, to - from);
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -169,9 +217,11 @@ class TestReceiveView : public QObject
 private:
     std::unique_ptr<ReceiveView> m_view;
 
-    ReceiveView &shownView(int width = 240, int height = 160)
+    ReceiveView &shownView(int width = 240, int height = 160,
+                           std::unique_ptr<rfid::widgets::ByteStore> store = nullptr,
+                           ReceiveMode storedMode = ReceiveMode::Plain)
     {
-        m_view = std::make_unique<ReceiveView>();
+        m_view = std::make_unique<ReceiveView>(std::move(store), storedMode);
         m_view->resize(width, height);
         m_view->show();
         if (!QTest::qWaitForWindowExposed(m_view.get()))
@@ -649,6 +699,136 @@ private slots:
         QCOMPARE(bar->maximum(), view.rowCount() - bar->pageStep());
         QTest::keyClick(&view, Qt::Key_Home);
         QCOMPARE(view.firstVisibleRow(), 0);
+    }
+
+    void selectionAndCopyAcrossPages()
+    {
+        // A budget of 2 KiB: most of these bytes are in the temporary file.
+        ReceiveView &view =
+            shownView(240, 160, std::make_unique<rfid::widgets::PagedByteStore>(2048));
+        QString expected;
+        QByteArray bytes;
+        for (int i = 0; i < 6000; ++i)
+            bytes += char(i % 251 == 0 ? 0 : (i * 7) & 0xFF);
+        for (qsizetype at = 0; at < bytes.size(); at += 1000) {
+            const QByteArray piece = bytes.mid(at, 1000);
+            const bool hex = (at / 1000) % 2 == 0;
+            view.append(piece, hex ? ReceiveMode::Hex : ReceiveMode::Plain);
+            for (const char b : piece) {
+                if (hex)
+                    expected += QString::asprintf("%02X ", uchar(b));
+                else if (b != 0)
+                    expected += rfid::core::CodePage::toChar(uchar(b));
+            }
+        }
+        QCOMPARE(view.length(), expected.size());
+        view.setSelection(700, expected.size() - 900);
+        view.copy();
+        QCOMPARE(QGuiApplication::clipboard()->text(), expected.mid(700, expected.size() - 1600));
+        QCOMPARE(view.text(), expected);
+        const QString problem = rowsCoverText(view);
+        QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void saveAsWritesTheReceivedBytes()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"capture.bin"_s);
+        ReceiveView &view =
+            shownView(240, 160, std::make_unique<rfid::widgets::PagedByteStore>(2048));
+        QByteArray sent;
+        for (int i = 0; i < 9000; ++i)
+            sent += char(i % 5 == 0 ? 0 : i & 0xFF);
+        view.append(sent.first(4000), ReceiveMode::Plain);
+        view.append(sent.sliced(4000), ReceiveMode::Hex);
+        view.setSaveFileChooser([&](QWidget *) {
+            return ReceiveView::SaveTarget{path, ReceiveView::SaveFormat::Bytes};
+        });
+        view.saveAs();
+        QCOMPARE(fileBytes(path), sent);
+    }
+
+    // More than 2^31 characters (750 million bytes as hex text), from a store
+    // that computes them: scrolling, the scroll bar, selection, copy and the
+    // accessible text keep working, and every offset is right.
+    void textOverTwoBillionCharacters()
+    {
+        constexpr qint64 kBytes = 750'000'000;
+        ReceiveView &view =
+            shownView(316, 256, std::make_unique<SyntheticStore>(kBytes), ReceiveMode::Hex);
+        const qint64 n = view.length();
+        QCOMPARE(n, 3 * kBytes);
+        QVERIFY(n > std::numeric_limits<int>::max());
+        QScrollBar *bar = view.verticalScrollBar();
+        QVERIFY(view.rowCount() > 40'000'000);
+        QVERIFY(bar->maximum() < view.rowCount()); // the bar moves in proportion
+
+        // The middle, by the scroll bar, and the end, by the keyboard.
+        bar->setValue(bar->maximum() / 2);
+        const qint64 middle = view.firstVisibleRow();
+        QVERIFY(std::abs(middle - view.rowCount() / 2) < view.rowCount() / 1000);
+        const ReceiveView::RowSpan top = view.rowSpan(middle);
+        QCOMPARE(top.begin % 3, 0);
+        QCOMPARE(view.text(top.begin, top.end), syntheticHex(top.begin, top.end));
+        view.setFocus();
+        QTest::keyClick(&view, Qt::Key_End);
+        QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount());
+        QCOMPARE(bar->value(), bar->maximum());
+        QCOMPARE(view.rowSpan(view.rowCount() - 1).end, n);
+        QTest::keyClick(&view, Qt::Key_Up);
+        QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount() - 1);
+        QTest::keyClick(&view, Qt::Key_Down);
+        const QImage shot = view.viewport()->grab().toImage();
+        QVERIFY(!shot.isNull());
+
+        // A drag over the last rows selects what is under the mouse.
+        QWidget *viewport = view.viewport();
+        const qint64 from = view.rowSpan(view.rowCount() - 3).begin;
+        const QPoint start = view.characterRect(from).topLeft().toPoint() + QPoint(1, 2);
+        const QPoint end = view.characterRect(n - 6).topLeft().toPoint() + QPoint(1, 2);
+        QTest::mousePress(viewport, Qt::LeftButton, {}, start);
+        QTest::mouseMove(viewport, end);
+        QTest::mouseRelease(viewport, Qt::LeftButton, {}, end);
+        QCOMPARE(view.selectionStart(), from);
+        QCOMPARE(view.selectionEnd(), n - 6);
+        QCOMPARE(view.selectedText(), syntheticHex(from, n - 6));
+
+        // The accessible text is a window of INT_MAX characters around the caret.
+        QAccessibleInterface *iface = QAccessible::queryAccessibleInterface(&view);
+        QAccessibleTextInterface *text = iface->textInterface();
+        QCOMPARE(text->characterCount(), std::numeric_limits<int>::max());
+        const int caret = text->cursorPosition();
+        QCOMPARE(qint64(caret) + (n - std::numeric_limits<int>::max()), view.cursorPosition());
+        QCOMPARE(text->text(caret, caret + 6), view.text(n - 6, n));
+        int s = -1;
+        int e = -1;
+        QCOMPARE(text->textAtOffset(caret - 2, QAccessible::CharBoundary, &s, &e),
+                 syntheticHex(n - 8, n - 7));
+        QCOMPARE(std::pair(s, e), std::pair(caret - 2, caret - 1));
+        text->setSelection(0, caret - 3, caret - 1);
+        QCOMPARE(view.selectionStart(), n - 9);
+        QCOMPARE(view.selectionEnd(), n - 7);
+
+        // Select All works; copying 2.25 billion characters does not, and says why.
+        QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+        QCOMPARE(view.selectionEnd() - view.selectionStart(), n);
+        QGuiApplication::clipboard()->setText(u"before"_s);
+        rfid::test::ModalAnswerer answerer;
+        answerer.answerBoxes();
+        QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+        QCOMPARE(answerer.boxes().size(), 1);
+        const rfid::test::BoxSeen box = answerer.boxes().first();
+        QVERIFY2(box.text.contains(QLocale().toString(n)), qPrintable(box.text));
+        QVERIFY(box.buttons.contains(u"Save As\u2026"_s));
+        QCOMPARE(QGuiApplication::clipboard()->text(), u"before"_s);
+
+        // New bytes still land at the end.
+        view.setSelection(0, 0);
+        QTest::keyClick(&view, Qt::Key_End);
+        view.append(QByteArray("\xAB\x02\xFC"), ReceiveMode::Hex);
+        QCOMPARE(view.text(n, view.length()), u"AB 02 FC "_s);
+        QCOMPARE(view.firstVisibleRow() + bar->pageStep(), view.rowCount());
     }
 
     void accessibleText()
