@@ -1,7 +1,6 @@
 #include "FloodWriter.h"
 
 #include "BenchInfo.h"
-#include "core/CodePage.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -32,10 +31,10 @@ bool makeRaw(int fd)
 
 } // namespace
 
-std::uint64_t fnv1a(std::uint64_t hash, const char16_t *data, std::size_t size)
+std::uint64_t fnv1a(std::uint64_t hash, const char *data, std::size_t size)
 {
     for (std::size_t i = 0; i < size; ++i) {
-        hash ^= data[i];
+        hash ^= std::uint8_t(data[i]);
         hash *= 0x100000001b3ull;
     }
     return hash;
@@ -68,6 +67,12 @@ bool FloodWriter::open(QString *error)
 
 void FloodWriter::start(const Plan &plan)
 {
+    stop();
+    m_stop = false;
+    m_done = false;
+    m_written = 0;
+    m_sawPause = false;
+    m_mibDone.clear();
     m_plan = plan;
     m_thread = std::thread([this] { run(); });
 }
@@ -141,13 +146,11 @@ bool FloodWriter::writeAll(const char *data, int size)
     return true;
 }
 
-// Fills buffer with the next bytes and adds the characters the Receive Area
-// will show for them to the expected count and hash.
+// Fills buffer with the next bytes; counts the characters the Receive Area
+// will show for them and hashes the bytes it must hold.
 void FloodWriter::fill(char *buffer, int size)
 {
-    static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
-    std::vector<char16_t> shown;
-    shown.reserve(std::size_t(size) * 3);
+    std::int64_t zeros = 0;
     for (int i = 0; i < size; ++i) {
         m_random ^= m_random << 13;
         m_random ^= m_random >> 7;
@@ -168,16 +171,12 @@ void FloodWriter::fill(char *buffer, int size)
             break;
         }
         buffer[i] = char(b);
-        if (m_plan.hex) {
-            shown.push_back(kDigits[b >> 4]);
-            shown.push_back(kDigits[b & 15]);
-            shown.push_back(u' ');
-        } else if (b != 0) {
-            shown.push_back(core::CodePage::toChar(b).unicode());
-        }
+        zeros += b == 0;
     }
-    m_expectedChars += std::int64_t(shown.size());
-    m_expectedHash = fnv1a(m_expectedHash, shown.data(), shown.size());
+    // Hex text: two digits and a space a byte; plain text leaves out 00.
+    m_expectedChars += m_plan.hex ? 3 * std::int64_t(size) : size - zeros;
+    m_expectedBytes += size;
+    m_expectedHash = fnv1a(m_expectedHash, buffer, std::size_t(size));
 }
 
 } // namespace rfid::bench

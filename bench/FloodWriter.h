@@ -13,7 +13,8 @@ namespace rfid::bench {
 // to the master as fast as the reader on the slave takes them (flood), or a
 // fixed number every interval (paced, like a line at a given baud rate). While
 // it writes it works out what the Receive Area must then hold: the number of
-// characters and an FNV-1a hash of them.
+// characters and of bytes, and an FNV-1a hash of the bytes. It can be started
+// again on the same line; the counts and the hash go on.
 class FloodWriter
 {
 public:
@@ -49,6 +50,7 @@ public:
 
     // Valid once done().
     std::int64_t expectedChars() const { return m_expectedChars; }
+    std::int64_t expectedBytes() const { return m_expectedBytes; }
     std::uint64_t expectedHash() const { return m_expectedHash; }
     Clock::time_point firstWrite() const { return m_firstWrite; }
     // The end of the first wait of 20 ms or more for room in the line: the
@@ -77,6 +79,7 @@ private:
     bool m_sawPause = false;
     std::int64_t m_written = 0;
     std::int64_t m_expectedChars = 0;
+    std::int64_t m_expectedBytes = 0;
     std::uint64_t m_expectedHash = 0xcbf29ce484222325ull;
     Clock::time_point m_firstWrite;
     Clock::time_point m_firstTaken;
@@ -84,7 +87,7 @@ private:
     double m_threadCpu = 0;
 };
 
-// FNV-1a over UTF-16 code units, continuing from hash.
-std::uint64_t fnv1a(std::uint64_t hash, const char16_t *data, std::size_t size);
+// FNV-1a over bytes, continuing from hash.
+std::uint64_t fnv1a(std::uint64_t hash, const char *data, std::size_t size);
 
 } // namespace rfid::bench

@@ -12,7 +12,9 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -34,6 +36,8 @@ struct Options
     int pacedBytes = 1152; // 115200 baud, 10 bits a byte: 11,520 bytes/s
     int pacedIntervalMs = 100;
     bool plainAll = false;
+    int pacedAfter = 0; // seconds of 115200 baud after each flood, with the area full
+    bool save = true;
     QString run; // one run in this process: hex, plain or paced
 };
 
@@ -72,16 +76,77 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs, int pollMs)
     return ok;
 }
 
+// FNV-1a of the bytes the area holds, read back from its store (memory and
+// temporary file).
 std::uint64_t areaHash(const rfid::widgets::ReceiveView &area)
 {
-    constexpr qsizetype kPiece = 1 << 20;
+    const rfid::widgets::ByteStore &store = area.content().store();
     std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (qsizetype at = 0; at < area.length(); at += kPiece) {
-        const QString piece = area.text(at, at + kPiece);
-        hash = rfid::bench::fnv1a(hash, reinterpret_cast<const char16_t *>(piece.utf16()),
-                                  std::size_t(piece.size()));
+    for (qint64 at = 0; at < store.size();) {
+        const QByteArrayView piece = store.bytesAt(at);
+        hash = rfid::bench::fnv1a(hash, piece.data(), std::size_t(piece.size()));
+        at += piece.size();
     }
     return hash;
+}
+
+bool areaHolds(const rfid::widgets::ReceiveView &area, const FloodWriter &writer)
+{
+    return area.length() == writer.expectedChars() &&
+           area.content().byteCount() == writer.expectedBytes() &&
+           areaHash(area) == writer.expectedHash();
+}
+
+// Scrolls to row and paints the viewport at once; milliseconds.
+double jumpAndPaint(rfid::widgets::ReceiveView &area, qint64 row)
+{
+    QElapsedTimer clock;
+    clock.start();
+    area.scrollToRow(row);
+    area.viewport()->repaint();
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+// Save As of the whole area to a file next to the system's temporary files;
+// MB/s of the file written, or -1 if it failed. The file is removed after.
+double timedSave(rfid::widgets::ReceiveView &area, rfid::widgets::ReceiveView::SaveFormat format)
+{
+    const QString path = QDir::temp().filePath(
+        QStringLiteral("receive_flood-save.%1").arg(QCoreApplication::applicationPid()));
+    QElapsedTimer clock;
+    clock.start();
+    QString reason;
+    const bool saved = area.saveTo({path, format}, &reason);
+    const double seconds = double(clock.nsecsElapsed()) / 1e9;
+    const qint64 size = QFileInfo(path).size();
+    QFile::remove(path);
+    if (!saved) {
+        std::fprintf(stderr, "save failed: %s\n", qPrintable(reason));
+        return -1;
+    }
+    return double(size) / 1e6 / seconds;
+}
+
+// Process CPU (less the feeding thread) over a paced feed at 115200 baud in
+// hex mode, in percent of one core.
+double pacedCpuPercent(const Options &options, FloodWriter &writer, rfid::app::MainWindow &form)
+{
+    FloodWriter::Plan plan;
+    plan.hex = true;
+    plan.pacedBytes = options.pacedBytes;
+    plan.pacedIntervalMs = options.pacedIntervalMs;
+    plan.totalBytes =
+        std::int64_t(options.pacedBytes) * options.pacedAfter * 1000 / options.pacedIntervalMs;
+    form.receiveHexBox->setChecked(true);
+    const double cpuStart = rfid::bench::processCpuSeconds();
+    QElapsedTimer wall;
+    wall.start();
+    writer.start(plan);
+    runUntil([] { return false; }, options.pacedAfter * 1000 - 50, options.pacedAfter * 1000);
+    runUntil([&] { return writer.done() && form.receiveArea->length() >= writer.expectedChars(); },
+             5000, 10);
+    const double cpu = rfid::bench::processCpuSeconds() - cpuStart - writer.threadCpuSeconds();
+    return 100 * cpu / (double(wall.nsecsElapsed()) / 1e9);
 }
 
 // One flood or paced run in this process. Prints key/value lines.
@@ -143,7 +208,7 @@ int runOnce(const Options &options)
     auto allShown = [&] {
         if (!form.port().portOpen())
             return true; // lost: nothing more will come
-        if (!writer.done() || form.receiveArea->length() < writer.expectedChars())
+        if (!writer.done() || form.receiveArea->content().byteCount() < writer.expectedBytes())
             return false;
         end = FloodWriter::Clock::now();
         return true;
@@ -183,6 +248,14 @@ int runOnce(const Options &options)
         emitValue("writer_cpu_s", writer.threadCpuSeconds());
     } else {
         const auto &mib = writer.mibDone();
+        // The first and the last 100 MiB (a fifth of a shorter flood).
+        const std::size_t window =
+            std::max<std::size_t>(1, std::min<std::size_t>(100, mib.size() / 5));
+        if (mib.size() > 2 * window) {
+            emitValue("window_mib", double(window));
+            emitValue("first_window_ms", Ms(mib[window - 1] - writer.firstTaken()).count());
+            emitValue("last_window_ms", Ms(mib.back() - mib[mib.size() - 1 - window]).count());
+        }
         std::vector<double> perMib;
         for (std::size_t i = 1; i < mib.size(); ++i)
             perMib.push_back(Ms(mib[i] - mib[i - 1]).count());
@@ -195,16 +268,33 @@ int runOnce(const Options &options)
                   perMib.empty() ? 0 : *std::max_element(perMib.begin(), perMib.end()));
     }
 
-    QElapsedTimer copyClock;
-    copyClock.start();
-    form.receiveArea->selectAll();
-    form.receiveArea->copy();
-    const double copyMs = double(copyClock.nsecsElapsed()) / 1e6;
-    emitValue("select_copy_ms", copyMs);
-    emitValue("clipboard_chars", double(QGuiApplication::clipboard()->text().size()));
-    emitValue("hwm_after_copy_kb", double(rfid::bench::statusKb("VmHWM")));
-    const bool same = complete && boxes == 0 && chars == writer.expectedChars() &&
-                      areaHash(*form.receiveArea) == writer.expectedHash();
+    rfid::widgets::ReceiveView &area = *form.receiveArea;
+    bool same = complete && boxes == 0 && areaHolds(area, writer);
+    if (!paced) {
+        // From the top to the middle, then to the end: each a jump and a paint.
+        jumpAndPaint(area, 0);
+        emitValue("jump_middle_ms", jumpAndPaint(area, area.rowCount() / 2));
+        emitValue("jump_end_ms", jumpAndPaint(area, area.rowCount()));
+        emitValue("rows", double(area.rowCount()));
+        if (options.save) {
+            using Format = rfid::widgets::ReceiveView::SaveFormat;
+            emitValue("save_bytes_mbps", timedSave(area, Format::Bytes));
+            emitValue("save_text_mbps", timedSave(area, Format::Text));
+        }
+        if (chars <= rfid::widgets::ReceiveView::kCopyLimit) {
+            QElapsedTimer copyClock;
+            copyClock.start();
+            area.selectAll();
+            area.copy();
+            emitValue("select_copy_ms", double(copyClock.nsecsElapsed()) / 1e6);
+            area.setSelection(0, 0);
+        }
+        if (options.pacedAfter > 0) {
+            emitValue("paced_full_cpu_percent", pacedCpuPercent(options, writer, form));
+            same = same && boxes == 0 && areaHolds(area, writer);
+        }
+    }
+    emitValue("hwm_end_kb", double(rfid::bench::statusKb("VmHWM")));
     emitValue("verified", same ? 1 : 0);
     if (form.port().portOpen())
         form.openButton->click();
@@ -234,19 +324,70 @@ double mibPerSecond(const Values &v)
     return v.at(u"bytes"_qs) / kMiB / v.at(u"seconds"_qs);
 }
 
-// Per-character memory beyond the window's start-up base, from the peak.
-double bytesPerChar(const Values &v)
+double value(const Values &v, const char *key)
 {
-    return (v.at(u"hwm_kb"_qs) - v.at(u"base_rss_kb"_qs)) * 1024 / v.at(u"chars"_qs);
+    const auto it = v.find(QString::fromLatin1(key));
+    return it == v.end() ? -1 : it->second;
+}
+
+// The last window of the flood against the first, in time taken.
+double windowRatio(const Values &v)
+{
+    return value(v, "last_window_ms") / value(v, "first_window_ms");
+}
+
+void printRun(const QString &mode, int index, const Values &v)
+{
+    print(QStringLiteral("  %1 run %2: %3 MB/s (%4 MiB/s); first %5 MiB %6 s, last %5 MiB %7 s "
+                         "(%8x); median MiB %9 ms, slowest %10 ms\n")
+              .arg(mode)
+              .arg(index)
+              .arg(mibPerSecond(v) * kMiB / 1e6, 0, 'f', 1)
+              .arg(mibPerSecond(v), 0, 'f', 1)
+              .arg(value(v, "window_mib"), 0, 'f', 0)
+              .arg(value(v, "first_window_ms") / 1000, 0, 'f', 2)
+              .arg(value(v, "last_window_ms") / 1000, 0, 'f', 2)
+              .arg(windowRatio(v), 0, 'f', 2)
+              .arg(value(v, "median_mib_ms"), 0, 'f', 1)
+              .arg(value(v, "slowest_mib_ms"), 0, 'f', 1));
+    print(QStringLiteral("         memory: base %1 MB, peak (VmHWM) %2 MB, end %3 MB; "
+                         "jump + paint: middle %4 ms, end %5 ms (%6 rows)\n")
+              .arg(value(v, "base_rss_kb") / 1024, 0, 'f', 1)
+              .arg(value(v, "hwm_kb") / 1024, 0, 'f', 1)
+              .arg(value(v, "end_rss_kb") / 1024, 0, 'f', 1)
+              .arg(value(v, "jump_middle_ms"), 0, 'f', 1)
+              .arg(value(v, "jump_end_ms"), 0, 'f', 1)
+              .arg(value(v, "rows"), 0, 'f', 0));
+    QString extra;
+    if (v.count(u"save_bytes_mbps"_qs))
+        extra += QStringLiteral("Save As: bytes %1 MB/s, text %2 MB/s; ")
+                     .arg(value(v, "save_bytes_mbps"), 0, 'f', 0)
+                     .arg(value(v, "save_text_mbps"), 0, 'f', 0);
+    if (v.count(u"select_copy_ms"_qs))
+        extra +=
+            QStringLiteral("select-all + copy %1 ms; ").arg(value(v, "select_copy_ms"), 0, 'f', 0);
+    if (v.count(u"paced_full_cpu_percent"_qs))
+        extra += QStringLiteral("115200 baud with the area full: %1 % of a core; ")
+                     .arg(value(v, "paced_full_cpu_percent"), 0, 'f', 2);
+    print(QStringLiteral("         %1peak at the end %2 MB; area %3 chars, verified %4\n")
+              .arg(extra)
+              .arg(value(v, "hwm_end_kb") / 1024, 0, 'f', 1)
+              .arg(value(v, "chars"), 0, 'f', 0)
+              .arg(value(v, "verified") != 0 ? u"yes: length and hash of the stored bytes match"_qs
+                                             : u"NO: the area differs from what was sent"_qs));
 }
 
 bool reportFloods(const QString &mode, const Options &options)
 {
     std::vector<Values> runs;
     for (int i = 0; i < options.repeat; ++i) {
-        QStringList args{u"--run"_qs, mode, u"--mib"_qs, QString::number(options.mib)};
+        QStringList args{u"--run"_qs,         mode,
+                         u"--mib"_qs,         QString::number(options.mib),
+                         u"--paced-after"_qs, QString::number(options.pacedAfter)};
         if (options.plainAll)
             args << u"--plain-all"_qs;
+        if (!options.save)
+            args << u"--no-save"_qs;
         bool ok = false;
         const Values v = parseValues(rfid::bench::runSelf(args, &ok));
         if (!ok || !v.count(u"verified"_qs)) {
@@ -256,31 +397,7 @@ bool reportFloods(const QString &mode, const Options &options)
             return false;
         }
         runs.push_back(v);
-        print(QStringLiteral(
-                  "  %1 run %2: %3 MiB/s, first MiB %4 ms (%5 ms from the first byte "
-                  "written, %6 ms of it the reply wait), last MiB %7 ms, median MiB %8 ms, "
-                  "slowest %9 ms\n")
-                  .arg(mode)
-                  .arg(i + 1)
-                  .arg(mibPerSecond(v), 0, 'f', 1)
-                  .arg(v.at(u"first_mib_ms_from_taken"_qs), 0, 'f', 1)
-                  .arg(v.at(u"first_mib_ms_from_write"_qs), 0, 'f', 1)
-                  .arg(v.at(u"reply_wait_ms"_qs), 0, 'f', 0)
-                  .arg(v.at(u"last_mib_ms"_qs), 0, 'f', 1)
-                  .arg(v.at(u"median_mib_ms"_qs), 0, 'f', 1)
-                  .arg(v.at(u"slowest_mib_ms"_qs), 0, 'f', 1));
-        print(QStringLiteral("         memory: base %1 kB, peak (VmHWM) %2 kB, end %3 kB, "
-                             "%4 bytes/char beyond base; select-all + copy %5 ms, peak after copy "
-                             "%6 kB; area %7 chars, verified %8\n")
-                  .arg(v.at(u"base_rss_kb"_qs), 0, 'f', 0)
-                  .arg(v.at(u"hwm_kb"_qs), 0, 'f', 0)
-                  .arg(v.at(u"end_rss_kb"_qs), 0, 'f', 0)
-                  .arg(bytesPerChar(v), 0, 'f', 2)
-                  .arg(v.at(u"select_copy_ms"_qs), 0, 'f', 1)
-                  .arg(v.at(u"hwm_after_copy_kb"_qs), 0, 'f', 0)
-                  .arg(v.at(u"chars"_qs), 0, 'f', 0)
-                  .arg(v.at(u"verified"_qs) != 0 ? u"yes: length and hash match"_qs
-                                                 : u"NO: the area differs from what was sent"_qs));
+        printRun(mode, i + 1, v);
     }
     auto medianOf = [&](const std::function<double(const Values &)> &f) {
         std::vector<double> xs;
@@ -288,29 +405,29 @@ bool reportFloods(const QString &mode, const Options &options)
             xs.push_back(f(v));
         return rfid::bench::median(xs);
     };
-    const double rate = medianOf(mibPerSecond);
-    const double ratio = medianOf([](const Values &v) {
-        return v.at(u"last_mib_ms"_qs) / v.at(u"first_mib_ms_from_taken"_qs);
+    const double mbps = medianOf(mibPerSecond) * kMiB / 1e6;
+    const double ratio = medianOf(windowRatio);
+    const double peakMb = medianOf([](const Values &v) { return value(v, "hwm_kb") / 1024; });
+    const double jumpMs = medianOf([](const Values &v) {
+        return std::max(value(v, "jump_middle_ms"), value(v, "jump_end_ms"));
     });
-    const double perChar = medianOf(bytesPerChar);
-    const double copyMs = medianOf([](const Values &v) { return v.at(u"select_copy_ms"_qs); });
     bool verified = true;
     for (const Values &v : runs)
         verified = verified && v.at(u"verified"_qs) != 0;
-    print(QStringLiteral("%1, median of %2: %3 MiB/s (%4 MB/s; target >= 20 MB/s: %5); last/first "
-                         "MiB %6 (target <= 1.5: %7); %8 bytes/char beyond base (target < 4: %9); "
-                         "select-all + copy %10 ms (target < 1000: %11); content %12\n\n")
+    print(QStringLiteral("%1, median of %2: %3 MB/s (goal >= 40: %4); last/first %5 MiB %6x "
+                         "(goal <= 1.2: %7); peak %8 MB (goal < 200: %9); slower jump + paint "
+                         "%10 ms (goal < 50: %11); content %12\n\n")
               .arg(mode)
               .arg(runs.size())
-              .arg(rate, 0, 'f', 1)
-              .arg(rate * kMiB / 1e6, 0, 'f', 1)
-              .arg(verdict(rate * kMiB / 1e6 >= 20))
+              .arg(mbps, 0, 'f', 1)
+              .arg(verdict(mbps >= 40))
+              .arg(value(runs.front(), "window_mib"), 0, 'f', 0)
               .arg(ratio, 0, 'f', 2)
-              .arg(verdict(ratio <= 1.5))
-              .arg(perChar, 0, 'f', 2)
-              .arg(verdict(perChar < 4))
-              .arg(copyMs, 0, 'f', 0)
-              .arg(verdict(copyMs < 1000))
+              .arg(verdict(ratio <= 1.2))
+              .arg(peakMb, 0, 'f', 1)
+              .arg(verdict(peakMb < 200))
+              .arg(jumpMs, 0, 'f', 1)
+              .arg(verdict(jumpMs < 50))
               .arg(verified ? u"verified in every run"_qs : u"NOT VERIFIED"_qs));
     return verified;
 }
@@ -365,14 +482,21 @@ Options parseOptions(const QCoreApplication &app)
     const QCommandLineOption modes(u"modes"_qs,
                                    u"Comma-separated: hex, plain, paced (default all three)."_qs,
                                    u"LIST"_qs, u"hex,plain,paced"_qs);
+    const QCommandLineOption pacedAfter(
+        u"paced-after"_qs,
+        u"After each flood, S seconds at 115200 baud with the area full (default 0: none)."_qs,
+        u"S"_qs, u"0"_qs);
+    const QCommandLineOption noSave(u"no-save"_qs, u"Skip the timed Save As after a flood."_qs);
     const QCommandLineOption run(u"run"_qs, u"Internal: one run in this process."_qs, u"MODE"_qs);
-    parser.addOptions({mib, repeat, pacedSeconds, plainAll, modes, run});
+    parser.addOptions({mib, repeat, pacedSeconds, plainAll, modes, pacedAfter, noSave, run});
     parser.process(app);
     Options options;
     options.mib = std::max(2, parser.value(mib).toInt());
     options.repeat = std::max(1, parser.value(repeat).toInt());
     options.pacedSeconds = std::max(1, parser.value(pacedSeconds).toInt());
     options.plainAll = parser.isSet(plainAll);
+    options.pacedAfter = std::max(0, parser.value(pacedAfter).toInt());
+    options.save = !parser.isSet(noSave);
     options.run = parser.value(run);
     if (options.run.isEmpty())
         options.run = u"parent:"_qs + parser.value(modes);

@@ -45,7 +45,7 @@ constexpr int kProgressAfterMs = 400;
 ReceiveView::ReceiveView(QWidget *parent) : ReceiveView(nullptr, ReceiveMode::Plain, parent) {}
 
 ReceiveView::ReceiveView(std::unique_ptr<ByteStore> store, ReceiveMode storedMode, QWidget *parent)
-    : QAbstractScrollArea(parent), m_text(store ? std::move(store) : defaultStore(this), storedMode)
+    : QAbstractScrollArea(parent), m_text(withFailureBox(std::move(store), this), storedMode)
 {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -62,10 +62,13 @@ ReceiveView::ReceiveView(std::unique_ptr<ByteStore> store, ReceiveMode storedMod
 
 ReceiveView::~ReceiveView() = default;
 
-std::unique_ptr<ByteStore> ReceiveView::defaultStore(ReceiveView *view)
+std::unique_ptr<ByteStore> ReceiveView::withFailureBox(std::unique_ptr<ByteStore> store,
+                                                       ReceiveView *view)
 {
-    auto store = std::make_unique<PagedByteStore>();
-    store->setFailureHandler([view](const QString &reason) { view->showStoreFailure(reason); });
+    if (!store)
+        store = std::make_unique<PagedByteStore>();
+    if (auto *paged = dynamic_cast<PagedByteStore *>(store.get()))
+        paged->setFailureHandler([view](const QString &reason) { view->showStoreFailure(reason); });
     return store;
 }
 

@@ -41,8 +41,9 @@ public:
     static constexpr qint64 kCopyLimit = 64 * 1024 * 1024;
 
     explicit ReceiveView(QWidget *parent = nullptr);
-    // Over a store of the caller's (a test's large one), holding bytes
-    // received in storedMode already.
+    // Over a store of the caller's (a smaller budget, a test's large one),
+    // holding bytes received in storedMode already. A PagedByteStore's
+    // failure to use its temporary file is shown by the view.
     ReceiveView(std::unique_ptr<ByteStore> store, ReceiveMode storedMode,
                 QWidget *parent = nullptr);
     ~ReceiveView() override;
@@ -128,7 +129,10 @@ protected:
 
 private:
     static std::optional<SaveTarget> askSaveFile(QWidget *parent);
-    static std::unique_ptr<ByteStore> defaultStore(ReceiveView *view);
+    // A PagedByteStore (the default one) when none is given; its failure to
+    // use the temporary file is shown in a box.
+    static std::unique_ptr<ByteStore> withFailureBox(std::unique_ptr<ByteStore> store,
+                                                     ReceiveView *view);
     void setUp();
     void showStoreFailure(const QString &reason);
     void refuseCopy(qint64 length);

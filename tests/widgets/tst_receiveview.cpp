@@ -11,6 +11,7 @@
 #include <QFontMetricsF>
 #include <QLocale>
 #include <QMenu>
+#include <QMessageBox>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
@@ -728,6 +729,34 @@ private slots:
         QCOMPARE(view.text(), expected);
         const QString problem = rowsCoverText(view);
         QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    }
+
+    void temporaryFileFailureIsSaidOnceAndLosesNothing()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString missing = dir.filePath(u"missing"_s);
+        ReceiveView &view =
+            shownView(240, 160, std::make_unique<rfid::widgets::PagedByteStore>(2048, missing));
+        QByteArray sent;
+        for (int i = 0; i < 40; ++i) {
+            const QByteArray piece(500, char(i));
+            view.append(piece, ReceiveMode::Hex);
+            sent += piece;
+        }
+        QList<QMessageBox *> boxes;
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (auto *box = qobject_cast<QMessageBox *>(w); box && box->isVisible())
+                boxes << box;
+        }
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first()->windowTitle(), u"Error"_s);
+        QVERIFY2(boxes.first()->informativeText().contains(missing),
+                 qPrintable(boxes.first()->informativeText()));
+        boxes.first()->accept();
+        QCOMPARE(view.length(), 3 * sent.size());
+        QCOMPARE(view.text(view.length() - 6, view.length()), u"27 27 "_s);
+        QCOMPARE(view.text(0, 6), u"00 00 "_s);
     }
 
     void saveAsWritesTheReceivedBytes()
