@@ -205,7 +205,13 @@ int runOnce(const Options &options)
     wall.start();
     writer.start(plan);
     FloodWriter::Clock::time_point end;
+    // CPU time of this (the window's) thread when each whole MiB was stored:
+    // the cost of a MiB whatever else the machine is doing.
+    std::vector<double> cpuAtMib{rfid::bench::threadCpuSeconds()};
     auto allShown = [&] {
+        const qint64 stored = form.receiveArea->content().byteCount();
+        while (!paced && stored >= qint64(cpuAtMib.size()) * kMiB)
+            cpuAtMib.push_back(rfid::bench::threadCpuSeconds());
         if (!form.port().portOpen())
             return true; // lost: nothing more will come
         if (!writer.done() || form.receiveArea->content().byteCount() < writer.expectedBytes())
@@ -255,6 +261,12 @@ int runOnce(const Options &options)
             emitValue("window_mib", double(window));
             emitValue("first_window_ms", Ms(mib[window - 1] - writer.firstTaken()).count());
             emitValue("last_window_ms", Ms(mib.back() - mib[mib.size() - 1 - window]).count());
+        }
+        if (cpuAtMib.size() > 2 * window + 1) {
+            const std::size_t last = cpuAtMib.size() - 1;
+            emitValue("first_window_cpu_s", cpuAtMib[window] - cpuAtMib[0]);
+            emitValue("last_window_cpu_s", cpuAtMib[last] - cpuAtMib[last - window]);
+            emitValue("flood_cpu_s", cpuAtMib[last] - cpuAtMib[0]);
         }
         std::vector<double> perMib;
         for (std::size_t i = 1; i < mib.size(); ++i)
@@ -350,6 +362,14 @@ void printRun(const QString &mode, int index, const Values &v)
               .arg(windowRatio(v), 0, 'f', 2)
               .arg(value(v, "median_mib_ms"), 0, 'f', 1)
               .arg(value(v, "slowest_mib_ms"), 0, 'f', 1));
+    print(QStringLiteral("         the window's thread: %1 s of CPU for the flood (%2 MB per CPU "
+                         "second); first %3 MiB %4 s, last %3 MiB %5 s (%6x)\n")
+              .arg(value(v, "flood_cpu_s"), 0, 'f', 2)
+              .arg(value(v, "bytes") / 1e6 / value(v, "flood_cpu_s"), 0, 'f', 1)
+              .arg(value(v, "window_mib"), 0, 'f', 0)
+              .arg(value(v, "first_window_cpu_s"), 0, 'f', 2)
+              .arg(value(v, "last_window_cpu_s"), 0, 'f', 2)
+              .arg(value(v, "last_window_cpu_s") / value(v, "first_window_cpu_s"), 0, 'f', 2));
     print(QStringLiteral("         memory: base %1 MB, peak (VmHWM) %2 MB, end %3 MB; "
                          "jump + paint: middle %4 ms, end %5 ms (%6 rows)\n")
               .arg(value(v, "base_rss_kb") / 1024, 0, 'f', 1)
@@ -407,6 +427,11 @@ bool reportFloods(const QString &mode, const Options &options)
     };
     const double mbps = medianOf(mibPerSecond) * kMiB / 1e6;
     const double ratio = medianOf(windowRatio);
+    const double cpuRatio = medianOf([](const Values &v) {
+        return value(v, "last_window_cpu_s") / value(v, "first_window_cpu_s");
+    });
+    const double cpuMbps =
+        medianOf([](const Values &v) { return value(v, "bytes") / 1e6 / value(v, "flood_cpu_s"); });
     const double peakMb = medianOf([](const Values &v) { return value(v, "hwm_kb") / 1024; });
     const double jumpMs = medianOf([](const Values &v) {
         return std::max(value(v, "jump_middle_ms"), value(v, "jump_end_ms"));
@@ -416,7 +441,9 @@ bool reportFloods(const QString &mode, const Options &options)
         verified = verified && v.at(u"verified"_qs) != 0;
     print(QStringLiteral("%1, median of %2: %3 MB/s (goal >= 40: %4); last/first %5 MiB %6x "
                          "(goal <= 1.2: %7); peak %8 MB (goal < 200: %9); slower jump + paint "
-                         "%10 ms (goal < 50: %11); content %12\n\n")
+                         "%10 ms (goal < 50: %11); content %12\n"
+                         "    in CPU of the window's thread: %13 MB per CPU second; last/first "
+                         "%5 MiB %14x\n\n")
               .arg(mode)
               .arg(runs.size())
               .arg(mbps, 0, 'f', 1)
@@ -428,7 +455,9 @@ bool reportFloods(const QString &mode, const Options &options)
               .arg(verdict(peakMb < 200))
               .arg(jumpMs, 0, 'f', 1)
               .arg(verdict(jumpMs < 50))
-              .arg(verified ? u"verified in every run"_qs : u"NOT VERIFIED"_qs));
+              .arg(verified ? u"verified in every run"_qs : u"NOT VERIFIED"_qs)
+              .arg(cpuMbps, 0, 'f', 1)
+              .arg(cpuRatio, 0, 'f', 2));
     return verified;
 }
 
