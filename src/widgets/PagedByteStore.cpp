@@ -1,6 +1,7 @@
 #include "widgets/PagedByteStore.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cerrno>

@@ -1,22 +1,19 @@
 #include "widgets/ReceiveView.h"
 
 #include "widgets/PagedByteStore.h"
+#include "widgets/ReceiveSave.h"
 #include "widgets/ReceiveViewAccessible.h"
 
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
-#include <QDir>
-#include <QFileDialog>
 #include <QKeyEvent>
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
-#include <QProgressDialog>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QTextLayout>
 #include <algorithm>
@@ -37,8 +34,6 @@ constexpr int kAutoScrollMs = 50;
 // Past this many rows the bar moves in proportion: a pixel of the bar is
 // thousands of rows by then, and the int range of QScrollBar stays far away.
 constexpr qint64 kBarRange = qint64(1) << 24;
-// A save shows its progress once it has taken this long.
-constexpr int kProgressAfterMs = 400;
 
 } // namespace
 
@@ -575,69 +570,20 @@ void ReceiveView::setSaveFileChooser(SaveFileChooser chooser)
     m_chooseSaveFile = std::move(chooser);
 }
 
-std::optional<ReceiveView::SaveTarget> ReceiveView::askSaveFile(QWidget *parent)
-{
-    const QString text = tr("Text as shown (*.txt)");
-    const QString bytes = tr("Received bytes (*.bin)");
-    QString chosen = text;
-    const QString path = QFileDialog::getSaveFileName(parent, tr("Save Receive Area"), QString(),
-                                                      text + QStringLiteral(";;") + bytes, &chosen);
-    if (path.isEmpty())
-        return std::nullopt;
-    return SaveTarget{path, chosen == bytes ? SaveFormat::Bytes : SaveFormat::Text};
-}
-
 void ReceiveView::saveAs()
 {
     const std::optional<SaveTarget> target =
-        m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile(this);
+        m_chooseSaveFile ? m_chooseSaveFile(this) : ReceiveSave::ask(this);
     if (!target || target->path.isEmpty())
         return;
     QString reason;
-    if (saveTo(*target, &reason) || reason.isEmpty())
-        return;
-    QMessageBox box(
-        QMessageBox::NoIcon, tr("Error"),
-        tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(target->path)),
-        QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setInformativeText(tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
-    box.setAccessibleName(box.windowTitle());
-    box.exec();
+    if (!saveTo(*target, &reason) && !reason.isEmpty())
+        ReceiveSave::reportFailure(this, target->path, reason);
 }
 
 bool ReceiveView::saveTo(const SaveTarget &target, QString *reason)
 {
-    reason->clear();
-    const bool bytes = target.format == SaveFormat::Bytes;
-    // What the area holds now; bytes that arrive while the save runs are not in it.
-    const qint64 total = bytes ? m_text.byteCount() : m_text.size();
-    QSaveFile file(target.path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        *reason = file.errorString();
-        return false;
-    }
-    QProgressDialog progress(
-        tr("Saving the Receive Area to %1").arg(QDir::toNativeSeparators(target.path)),
-        tr("Cancel"), 0, 1000, this);
-    progress.setWindowTitle(tr("Save As"));
-    progress.setWindowModality(Qt::WindowModal);
-    progress.setMinimumDuration(kProgressAfterMs);
-    progress.setAutoReset(false);
-    progress.setValue(0);
-    const auto step = [&](qint64 done) {
-        progress.setValue(int(done * 1000 / std::max<qint64>(1, total)));
-        return !progress.wasCanceled();
-    };
-    const bool written =
-        bytes ? m_text.writeBytes(file, 0, total, step) : m_text.writeText(file, 0, total, step);
-    if (!written || !file.commit()) {
-        if (!progress.wasCanceled())
-            *reason = file.errorString();
-        file.cancelWriting();
-        return false;
-    }
-    return true;
+    return ReceiveSave::write(this, m_text, target, reason);
 }
 
 } // namespace rfid::widgets

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/ReceiveSave.h"
 #include "widgets/ReceiveText.h"
 #include "widgets/TextWrapper.h"
 
@@ -82,25 +83,16 @@ public:
     // True while appended text scrolls into view.
     bool isFollowingEnd() const;
 
-    // Save As writes the text as shown or the bytes as received.
-    enum class SaveFormat { Text, Bytes };
-    struct SaveTarget
-    {
-        QString path;
-        SaveFormat format = SaveFormat::Text;
-    };
+    // Save As writes the text as shown or the bytes as received (ReceiveSave).
+    using SaveFormat = ReceiveSave::Format;
+    using SaveTarget = ReceiveSave::Target;
     // Where and how to save, or nothing to cancel. By default a file dialog;
     // tests put their own answer here.
     using SaveFileChooser = std::function<std::optional<SaveTarget>(QWidget *parent)>;
     void setSaveFileChooser(SaveFileChooser chooser);
     // Asks for a file, saves to it, and says so in a box if that fails.
     void saveAs();
-    // Text: one byte a character (Windows-1252, so hex text stays hex text
-    // and plain text gives back the bytes received, less the 00 bytes).
-    // Bytes: every byte received, 00 included. The file is replaced only once
-    // all of it is written; a progress dialog that can cancel shows when it
-    // takes more than a moment. False, with the system's reason (empty if
-    // cancelled), if the file was not written.
+    // Writes everything the area holds now (ReceiveSave::write).
     bool saveTo(const SaveTarget &target, QString *reason);
 
     // Viewport coordinates; for hit tests and screen readers.
@@ -128,7 +120,6 @@ protected:
     bool event(QEvent *event) override;
 
 private:
-    static std::optional<SaveTarget> askSaveFile(QWidget *parent);
     // A PagedByteStore (the default one) when none is given; its failure to
     // use the temporary file is shown in a box.
     static std::unique_ptr<ByteStore> withFailureBox(std::unique_ptr<ByteStore> store,
