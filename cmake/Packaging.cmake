@@ -40,5 +40,26 @@ else()
 endif()
 list(JOIN rfidtool_deb_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
 
+# What Debian wants in /usr/share/doc/<package>: the copyright file, and the
+# package's changelog compressed (gzip -9n, reproducible).
+include(GNUInstallDirs)
+find_program(RFIDTOOL_GZIP gzip REQUIRED)
+set(rfidtool_debian_dir ${CMAKE_SOURCE_DIR}/data/debian)
+file(STRINGS ${rfidtool_debian_dir}/changelog rfidtool_changelog_top LIMIT_COUNT 1)
+set(rfidtool_deb_version ${PROJECT_VERSION}-${CPACK_DEBIAN_PACKAGE_RELEASE})
+if(NOT rfidtool_changelog_top MATCHES "^rfidtool \\(${rfidtool_deb_version}\\) ")
+  message(FATAL_ERROR "data/debian/changelog starts with \"${rfidtool_changelog_top}\"; "
+                      "the package is ${rfidtool_deb_version}: add an entry for it at the top")
+endif()
+set(rfidtool_changelog_gz ${CMAKE_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(
+  OUTPUT ${rfidtool_changelog_gz}
+  COMMAND ${RFIDTOOL_GZIP} -9n -c ${rfidtool_debian_dir}/changelog > ${rfidtool_changelog_gz}
+  DEPENDS ${rfidtool_debian_dir}/changelog
+  VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${rfidtool_changelog_gz})
+install(FILES ${rfidtool_debian_dir}/copyright ${rfidtool_changelog_gz}
+        DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
 set(CPACK_GENERATOR DEB)
 include(CPack)
