@@ -1,6 +1,7 @@
 # `cpack -G DEB` in a build directory makes rfidtool_<version>-1_<arch>.deb
-# from the install rules: the three programs, the manual page, the desktop
-# entry, icon and AppStream metadata, installed under /usr.
+# from the install rules: the three programs, their manual pages, the desktop
+# entry, icon and AppStream metadata, and Debian's copyright and changelog,
+# installed under /usr.
 set(CPACK_PACKAGE_NAME rfidtool)
 set(CPACK_PACKAGE_VENDOR Korvantis)
 set(CPACK_PACKAGE_CONTACT ${RFIDTOOL_SUPPORT_EMAIL})
