@@ -24,9 +24,10 @@ configure: $(BUILD)/build.ninja
 build: deps configure
 	cmake --build --preset $(PRESET)
 
-# Starts the simulated module on a pseudo-terminal, maps COM3 to it and runs the tool.
+# Starts the simulated module on a pseudo-terminal, maps COM3 to it and runs the
+# tool, with ARGS as its options (make run ARGS="--open").
 run: build
-	@scripts/run-with-sim $(BUILD)
+	@scripts/run-with-sim $(BUILD) -- $(ARGS)
 
 test: build
 	ctest --preset $(PRESET)

@@ -6,6 +6,7 @@
 #include "core/HexText.h"
 #include "core/TextError.h"
 #include "serial/PortError.h"
+#include "serial/PortNames.h"
 #include "widgets/HexEntry.h"
 #include "widgets/ReceiveView.h"
 #include "windows/CardTypeWindow.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace rfid::app {
 namespace {
@@ -35,11 +37,20 @@ namespace {
 const QColor kRed(0xFF, 0, 0);
 const QColor kBlack(0, 0, 0);
 
+// COM1 to COM15 are the list's first items (index 0 to 14); the system's
+// devices follow, each carrying its path in this role.
+constexpr int kComItems = 15;
+constexpr int kDevicePathRole = Qt::UserRole;
+
 } // namespace
 
-MainWindow::MainWindow(serial::SerialComponent::Resolver resolver, QWidget *parent)
-    : QWidget(parent), m_port(new serial::SerialComponent(this, std::move(resolver)))
+MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
+                       serial::PortEnumerator enumerator, QWidget *parent)
+    : QWidget(parent), m_port(new serial::SerialComponent(this, std::move(resolver))),
+      m_enumerator(std::move(enumerator))
 {
+    if (!m_enumerator)
+        m_enumerator = [] { return serial::systemPorts(); };
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(
         QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
@@ -91,12 +102,15 @@ void MainWindow::buildPortSetting()
     portList = new PickList(portSettingFrame);
     portList->setObjectName(QStringLiteral("Combo1"));
     portList->setAccessibleName(QStringLiteral("Port"));
-    for (int n = 1; n <= 15; ++n) {
+    for (int n = 1; n <= kComItems; ++n) {
         portList->addItem(QStringLiteral("COM%1").arg(n));
         portList->setItemData(n - 1, m_port->deviceNameOf(n), Qt::ToolTipRole);
     }
+    listSystemPorts();
     portList->setGeometry(10, 26, 80, 26);
     connect(portList, &PickList::picked, this, &MainWindow::portChoice);
+    // Adapters come and go while the program runs: list what is there now.
+    connect(portList, &PickList::aboutToShowList, this, &MainWindow::listSystemPorts);
     // On Linux a drop-down list is named by its current item; its typing
     // field is where the reader says what the list is for.
     portList->lineEdit()->setAccessibleName(portList->accessibleName());
@@ -104,8 +118,8 @@ void MainWindow::buildPortSetting()
     baudList = new PickList(portSettingFrame);
     baudList->setObjectName(QStringLiteral("Combo2"));
     baudList->setAccessibleName(QStringLiteral("Baud rate"));
-    baudList->addItems({QStringLiteral("1200"), QStringLiteral("2400"), QStringLiteral("4800"),
-                        QStringLiteral("9600"), QStringLiteral("38400"), QStringLiteral("115200")});
+    for (int rate : kListedRates)
+        baudList->addItem(QString::number(rate));
     baudList->setCurrentIndex(-1);
     baudList->setEditText(QStringLiteral("9600"));
     baudList->setGeometry(96, 26, 80, 26);
@@ -217,6 +231,32 @@ void MainWindow::showEvent(QShowEvent *event)
     }
 }
 
+void MainWindow::listSystemPorts()
+{
+    // Rebuilding the items must not change what the list shows or what the
+    // port will open: keep the shown text, and the current item if it is
+    // still there.
+    const int current = portList->currentIndex();
+    const QString currentPath = portList->itemData(current, kDevicePathRole).toString();
+    const QString shown = portList->currentText();
+    while (portList->count() > kComItems)
+        portList->removeItem(portList->count() - 1);
+
+    const QList<serial::SystemPort> ports =
+        serial::portsBeyondCom(m_enumerator(), [this](int n) { return m_port->deviceNameOf(n); });
+    int again = current < kComItems ? current : -1;
+    for (const serial::SystemPort &port : ports) {
+        const int index = portList->count();
+        portList->addItem(port.name);
+        portList->setItemData(index, port.path, kDevicePathRole);
+        portList->setItemData(index, serial::describePort(port), Qt::ToolTipRole);
+        if (!currentPath.isEmpty() && port.path == currentPath)
+            again = index;
+    }
+    portList->setCurrentIndex(again);
+    portList->setEditText(shown);
+}
+
 void MainWindow::portChoice(int index)
 {
     if (m_port->portOpen()) {
@@ -224,7 +264,63 @@ void MainWindow::portChoice(int index)
                              QStringLiteral("Error"));
         return;
     }
-    m_port->setCommPort(index + 1);
+    if (index < kComItems)
+        m_port->setCommPort(index + 1);
+    else
+        m_port->setDevicePath(portList->itemData(index, kDevicePathRole).toString());
+}
+
+void MainWindow::choosePort(const QString &name)
+{
+    // A device that is one of COM1 to COM15 is chosen as that item, as the
+    // list shows it only there.
+    const QString path = serial::devicePathOf(name);
+    int n = serial::comItemNumber(name);
+    if (n == 0)
+        n = serial::comNumberOfDevice(path, [this](int k) { return m_port->deviceNameOf(k); });
+    if (n != 0) {
+        portList->setCurrentIndex(n - 1);
+        portChoice(n - 1);
+        return;
+    }
+    // A system item by the name the list shows, or by its device.
+    const QString device = serial::canonicalDevice(path);
+    for (int index = kComItems; index < portList->count(); ++index) {
+        const QString itemPath = portList->itemData(index, kDevicePathRole).toString();
+        if (portList->itemText(index) == name || serial::canonicalDevice(itemPath) == device) {
+            portList->setCurrentIndex(index);
+            portChoice(index);
+            return;
+        }
+    }
+    // Not present now (or a path no enumeration lists, such as a pty): shown
+    // as given, opened by its path.
+    portList->setCurrentIndex(-1);
+    portList->setEditText(name);
+    m_port->setDevicePath(path);
+}
+
+void MainWindow::start(const StartOptions &options)
+{
+    if (!options.port.isEmpty())
+        choosePort(options.port);
+    if (options.baudRate != 0) {
+        const int index = baudList->findText(QString::number(options.baudRate));
+        baudList->setCurrentIndex(index);
+        baudChoice(index);
+    }
+    show();
+    if (options.open)
+        QTimer::singleShot(0, this, &MainWindow::openOrClose);
+}
+
+QString MainWindow::lostDeviceText() const
+{
+    if (m_port->devicePath().isEmpty())
+        return QStringLiteral("The device of COM%1 has gone away; the port is closed.")
+            .arg(m_port->commPort());
+    return QStringLiteral("The device %1 has gone away; the port is closed.")
+        .arg(m_port->devicePath());
 }
 
 void MainWindow::baudChoice(int index)
@@ -346,10 +442,7 @@ void MainWindow::deviceLost(const QString &device, const QString &reason)
     showPortState(false);
     m_dispatcher->abandon();
     windows::showMessage(
-        this,
-        QStringLiteral("The device of COM%1 has gone away; the port is closed.")
-            .arg(m_port->commPort()),
-        QStringLiteral("COM ERROR"),
+        this, lostDeviceText(), QStringLiteral("COM ERROR"),
         QStringLiteral("Device: %1\nReason: %2\nReconnect it and open the port again.")
             .arg(device, reason));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "StartOptions.h"
 #include "core/Function.h"
 #include "serial/SerialComponent.h"
+#include "serial/SystemPorts.h"
 #include "windows/FunctionDispatcher.h"
 #include "windows/Host.h"
 
@@ -36,8 +38,17 @@ class MainWindow : public QWidget, public windows::Host
     Q_OBJECT
 
 public:
-    explicit MainWindow(serial::SerialComponent::Resolver resolver = {}, QWidget *parent = nullptr);
+    // resolver maps COMn to its device (by default RFIDTOOL_COMn or
+    // /dev/ttyS<n-1>); enumerator lists the system's serial devices for the
+    // port list (by default serial::systemPorts()).
+    explicit MainWindow(serial::SerialComponent::Resolver resolver = {},
+                        serial::PortEnumerator enumerator = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
+
+    // Applies the command line's port and rate as picks from the lists, shows
+    // the window and, for --open, opens the port once the event loop runs (a
+    // failure shows the usual COM ERROR box).
+    void start(const StartOptions &options);
 
     void sendHex(const QString &text) override;
     void emptyInputBuffer() override;
@@ -93,7 +104,11 @@ private:
     void buildSendArea();
     void load();
 
+    void listSystemPorts();
     void portChoice(int index);
+    void choosePort(const QString &name);
+    // Names the port number, or the device path of a system item or --port.
+    QString lostDeviceText() const;
     void baudChoice(int index);
     void openOrClose();
     void enableFunctions(bool enable);
@@ -108,6 +123,7 @@ private:
     void showInformation();
 
     serial::SerialComponent *m_port;
+    serial::PortEnumerator m_enumerator;
     windows::FunctionDispatcher *m_dispatcher = nullptr;
     windows::TerminalReceiver *m_receiver = nullptr;
     windows::InformationWindow *m_informationWindow = nullptr;

@@ -17,4 +17,10 @@ PickList::PickList(QWidget *parent) : QComboBox(parent)
     connect(this, &QComboBox::activated, this, &PickList::picked);
 }
 
+void PickList::showPopup()
+{
+    emit aboutToShowList();
+    QComboBox::showPopup();
+}
+
 } // namespace rfid::app

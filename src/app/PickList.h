@@ -13,8 +13,12 @@ class PickList : public QComboBox
 public:
     explicit PickList(QWidget *parent = nullptr);
 
+    void showPopup() override;
+
 signals:
     void picked(int index);
+    // The list is about to drop down: the moment to bring its items up to date.
+    void aboutToShowList();
 };
 
 } // namespace rfid::app

@@ -3,7 +3,6 @@
 #include "MainWindow.h"
 #include "windows/PortTrace.h"
 
-#include <QCommandLineParser>
 #include <QDir>
 #include <cstdio>
 
@@ -18,23 +17,14 @@ void complain(const QString &path, const QString &reason)
 
 } // namespace
 
-TraceOption::TraceOption(QCommandLineParser &parser)
-    : m_option(QStringLiteral("trace"),
-               QStringLiteral("Write every chunk written to or read from the port to <file>, one "
-                              "line each with its reading, as the Protocol trace window shows "
-                              "them."),
-               QStringLiteral("file"))
-{
-    parser.addOption(m_option);
-}
+TraceOption::TraceOption() = default;
 
 TraceOption::~TraceOption() = default;
 
-bool TraceOption::start(const QCommandLineParser &parser, MainWindow &mainWindow)
+bool TraceOption::start(const QString &path, MainWindow &mainWindow)
 {
-    if (!parser.isSet(m_option))
+    if (path.isEmpty())
         return true;
-    const QString path = parser.value(m_option);
     m_file = std::make_unique<core::TraceFile>();
     QString reason;
     if (!m_file->open(path, &reason)) {

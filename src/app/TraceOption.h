@@ -2,10 +2,8 @@
 
 #include "core/TraceFile.h"
 
-#include <QCommandLineOption>
+#include <QString>
 #include <memory>
-
-class QCommandLineParser;
 
 namespace rfid::app {
 
@@ -16,16 +14,15 @@ class MainWindow;
 class TraceOption
 {
 public:
-    // Adds the option to parser.
-    explicit TraceOption(QCommandLineParser &parser);
+    TraceOption();
     ~TraceOption();
 
-    // After parsing: starts the trace if the option was given. False, after
-    // saying why on standard error, if the file cannot be written.
-    bool start(const QCommandLineParser &parser, MainWindow &mainWindow);
+    // Starts the trace into path; an empty path (no --trace) does nothing.
+    // False, after saying why on standard error, if the file cannot be
+    // written.
+    bool start(const QString &path, MainWindow &mainWindow);
 
 private:
-    QCommandLineOption m_option;
     std::unique_ptr<core::TraceFile> m_file;
 };
 

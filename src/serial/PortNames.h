@@ -2,6 +2,7 @@
 
 #include <QProcessEnvironment>
 #include <QString>
+#include <QStringView>
 
 namespace rfid::serial {
 
@@ -11,5 +12,13 @@ namespace rfid::serial {
 // /dev/ttyS<n-1>, the usual name of the n-th on-board port.
 QString resolvePortName(int n,
                         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
+// n for "COMn" with n from 1 to 15, in any case ("com3"); otherwise 0.
+int comItemNumber(QStringView name);
+
+// What opens the device a user names: a path (anything with a slash) as it
+// is; a system name such as ttyUSB0 under /dev (on Windows the name itself,
+// COM17).
+QString devicePathOf(const QString &name);
 
 } // namespace rfid::serial

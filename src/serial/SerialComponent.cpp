@@ -69,11 +69,21 @@ void SerialComponent::setCommPort(int n)
                         QStringLiteral("the port number cannot change while the port is open"));
     }
     m_commPort = n;
+    m_devicePath.clear();
+}
+
+void SerialComponent::setDevicePath(const QString &path)
+{
+    if (m_port.isOpen()) {
+        throw PortError(PortError::Kind::Busy, deviceName(),
+                        QStringLiteral("the device cannot change while the port is open"));
+    }
+    m_devicePath = path;
 }
 
 QString SerialComponent::deviceName() const
 {
-    return deviceNameOf(m_commPort);
+    return m_devicePath.isEmpty() ? deviceNameOf(m_commPort) : m_devicePath;
 }
 
 QString SerialComponent::deviceNameOf(int n) const

@@ -38,10 +38,19 @@ public:
     explicit SerialComponent(QObject *parent = nullptr, Resolver resolver = {});
     ~SerialComponent() override;
 
+    // The port number last chosen; it stays while a device path is in use.
     int commPort() const { return m_commPort; }
-    // Only while closed; throws PortError(Busy) while open.
+    // Only while closed; throws PortError(Busy) while open. Drops a device
+    // path chosen before.
     void setCommPort(int n);
-    // The device the current port number resolves to.
+    // Chooses a device by its path instead of a port number: a system device
+    // outside COM1 to COM15 (/dev/ttyUSB0). Only while closed; throws
+    // PortError(Busy) while open. setCommPort() goes back to the number.
+    void setDevicePath(const QString &path);
+    // The path chosen by setDevicePath(); empty while a port number is in use.
+    QString devicePath() const { return m_devicePath; }
+    // The device the next opening uses: the device path, or what the port
+    // number resolves to.
     QString deviceName() const;
     QString deviceNameOf(int n) const;
 
@@ -98,6 +107,7 @@ private:
     QTimer m_watch;
     Resolver m_resolver;
     int m_commPort = 1;
+    QString m_devicePath;
     LineSettings m_settings;
     InputMode m_inputMode = InputMode::Text;
     int m_commEvent = kEventNone;

@@ -79,7 +79,9 @@ void TestMainWindow::cleanup()
 
 MainWindow *TestMainWindow::makeForm(const QString &device)
 {
-    auto *form = new MainWindow([device](int) { return device; });
+    // No system devices: the list holds COM1 to COM15 only.
+    auto *form = new MainWindow([device](int) { return device; },
+                                [] { return QList<rfid::serial::SystemPort>(); });
     form->setAttribute(Qt::WA_DeleteOnClose);
     form->show();
     return form;

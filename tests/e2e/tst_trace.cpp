@@ -1,5 +1,6 @@
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
+#include "app/StartOptions.h"
 #include "app/TraceOption.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
@@ -98,10 +99,11 @@ void TestTrace::init()
     QVERIFY(m_user->portOpen());
     // What `rfidtool --trace FILE` starts.
     m_dir = new QTemporaryDir;
-    QCommandLineParser parser;
-    m_traceOption = new rfid::app::TraceOption(parser);
-    parser.process({u"rfidtool"_qs, u"--trace"_qs, m_dir->filePath(u"trace.txt"_qs)});
-    QVERIFY(m_traceOption->start(parser, m_user->mainWindow()));
+    const rfid::app::CommandLine line = rfid::app::parseCommandLine(
+        {u"rfidtool"_qs, u"--trace"_qs, m_dir->filePath(u"trace.txt"_qs)});
+    QVERIFY(line.start);
+    m_traceOption = new rfid::app::TraceOption;
+    QVERIFY(m_traceOption->start(line.options.traceFile, m_user->mainWindow()));
 }
 
 void TestTrace::cleanup()

@@ -42,14 +42,43 @@ if [ -x "$prefix/bin/rfidtool-sim" ]; then
   grep -q -- '--card' "$prefix/sim-help.txt" || fail "bin/rfidtool-sim --help does not list its options"
 fi
 
-# The command-line program needs no display either; its manual page goes
-# with it.
+# The command-line program needs no display either.
 if [ -x "$prefix/bin/rfidtool-cli" ]; then
   "$prefix/bin/rfidtool-cli" --help >"$prefix/cli-help.txt" 2>&1 ||
     fail "bin/rfidtool-cli --help exits with $?"
   grep -q -- 'eeprom-write' "$prefix/cli-help.txt" || fail "bin/rfidtool-cli --help does not list its commands"
 fi
-[ -f "$prefix/share/man/man1/rfidtool-cli.1" ] || fail "share/man/man1/rfidtool-cli.1 is not installed"
+
+# rfidtool answers --version and --help without a display.
+if [ -x "$prefix/bin/rfidtool" ]; then
+  out=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/rfidtool" --version 2>&1)
+  [ "$out" = "rfidtool $version" ] || fail "bin/rfidtool --version says \"$out\", not \"rfidtool $version\""
+  env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/rfidtool" --help 2>&1 |
+    grep -q -- '--port <NAME>' || fail "bin/rfidtool --help does not list its options"
+fi
+
+# A manual page for each program, compressed as Debian installs them, that man
+# renders without a warning (groff's complaints go to standard error).
+if ! command -v man >/dev/null; then
+  fail "man is not installed (scripts/install-deps installs man-db): manual pages not checked"
+fi
+for program in rfidtool rfidtool-sim rfidtool-cli; do
+  page=$prefix/share/man/man1/$program.1.gz
+  if [ ! -f "$page" ]; then
+    fail "share/man/man1/$program.1.gz is not installed"
+    continue
+  fi
+  gzip -t "$page" || fail "$page is not gzip data"
+  command -v man >/dev/null || continue
+  warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >/dev/null)
+  [ -z "$warnings" ] || fail "man warns about $program.1: $warnings"
+  MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "man renders no NAME section for $program.1"
+done
+
+# Debian's files for the package: the copyright, and the changelog compressed.
+for file in copyright changelog.Debian.gz; do
+  [ -f "$prefix/share/doc/rfidtool/$file" ] || fail "share/doc/rfidtool/$file is not installed"
+done
 
 # The application id is the desktop entry's file name; the icon and the
 # metadata are named by it.

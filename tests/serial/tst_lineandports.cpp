@@ -31,6 +31,45 @@ private slots:
         QCOMPARE(resolvePortName(n, env), expected);
     }
 
+    void comItemNumber_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("n");
+        QTest::newRow("COM1") << u"COM1"_qs << 1;
+        QTest::newRow("COM15") << u"COM15"_qs << 15;
+        QTest::newRow("lower case") << u"com3"_qs << 3;
+        QTest::newRow("COM0 is no item") << u"COM0"_qs << 0;
+        QTest::newRow("COM16 is no item") << u"COM16"_qs << 0;
+        QTest::newRow("leading zero") << u"COM03"_qs << 0;
+        QTest::newRow("sign") << u"COM+3"_qs << 0;
+        QTest::newRow("no number") << u"COM"_qs << 0;
+        QTest::newRow("trailing text") << u"COM3x"_qs << 0;
+        QTest::newRow("system name") << u"ttyUSB0"_qs << 0;
+    }
+    void comItemNumber()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, n);
+        QCOMPARE(rfid::serial::comItemNumber(name), n);
+    }
+
+    void devicePathOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("system name") << u"ttyUSB0"_qs << u"/dev/ttyUSB0"_qs;
+        QTest::newRow("absolute path") << u"/dev/pts/4"_qs << u"/dev/pts/4"_qs;
+        QTest::newRow("by-id link") << u"/dev/serial/by-id/usb-FTDI-if00-port0"_qs
+                                    << u"/dev/serial/by-id/usb-FTDI-if00-port0"_qs;
+        QTest::newRow("relative path") << u"run/COM3"_qs << u"run/COM3"_qs;
+    }
+    void devicePathOf()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        QCOMPARE(rfid::serial::devicePathOf(name), path);
+    }
+
     void settings_data()
     {
         QTest::addColumn<QString>("text");

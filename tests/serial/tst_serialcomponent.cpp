@@ -41,6 +41,7 @@ private slots:
     void notificationComesFromTheEventLoopOnly();
     void settingsApplyToTheOpenPort();
     void portNumberIsFixedWhileOpen();
+    void devicePathInsteadOfNumber();
     void openErrors();
     void busyWhenAnotherHoldsIt();
     void permissionDeniedForOrdinaryUser();
@@ -159,6 +160,35 @@ void TestSerialComponent::portNumberIsFixedWhileOpen()
     port.setPortOpen(false);
     port.setCommPort(7);
     QCOMPARE(port.commPort(), 7);
+}
+
+void TestSerialComponent::devicePathInsteadOfNumber()
+{
+    // COMn maps to a missing device; the system device is the pty.
+    SerialComponent port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
+    port.setCommPort(3);
+    port.setDevicePath(m_peer->slavePath());
+    QCOMPARE(port.deviceName(), m_peer->slavePath());
+    QCOMPARE(port.commPort(), 3);
+    port.setPortOpen(true);
+    port.output("x");
+    QVERIFY(m_peer->waitForReceived(1));
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setDevicePath(u"/dev/ttyUSB0"_qs));
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setCommPort(4));
+    QCOMPARE(port.deviceName(), m_peer->slavePath());
+
+    // Back to the number: the next opening uses COM4's device.
+    port.setPortOpen(false);
+    port.setCommPort(4);
+    QVERIFY(port.devicePath().isEmpty());
+    QCOMPARE(port.deviceName(), u"/dev/rfidtool-no-such-device"_qs);
+    try {
+        port.setPortOpen(true);
+        QFAIL("COM4's missing device was opened");
+    } catch (const PortError &e) {
+        QCOMPARE(e.kind(), PortError::Kind::NotFound);
+        QCOMPARE(e.device(), u"/dev/rfidtool-no-such-device"_qs);
+    }
 }
 
 void TestSerialComponent::openErrors()

@@ -7,6 +7,7 @@
 
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
+#include "app/PickList.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
 #include "windows/CardBlockWindow.h"
@@ -17,6 +18,7 @@
 #include "windows/InformationWindow.h"
 #include "windows/TraceWindow.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
 #include <QContextMenuEvent>
@@ -24,16 +26,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QGroupBox>
+#include <QHelpEvent>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPainter>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
+#include <QToolTip>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -147,6 +154,38 @@ public:
         QScreen *screen = QGuiApplication::primaryScreen();
         const QPixmap shot = screen->grabWindow(0, globalRect.x(), globalRect.y(),
                                                 globalRect.width(), globalRect.height());
+        if (!shot.save(path))
+            fail(QStringLiteral("cannot write %1").arg(path));
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fflush(stdout);
+    }
+
+    // The window with windows of its own laid over it where they show (a
+    // drop-down list, a tooltip), as the screen shows them together.
+    void takeWithPopups(QWidget *window, const QList<QPointer<QWidget>> &popups,
+                        const QString &name) const
+    {
+        if (!QTest::qWaitForWindowExposed(window))
+            fail(QStringLiteral("%1 never showed").arg(window->objectName()));
+        QTest::qWait(50);
+        for (const QPointer<QWidget> &popup : popups) {
+            if (!popup || !popup->isVisible())
+                fail(QStringLiteral("a list or tooltip over %1 went away")
+                         .arg(window->objectName()));
+        }
+        const QPoint origin = window->mapToGlobal(QPoint(0, 0));
+        QRect area(QPoint(0, 0), window->size());
+        for (const QWidget *popup : popups)
+            area = area.united(QRect(popup->mapToGlobal(QPoint(0, 0)) - origin, popup->size()));
+        QPixmap shot(area.size());
+        shot.fill(Qt::black);
+        QPainter painter(&shot);
+        painter.drawPixmap(-area.topLeft(), window->grab());
+        for (QWidget *popup : popups)
+            painter.drawPixmap(popup->mapToGlobal(QPoint(0, 0)) - origin - area.topLeft(),
+                               popup->grab());
+        painter.end();
+        const QString path = m_dir.filePath(name);
         if (!shot.save(path))
             fail(QStringLiteral("cannot write %1").arg(path));
         std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
@@ -344,6 +383,68 @@ void traceWindow(FunctionWindowUser &user, const Camera &camera)
     trace->close();
 }
 
+// The port list dropped down, with a USB serial adapter in it and its tooltip
+// showing. The system reports no adapter here, so the simulated module stands
+// in for one: a fake enumeration lists its pty under the name an FTDI adapter
+// would get, with a by-id name that says what it is.
+void portList(PtySimulator &sim, const Camera &camera)
+{
+    // A link of a fixed name, so that the tooltip (and the picture) does not
+    // change with the pty's number.
+    const QString link = QDir::temp().filePath(QStringLiteral("rfidtool-shots-ttyUSB0"));
+    QFile::remove(link);
+    if (!QFile::link(QString::fromStdString(sim.slavePath()), link))
+        fail(QStringLiteral("cannot make the link %1").arg(link));
+    rfid::serial::SystemPort standIn;
+    standIn.name = QStringLiteral("ttyUSB0");
+    standIn.path = link;
+    standIn.description = QStringLiteral("rfidtool-sim, standing in for a USB serial adapter");
+    standIn.byIdPath = QStringLiteral("/dev/serial/by-id/usb-rfidtool-sim_stand-in-if00-port0");
+    MainWindow form({}, [standIn] { return QList<rfid::serial::SystemPort>{standIn}; });
+    form.show();
+    if (!QTest::qWaitForWindowExposed(&form))
+        fail(QStringLiteral("the main window never showed"));
+
+    rfid::app::PickList *list = form.portList;
+    const int item = list->findText(standIn.name);
+    if (item < 0)
+        fail(QStringLiteral("the port list does not offer the stand-in"));
+    list->showPopup();
+    QAbstractItemView *view = list->view();
+    waitUntil([view] { return view->isVisible(); }, QStringLiteral("the port list to drop down"));
+    const QModelIndex index = view->model()->index(item, 0);
+    view->scrollTo(index);
+    view->setCurrentIndex(index);
+    // The pointer rests on the item, and the view shows the item's tooltip
+    // as it does for a user's pointer.
+    const QPoint onItem = view->visualRect(index).center();
+    const QPoint pointerWas = QCursor::pos();
+    QCursor::setPos(view->viewport()->mapToGlobal(onItem));
+    QTest::qWait(100);
+    QHelpEvent hover(QEvent::ToolTip, onItem, view->viewport()->mapToGlobal(onItem));
+    QApplication::sendEvent(view->viewport(), &hover);
+    waitUntil([] { return QToolTip::isVisible(); }, QStringLiteral("the tooltip"));
+
+    QList<QPointer<QWidget>> popups{view->window()};
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->inherits("QTipLabel") && widget->isVisible())
+            popups.append(widget);
+    }
+    camera.takeWithPopups(&form, popups, QStringLiteral("form1-port-list.png"));
+    QToolTip::hideText();
+    list->hidePopup();
+    // Where it rested, the pointer would hover a button of the next picture.
+    QCursor::setPos(pointerWas);
+
+    // The stand-in is a port like any other: picked and opened, it answers.
+    emit list->activated(item);
+    click(form.openButton);
+    if (!form.port().portOpen() || form.port().deviceName() != link)
+        fail(QStringLiteral("the stand-in ttyUSB0 did not open"));
+    click(form.openButton);
+    QFile::remove(link);
+}
+
 // A raw pseudo-terminal whose slave side this process keeps open too, to see
 // how many bytes wait in the terminal's input queue.
 class BulkLine
@@ -453,6 +554,7 @@ int main(int argc, char *argv[])
         informationWindow(user, camera);
         traceWindow(user, camera);
     }
+    portList(sim, camera);
     bulkReceive(camera);
     return 0;
 }

@@ -1,0 +1,106 @@
+#include "StartOptions.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <algorithm>
+
+namespace rfid::app {
+namespace {
+
+QString listedRatesText()
+{
+    QStringList rates;
+    for (int rate : kListedRates)
+        rates.append(QString::number(rate));
+    return rates.join(QStringLiteral(", "));
+}
+
+CommandLine refused(const QString &why)
+{
+    CommandLine line;
+    line.start = false;
+    line.exitStatus = 2;
+    line.text =
+        QStringLiteral("%1: %2\nTry '%1 --help'.\n").arg(QCoreApplication::applicationName(), why);
+    return line;
+}
+
+CommandLine ending(const QString &text)
+{
+    CommandLine line;
+    line.start = false;
+    line.text = text;
+    return line;
+}
+
+} // namespace
+
+CommandLine parseCommandLine(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Test and demonstration tool for serial RFID reader/writer modules.\n"
+                       "COMn is the device named by the environment variable RFIDTOOL_COMn,\n"
+                       "and without it /dev/ttyS<n-1>."));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption version = parser.addVersionOption();
+    const QCommandLineOption port(
+        QStringLiteral("port"),
+        QStringLiteral("Choose the port: COM1 to COM15, a system device such as ttyUSB0, "
+                       "or a device path."),
+        QStringLiteral("NAME"));
+    const QCommandLineOption baud(
+        QStringLiteral("baud"),
+        QStringLiteral("Choose the rate: one of %1.").arg(listedRatesText()),
+        QStringLiteral("RATE"));
+    const QCommandLineOption open(QStringLiteral("open"),
+                                  QStringLiteral("Open the port at start."));
+    const QCommandLineOption trace(
+        QStringLiteral("trace"),
+        QStringLiteral("Write every chunk written to or read from the port to <file>, one line "
+                       "each with its reading, as the Protocol trace window shows them."),
+        QStringLiteral("file"));
+    parser.addOptions({port, baud, open, trace});
+
+    if (!parser.parse(arguments)) {
+        CommandLine line = refused(parser.errorText());
+        line.unknownOptions = parser.unknownOptionNames();
+        return line;
+    }
+    // --help-all would add Qt's own options, which this program does not use.
+    if (parser.isSet(help) || parser.isSet(QStringLiteral("help-all")))
+        return ending(parser.helpText());
+    if (parser.isSet(version)) {
+        return ending(QStringLiteral("%1 %2\n").arg(QCoreApplication::applicationName(),
+                                                    QCoreApplication::applicationVersion()));
+    }
+    if (!parser.positionalArguments().isEmpty())
+        return refused(QStringLiteral("unexpected argument '%1'")
+                           .arg(parser.positionalArguments().constFirst()));
+
+    CommandLine line;
+    if (parser.isSet(port)) {
+        line.options.port = parser.value(port);
+        if (line.options.port.isEmpty())
+            return refused(QStringLiteral("--port needs the name of a port"));
+    }
+    if (parser.isSet(baud)) {
+        const QString text = parser.value(baud);
+        // Exactly as the list writes them: no "+9600", "09600" or " 9600".
+        const auto listed = std::find_if(kListedRates.begin(), kListedRates.end(),
+                                         [&](int rate) { return QString::number(rate) == text; });
+        if (listed == kListedRates.end())
+            return refused(QStringLiteral("--baud %1: the rate must be one of %2")
+                               .arg(text, listedRatesText()));
+        line.options.baudRate = *listed;
+    }
+    line.options.open = parser.isSet(open);
+    if (parser.isSet(trace)) {
+        line.options.traceFile = parser.value(trace);
+        if (line.options.traceFile.isEmpty())
+            return refused(QStringLiteral("--trace needs the name of a file"));
+    }
+    return line;
+}
+
+} // namespace rfid::app

@@ -1,0 +1,116 @@
+#include "app/StartOptions.h"
+
+#include <QCoreApplication>
+#include <QTest>
+
+using rfid::app::CommandLine;
+using rfid::app::parseCommandLine;
+
+// The command line of rfidtool, read without a window or a display.
+class TestStartOptions : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(u"rfidtool"_qs);
+        QCoreApplication::setApplicationVersion(u"1.2.3"_qs);
+    }
+
+    void options_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("start");
+        QTest::addColumn<QString>("port");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("textHas");
+
+        QTest::newRow("no options: start as ever")
+            << QStringList{} << true << QString() << 0 << false << 0 << QString();
+        QTest::newRow("COM item") << QStringList{u"--port"_qs, u"COM5"_qs} << true << u"COM5"_qs
+                                  << 0 << false << 0 << QString();
+        QTest::newRow("system name, rate and open")
+            << QStringList{u"--port"_qs, u"ttyUSB0"_qs, u"--baud"_qs, u"115200"_qs, u"--open"_qs}
+            << true << u"ttyUSB0"_qs << 115200 << true << 0 << QString();
+        QTest::newRow("device path with =")
+            << QStringList{u"--port=/dev/serial/by-id/usb-FTDI-if00-port0"_qs} << true
+            << u"/dev/serial/by-id/usb-FTDI-if00-port0"_qs << 0 << false << 0 << QString();
+        QTest::newRow("lowest rate") << QStringList{u"--baud"_qs, u"1200"_qs} << true << QString()
+                                     << 1200 << false << 0 << QString();
+        QTest::newRow("open alone")
+            << QStringList{u"--open"_qs} << true << QString() << 0 << true << 0 << QString();
+
+        QTest::newRow("help") << QStringList{u"--help"_qs} << false << QString() << 0 << false << 0
+                              << u"--baud <RATE>"_qs;
+        QTest::newRow("help wins over the rest")
+            << QStringList{u"--baud"_qs, u"9600"_qs, u"-h"_qs} << false << QString() << 0 << false
+            << 0 << u"--port <NAME>"_qs;
+        QTest::newRow("help-all") << QStringList{u"--help-all"_qs} << false << QString() << 0
+                                  << false << 0 << u"--open"_qs;
+        QTest::newRow("version") << QStringList{u"--version"_qs} << false << QString() << 0 << false
+                                 << 0 << u"rfidtool 1.2.3\n"_qs;
+
+        const QString rates = u"the rate must be one of 1200, 2400, 4800, 9600, 38400, 115200"_qs;
+        QTest::newRow("rate not in the list")
+            << QStringList{u"--baud"_qs, u"19200"_qs} << false << QString() << 0 << false << 2
+            << u"rfidtool: --baud 19200: "_qs + rates;
+        QTest::newRow("rate not a number")
+            << QStringList{u"--baud"_qs, u"fast"_qs} << false << QString() << 0 << false << 2
+            << u"--baud fast: "_qs + rates;
+        QTest::newRow("rate with a sign") << QStringList{u"--baud=+9600"_qs} << false << QString()
+                                          << 0 << false << 2 << u"--baud +9600: "_qs;
+        QTest::newRow("rate missing") << QStringList{u"--baud"_qs} << false << QString() << 0
+                                      << false << 2 << u"rfidtool: Missing value after"_qs;
+        QTest::newRow("empty port") << QStringList{u"--port="_qs} << false << QString() << 0
+                                    << false << 2 << u"--port needs the name of a port"_qs;
+        QTest::newRow("unknown option")
+            << QStringList{u"--speed"_qs, u"9600"_qs} << false << QString() << 0 << false << 2
+            << u"Unknown option 'speed'"_qs;
+        QTest::newRow("stray argument") << QStringList{u"COM3"_qs} << false << QString() << 0
+                                        << false << 2 << u"unexpected argument 'COM3'"_qs;
+    }
+
+    void options()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, start);
+        QFETCH(QString, port);
+        QFETCH(int, baud);
+        QFETCH(bool, open);
+        QFETCH(int, status);
+        QFETCH(QString, textHas);
+
+        arguments.prepend(u"rfidtool"_qs);
+        const CommandLine line = parseCommandLine(arguments);
+        QCOMPARE(line.start, start);
+        QCOMPARE(line.options.port, port);
+        QCOMPARE(line.options.baudRate, baud);
+        QCOMPARE(line.options.open, open);
+        QCOMPARE(line.exitStatus, status);
+        QVERIFY2(line.text.contains(textHas), qPrintable(line.text));
+        if (status == 2)
+            QVERIFY(line.text.endsWith(u"Try 'rfidtool --help'.\n"));
+        // Only an unknown option may be one of Qt's, to be read again later.
+        QCOMPARE(line.unknownOptions.isEmpty(), !textHas.contains(u"Unknown option"));
+    }
+
+    void traceFile()
+    {
+        const CommandLine given =
+            parseCommandLine({u"rfidtool"_qs, u"--trace"_qs, u"/tmp/rfid.trace"_qs, u"--open"_qs});
+        QVERIFY(given.start);
+        QCOMPARE(given.options.traceFile, u"/tmp/rfid.trace"_qs);
+        QVERIFY(given.options.open);
+        QVERIFY(parseCommandLine({u"rfidtool"_qs}).options.traceFile.isEmpty());
+        const CommandLine empty = parseCommandLine({u"rfidtool"_qs, u"--trace="_qs});
+        QVERIFY(!empty.start);
+        QCOMPARE(empty.exitStatus, 2);
+        QVERIFY(empty.text.contains(u"--trace needs the name of a file"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestStartOptions)
+#include "tst_startoptions.moc"
