@@ -14,7 +14,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
-#include <QCommandLineParser>
 #include <QContextMenuEvent>
 #include <QLineEdit>
 #include <QMenu>
