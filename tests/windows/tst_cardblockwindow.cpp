@@ -163,6 +163,7 @@ void TestCardBlockWindow::replies()
     m_peer->expect(kReadStart, blockReply(QByteArray()));
     m_peer->expect(kReadStart, blockReply("x").left(18)); // 18 bytes: neither
     m_peer->expect(kReadStart, blockReply(hex("00410042")));
+    m_peer->expect(kReadStart, blockReply("a\nb")); // a lone LF keeps the line whole
     m_peer->expect(writeHi, hex("AB0204"));
     m_peer->expect(writeHi, hex("AB02FB"));
     m_peer->expect(writeHi, hex("AB0204FF")); // not a reply of WriteBlock
@@ -171,13 +172,13 @@ void TestCardBlockWindow::replies()
         QTest::mouseClick(form->readButton, Qt::LeftButton);
         // The user's caret at the start stays there while lines are added.
         form->resultBox->moveCursor(QTextCursor::Start);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             QTest::mouseClick(form->readButton, Qt::LeftButton);
         typeKeys(form->dataEdit, u"Hi");
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(form->writeButton, Qt::LeftButton);
         QCOMPARE(form->resultBox->toPlainText(),
-                 u"Hello\nFail to read\n\nAB\nSuccess\nFailed\n"_qs);
+                 u"Hello\nFail to read\n\nAB\na\u240Ab\nSuccess\nFailed\n"_qs);
         QCOMPARE(form->resultBox->textCursor().position(), 0);
 
         // Clear empties the Result box and nothing else.
