@@ -183,7 +183,17 @@ void EepromWindow::autoLength()
 {
     try {
         const int count = core::countBytes(boxBytes(inputBox), inputHexBox->isChecked());
-        lengthEdit->setText(QString::number(count, 16).toUpper());
+        const QString length = QString::number(count, 16).toUpper();
+        // The field would cut a longer count to its first digits: 1388 would
+        // show as 138, a different number.
+        if (length.size() > lengthEdit->maxLength()) {
+            throw refusal(QStringLiteral("The Input holds %1 bytes (%2 hex), more than the "
+                                         "Length field holds; a write carries at most FA (250) "
+                                         "bytes.")
+                              .arg(count)
+                              .arg(length));
+        }
+        lengthEdit->setText(length);
     } catch (const core::TextError &e) {
         refuse(e.message());
     }

@@ -388,10 +388,27 @@ void TestEepromWindow::autoLength()
         QCOMPARE(autoFor(u"0123456789abcdef"), u"10"_qs);
         QCOMPARE(autoFor(u"a\nb"), u"4"_qs); // the line break is CR LF
         QCOMPARE(autoFor(u""), u"0"_qs);
+        // The whole count or a box, never a count cut to the field's three
+        // digits (1388 is not 138).
+        const auto autoForPasted = [&](qsizetype characters) {
+            QTest::mouseClick(form->clearInputButton, Qt::LeftButton);
+            return autoFor(u"="_qs + QString(characters, u'x'));
+        };
+        QCOMPARE(autoForPasted(0xFFF), u"FFF"_qs);
+        QVERIFY(m_user->boxes().boxes().isEmpty());
+        QCOMPARE(autoForPasted(0x1388), u"FFF"_qs);
+        QCOMPARE(m_user->boxes().boxes().size(), 1);
+        QVERIFY2(m_user->boxes().texts().first().contains(u"1388"),
+                 qPrintable(m_user->boxes().texts().first()));
+        // Typing goes on in the window once the box has gone.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(form->clearInputButton, Qt::LeftButton);
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         QCOMPARE(autoFor(u"1122334455"), u"5"_qs);
         QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 55 "_qs);
     });
+    QCOMPARE(m_user->boxes().titles(), QStringList{u"Error"_qs});
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
