@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <memory>
 
@@ -201,6 +202,14 @@ void TestAccessible::everyControlIsNamed()
         // qualified in front, as "Result HEX", so the two can be told apart.
         else if (!caption.isEmpty() && name != caption && !name.endsWith(u' ' + caption))
             problems << id + QStringLiteral(": named \"%1\", caption \"%2\"").arg(name, caption);
+        // An option button must be announced as one, with its selection.
+        if (const auto *option = qobject_cast<const QRadioButton *>(widget)) {
+            if (face->role() != QAccessible::RadioButton)
+                problems << id + QStringLiteral(": an option button announced with role %1")
+                                     .arg(int(face->role()));
+            else if (face->state().checked != option->isChecked())
+                problems << id + u": announced selection differs from the button's"_qs;
+        }
     }
     QVERIFY2(controls > 0, "the walk found no controls");
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_qs).prepend(u"\n  "_qs)));

@@ -120,6 +120,8 @@ void TestCardBlockWindow::frames_data()
                                       << hex("AB1A040501") + key + "x" + QByteArray(15, '\0');
     QTest::newRow("A again after B")
         << QString() << u"BA"_qs << QString() << Press::Read << kReadStart;
+    QTest::newRow("A clicked while selected stays A")
+        << QString() << u"A"_qs << QString() << Press::Read << kReadStart;
     QTest::newRow("B clicked twice stays B")
         << QString() << u"BB"_qs << QString() << Press::Read << hex("AB0A030001") + key;
     // Bytes 6 to 8 are K D >> (4B 44 BB): C1 = 4, C2 = B, C3 = B, each with
