@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
@@ -70,8 +71,9 @@ void TestInformation::opensModelessOnceWithPortClosedOrOpen()
     QVERIFY(!QApplication::activeModalWidget());
 
     // The main window stays usable: the port opens while the window is up.
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
+    rfid::test::ModalAnswerer boxes;
+    const QString failed = rfid::test::openPort(form, boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QTest::mouseClick(form.informationButton, Qt::LeftButton);
     QCOMPARE(shownForm6(), first);
     QVERIFY(peer.received().isEmpty());

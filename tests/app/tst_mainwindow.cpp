@@ -1,4 +1,5 @@
 #include "Bytes.h"
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "Pty.h"
 #include "app/Indicator.h"
@@ -89,8 +90,8 @@ MainWindow *TestMainWindow::makeForm(const QString &device)
 
 void TestMainWindow::open(MainWindow &form)
 {
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
+    const QString failed = rfid::test::openPort(form, *m_boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestMainWindow::startState()

@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
@@ -77,13 +78,14 @@ void TestFunctions::init()
     m_sim = new PtySimulator;
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
-    const QString path = QString::fromStdString(m_sim->slavePath());
-    m_mainWindow = new MainWindow([path](int) { return path; });
+    // The port number names whatever pty the module is on now: after a loss
+    // it comes back on a new one.
+    m_mainWindow =
+        new MainWindow([sim = m_sim](int) { return QString::fromStdString(sim->slavePath()); });
     m_mainWindow->show();
-    QTest::mouseClick(m_mainWindow->openButton, Qt::LeftButton);
-    QVERIFY(m_mainWindow->port().portOpen());
     m_boxes = new ModalAnswerer;
-    m_boxes->answerBoxes();
+    const QString failed = rfid::test::openPort(*m_mainWindow, *m_boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestFunctions::cleanup()

@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Pty.h"
 #include "app/Indicator.h"
 #include "app/MainWindow.h"
@@ -41,6 +42,8 @@ private:
 
     rfid::test::Pty m_pty;
     std::unique_ptr<MainWindow> m_host;
+    rfid::test::ModalAnswerer m_boxes;
+    QString m_openFailure; // why the last window's port did not open
 };
 
 namespace {
@@ -136,7 +139,7 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
         return std::make_unique<MainWindow>([device](int) { return device; });
     if (which == u"Form1 open" || which == u"Form1 closed again") {
         auto form = std::make_unique<MainWindow>([device](int) { return device; });
-        form->openButton->click();
+        m_openFailure = rfid::test::openPort(*form, m_boxes);
         if (which == u"Form1 closed again")
             form->openButton->click();
         return form;
@@ -171,7 +174,8 @@ void TestAccessible::everyControlIsNamed()
     const std::unique_ptr<QWidget> window = makeWindow(which);
     QVERIFY(window);
     if (which == u"Form1 open")
-        QVERIFY(static_cast<MainWindow *>(window.get())->port().portOpen());
+        QVERIFY2(static_cast<MainWindow *>(window.get())->port().portOpen(),
+                 qPrintable(m_openFailure));
     window->show();
 
     int controls = 0;

@@ -98,7 +98,7 @@ void TestEepromWindow::init()
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
     m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY(m_user->portOpen());
+    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
 }
 
 void TestEepromWindow::cleanup()
