@@ -11,13 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using rfid::app::MainWindow;
@@ -329,10 +332,24 @@ void TestMainWindow::burstsWithinTheWaitJoin()
     std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
     form->receiveHexBox->setChecked(true);
+    // The second burst comes 20 ms after the first, while the receive handler
+    // waits out its 200 ms for the rest of a reply: the area shows the two as
+    // one chunk and never the first alone.
     m_peer->send(hex("AB02"));
-    QTest::qWait(20);
-    m_peer->send(hex("FC"));
-    QTRY_COMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
+    std::thread second([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_peer->send(hex("FC"));
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (form->receiveArea->length() == 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    second.join();
+    QCOMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
+    QTest::qWait(300);
+    QCOMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
 }
 
 void TestMainWindow::bytesStayWhileAFunctionRuns()
