@@ -110,8 +110,13 @@ void TestInformation::buyWithoutABrowserShowsNothing()
     InformationWindow infoWindow;
     infoWindow.show();
     QSignalSpy asked(&infoWindow, &InformationWindow::productPageRequested);
+    // No handler for http: the page goes to the platform, which stands in for
+    // a desktop without a browser (the offscreen platform opens no address).
+    QDesktopServices::unsetUrlHandler(u"http"_qs);
     QTest::mouseClick(infoWindow.buyButton, Qt::LeftButton);
     QCOMPARE(asked.count(), 1);
+    QVERIFY2(!asked.first().at(0).toBool(),
+             "the page opened: this is not a desktop without a browser");
     QTest::qWait(100);
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(infoWindow.isVisible());
