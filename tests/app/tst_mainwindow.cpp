@@ -229,7 +229,10 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
 
 void TestMainWindow::deviceLossWhileOpen()
 {
-    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
+    // The port number stays; the device behind it changes when it comes back.
+    auto device = std::make_shared<QString>(m_peer->slavePath());
+    auto form = std::make_unique<MainWindow>([device](int) { return *device; });
+    form->show();
     open(*form);
     m_peer->closeMaster();
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
@@ -243,12 +246,26 @@ void TestMainWindow::deviceLossWhileOpen()
     QTest::qWait(200);
     QCOMPARE(m_boxes->boxes().size(), 1);
 
-    // The device is back (a new peer under the same port number).
+    // The device is back (a new peer under the same port number): the same
+    // window opens it again, keeps it open past several of the port's
+    // periodic checks (every 250 ms), and bytes go both ways.
     ScriptedPeer back;
     QString error;
-    QVERIFY(back.start(&error));
-    std::unique_ptr<MainWindow> again(makeForm(back.slavePath()));
-    open(*again);
+    QVERIFY2(back.start(&error), qPrintable(error));
+    *device = back.slavePath();
+    open(*form);
+    QTest::qWait(800);
+    QVERIFY(form->port().portOpen());
+    QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
+    QCOMPARE(m_boxes->boxes().size(), 1);
+    back.expect(hex("AB0201"), hex("AB04010400"));
+    form->receiveHexBox->setChecked(true);
+    form->sendHexBox->setChecked(true);
+    form->sendArea->setPlainText(u"AB 02 01"_qs);
+    QTest::mouseClick(form->sendButton, Qt::LeftButton);
+    QTRY_COMPARE(form->receiveArea->text(), u"AB 04 01 04 00 "_qs);
+    QCOMPARE(back.received(), hex("AB0201"));
+    QCOMPARE(m_boxes->boxes().size(), 1);
 }
 
 void TestMainWindow::send_data()
