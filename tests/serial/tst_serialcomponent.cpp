@@ -276,9 +276,10 @@ void TestSerialComponent::deviceLossClosesWithoutSpinning()
     QCOMPARE(lost.first().at(0).toString(), m_peer->slavePath());
 
     // Qt alone would keep reporting the error in a busy loop here.
-    const double before = cpuSeconds();
+    const double before = threadCpuSeconds();
     QTest::qWait(500);
-    QVERIFY2(cpuSeconds() - before < 0.25, "the port keeps the processor busy after the loss");
+    QVERIFY2(threadCpuSeconds() - before < 0.25,
+             "the port keeps the processor busy after the loss");
     QCOMPARE(lost.count(), 1);
     QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
 
