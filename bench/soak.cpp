@@ -1,8 +1,10 @@
 // soak: every function of the tool, driven through the real windows as a user
 // drives them, against the simulated module with its faults switched on
 // (noise, split and delayed replies, ignored commands), for a bounded time.
-// Prints what ran, what came back and what the process's memory did. Run it
-// through soak.sh, which reports a crash from the exit status. See README.md.
+// Prints what ran, what came back and what the process's memory did, and ends
+// with a verdict: it fails (exit status 4) when any result shown is not what
+// the module did. Run it through soak.sh, which also reports a crash or a
+// hang from the exit status. See README.md.
 
 #include "BenchInfo.h"
 #include "FunctionWindowUser.h"
@@ -26,6 +28,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTest>
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <map>
@@ -40,6 +43,8 @@ namespace {
 
 // A function that has not come back after this long counts as a hang.
 constexpr int kHangSeconds = 120;
+// Exit statuses besides 0 (pass): 3 a hang (the watchdog), 4 wrong results.
+constexpr int kExitWrongResults = 4;
 // How long a tap or a press may take to show its line: the 200 ms reply
 // wait, a reply delay and the 50 ms poll, with room to spare.
 constexpr int kLineWaitMs = 900;
@@ -61,12 +66,18 @@ void print(const QString &text)
 // function sent and waited for (a press of Read or Write, a card presented in a
 // reporting mode, a Send). "shown" counts exchanges after which the window
 // showed a result; "right" those whose result is what the module really did.
+// "lookalike" counts results that are not what the module did but that the
+// protocol cannot tell from a real report: a noise byte that is a list mode's
+// report byte, or any four bytes read by one poll of Card SN. The real report
+// was dropped silently, as the design drops every report it cannot match.
+// "wrong" is everything else shown that the module did not do: a fault.
 struct Tally
 {
     int runs = 0;
     int exchanges = 0;
     int shown = 0;
     int right = 0;
+    int lookalike = 0;
     int nothing = 0;
     int wrong = 0;
 };
@@ -132,6 +143,9 @@ public:
     const QList<rfid::test::BoxSeen> &boxes() { return m_user.boxes().boxes(); }
     int reopened() const { return m_reopened; }
     const QStringList &wrongExamples() const { return m_wrongExamples; }
+    const QStringList &lookalikeExamples() const { return m_lookalikeExamples; }
+    int coverWrites() const { return m_coverWrites; }
+    int plainWrites() const { return m_plainWrites; }
 
     // One function, the next in turn; names it for the hang report.
     void runNext(std::atomic<int> &current)
@@ -228,18 +242,59 @@ private:
             typeWindow->close();
     }
 
-    // Card SN, Add2List, ReMovList, IfInList: the card is presented three
-    // times in the window. Right: the serial number of the card on the module,
-    // or one of the function's two words.
-    void reporting(int function)
+    // The line a tap must show in a reporting mode, from the module's own
+    // state around the tap; empty when the module reports nothing (it is not
+    // in the mode: an ignored mode command).
+    static QString reportTruth(int function, rfid::sim::Mode mode, bool listedBefore,
+                               bool listedAfter, const QString &uid)
     {
-        Tally &t = tally(function);
-        ++t.runs;
-        const QString uid = uidText(m_sim.card() ? m_sim.card()->uid() : PtySimulator::kDefaultUid);
+        using rfid::sim::Mode;
+        switch (function) {
+        case 1:
+            return mode == Mode::SerialNumber ? uid : QString();
+        case 2:
+            if (mode != Mode::AddToList)
+                return {};
+            return !listedBefore && listedAfter ? u"Add Success"_qs : u"Unable to add"_qs;
+        case 3:
+            if (mode != Mode::RemoveFromList)
+                return {};
+            return listedBefore && !listedAfter ? u"Delect Success"_qs : u"Unable to Delect"_qs;
+        case 4:
+            if (mode != Mode::CheckList)
+                return {};
+            return listedAfter ? u"Yes"_qs : u"No"_qs;
+        }
+        return {};
+    }
+
+    // A line the protocol takes as a report of the function: any 12
+    // characters (4 bytes) for Card SN, one of the two words otherwise.
+    static bool isReport(int function, const QString &line)
+    {
         static const std::map<int, QStringList> words = {
             {2, {u"Add Success"_qs, u"Unable to add"_qs}},
             {3, {u"Delect Success"_qs, u"Unable to Delect"_qs}},
             {4, {u"Yes"_qs, u"No"_qs}}};
+        return function == 1 ? line.size() == 12 : words.at(function).contains(line);
+    }
+
+    bool uidListed(const rfid::sim::Uid &uid) const
+    {
+        const auto listed = m_sim.listedUids();
+        return std::find(listed.begin(), listed.end(), uid) != listed.end();
+    }
+
+    // Card SN, Add2List, ReMovList, IfInList: the card is presented three
+    // times in the window. Right: the serial number of the card on the module,
+    // or the word that says what the module did with its list.
+    void reporting(int function)
+    {
+        Tally &t = tally(function);
+        ++t.runs;
+        const rfid::sim::Uid uidBytes =
+            m_sim.card() ? m_sim.card()->uid() : PtySimulator::kDefaultUid;
+        const QString uid = uidText(uidBytes);
         m_user.inWindow(
             rfid::windows::FunctionDispatcher::functionAt(function), [&](QDialog *window) {
                 auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
@@ -250,22 +305,13 @@ private:
                 QTest::qWait(function == 1 ? 400 : 100);
                 for (int tap = 0; tap < 3 && window->isVisible(); ++tap) {
                     const int before = int(linesOf(listWindow->listBox).size());
+                    const rfid::sim::Mode mode = m_sim.mode();
+                    const bool listedBefore = uidListed(uidBytes);
                     m_sim.tap();
+                    const QString truth =
+                        reportTruth(function, mode, listedBefore, uidListed(uidBytes), uid);
                     ++t.exchanges;
-                    const QStringList lines = newLines(listWindow->listBox, before);
-                    if (lines.isEmpty()) {
-                        ++t.nothing;
-                        continue;
-                    }
-                    ++t.shown;
-                    bool right = true;
-                    for (const QString &line : lines)
-                        right = right &&
-                                (function == 1 ? line == uid : words.at(function).contains(line));
-                    ++(right ? t.right : t.wrong);
-                    if (!right && m_wrongExamples.size() < 8)
-                        m_wrongExamples << QStringLiteral("%1 shown \"%2\"")
-                                               .arg(functionName(function), lines.join(u" | "));
+                    judgeReports(t, function, newLines(listWindow->listBox, before), truth);
                 }
                 QTest::mouseClick(listWindow->exitButton, Qt::LeftButton); // Exit
             });
@@ -312,7 +358,8 @@ private:
     }
 
     // W/R EEP: write 8 to 24 random characters somewhere in the 64 KiB, with
-    // Cover, then read them back.
+    // Cover or without (the module then refuses to write over bytes that are
+    // not FF), then read them back.
     void eeprom()
     {
         Tally &t = tally(6);
@@ -329,8 +376,10 @@ private:
                               QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')));
             rfid::test::enter(eepromWindow->inputBox, u'=' + data);
             QTest::mouseClick(eepromWindow->autoButton, Qt::LeftButton); // Auto: the length
-            if (!eepromWindow->coverBox->isChecked())
+            const bool cover = m_random.bounded(2) == 1;
+            if (eepromWindow->coverBox->isChecked() != cover)
                 QTest::mouseClick(eepromWindow->coverBox, Qt::LeftButton); // Cover
+            cover ? ++m_coverWrites : ++m_plainWrites;
 
             int before = int(linesOf(eepromWindow->resultBox).size());
             QTest::mouseClick(eepromWindow->writeButton, Qt::LeftButton); // WRITE
@@ -346,6 +395,30 @@ private:
                   bytesAsPlainText(m_sim.eeprom(address, length)));
             QTest::mouseClick(eepromWindow->exitButton, Qt::LeftButton); // Exit
         });
+    }
+
+    // One tap's lines: right when they are the one line the module sent;
+    // lookalike when every line is a report to the protocol but not all of
+    // them are the module's.
+    void judgeReports(Tally &t, int function, const QStringList &lines, const QString &truth)
+    {
+        if (lines.isEmpty()) {
+            ++t.nothing;
+            return;
+        }
+        ++t.shown;
+        if (lines.size() == 1 && lines.first() == truth) {
+            ++t.right;
+            return;
+        }
+        const bool allReports = std::all_of(
+            lines.begin(), lines.end(), [&](const QString &l) { return isReport(function, l); });
+        ++(allReports ? t.lookalike : t.wrong);
+        QStringList &examples = allReports ? m_lookalikeExamples : m_wrongExamples;
+        if (examples.size() < 8)
+            examples << QStringLiteral("%1 shown \"%2\", the module sent \"%3\"")
+                            .arg(functionName(function), lines.join(u" | "),
+                                 truth.isEmpty() ? u"nothing"_qs : truth);
     }
 
     void judge(Tally &t, const QStringList &lines, const QString &expected)
@@ -403,8 +476,11 @@ private:
     int m_current = 0;
     int m_cardTypeRuns = 0;
     int m_reopened = 0;
+    int m_coverWrites = 0;
+    int m_plainWrites = 0;
     bool m_s70 = false;
     QStringList m_wrongExamples;
+    QStringList m_lookalikeExamples;
 };
 
 Options parseOptions(const QCoreApplication &app)
@@ -470,37 +546,38 @@ private:
     std::thread m_thread;
 };
 
-void printTallies(const Soak &soak)
+void printTally(const QString &name, const Tally &t)
 {
-    print(u"function      runs  exchanges  shown  right  wrong  nothing\n"_qs);
+    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7 %8\n")
+              .arg(name, -12)
+              .arg(t.runs, 5)
+              .arg(t.exchanges, 10)
+              .arg(t.shown, 6)
+              .arg(t.right, 6)
+              .arg(t.lookalike, 10)
+              .arg(t.wrong, 6)
+              .arg(t.nothing, 8));
+}
+
+Tally printTallies(const Soak &soak)
+{
+    print(u"function      runs  exchanges  shown  right  lookalike  wrong  nothing\n"_qs);
     Tally all;
     for (int f = 0; f < 9; ++f) {
         const QString name = Soak::functionName(f);
         const auto it = soak.tallies().find(name);
         const Tally t = it == soak.tallies().end() ? Tally{} : it->second;
-        print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-                  .arg(name, -12)
-                  .arg(t.runs, 5)
-                  .arg(t.exchanges, 10)
-                  .arg(t.shown, 6)
-                  .arg(t.right, 6)
-                  .arg(t.wrong, 6)
-                  .arg(t.nothing, 8));
+        printTally(name, t);
         all.runs += t.runs;
         all.exchanges += t.exchanges;
         all.shown += t.shown;
         all.right += t.right;
+        all.lookalike += t.lookalike;
         all.wrong += t.wrong;
         all.nothing += t.nothing;
     }
-    print(QStringLiteral("%1 %2 %3 %4 %5 %6 %7\n")
-              .arg(u"all"_qs, -12)
-              .arg(all.runs, 5)
-              .arg(all.exchanges, 10)
-              .arg(all.shown, 6)
-              .arg(all.right, 6)
-              .arg(all.wrong, 6)
-              .arg(all.nothing, 8));
+    printTally(u"all"_qs, all);
+    return all;
 }
 
 void printBoxes(const QList<rfid::test::BoxSeen> &boxes)
@@ -584,9 +661,14 @@ int main(int argc, char **argv)
               .arg(functionsRun)
               .arg(double(clock.elapsed()) / 1000, 0, 'f', 1)
               .arg(soak.reopened()));
-    printTallies(soak);
+    const Tally all = printTallies(soak);
     for (const QString &example : soak.wrongExamples())
         print(u"  wrong: "_qs + example + u'\n');
+    for (const QString &example : soak.lookalikeExamples())
+        print(u"  lookalike: "_qs + example + u'\n');
+    print(QStringLiteral("EEPROM writes: %1 with Cover, %2 without\n")
+              .arg(soak.coverWrites())
+              .arg(soak.plainWrites()));
     print(u"\n"_qs);
     printBoxes(soak.boxes());
     print(QStringLiteral(
@@ -607,5 +689,18 @@ int main(int argc, char **argv)
               .arg(samples));
     if (soak.portOpen())
         QTest::mouseClick(soak.form().openButton, Qt::LeftButton);
+
+    // Every result shown must be what the module did; lookalikes are the
+    // protocol's limit, not the tool's fault.
+    if (all.wrong > 0) {
+        print(QStringLiteral("verdict: FAIL: %1 wrong results of %2 shown (%3 lookalike)\n")
+                  .arg(all.wrong)
+                  .arg(all.shown)
+                  .arg(all.lookalike));
+        return kExitWrongResults;
+    }
+    print(QStringLiteral("verdict: PASS: 0 wrong results of %1 shown (%2 lookalike)\n")
+              .arg(all.shown)
+              .arg(all.lookalike));
     return 0;
 }

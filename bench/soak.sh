@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs bench/soak and reports a crash from its exit status: the soak drives
-# the tool's windows inside its own process, so a crash ends it.
+# Runs bench/soak and turns its exit status into a verdict: the soak drives
+# the tool's windows inside its own process, so a crash ends it; it exits 3
+# on a hang and 4 when a result shown is not what the module did. The exit
+# status is the soak's, so only a clean run passes.
 #
 #   bench/soak.sh --minutes 3 [other soak options]
 #
@@ -22,12 +24,14 @@ fi
 "$bin" "$@"
 status=$?
 if [ "$status" -eq 0 ]; then
-    echo "soak.sh: exit status 0: crashes 0"
+    echo "soak.sh: exit status 0: PASS: crashes 0, hangs 0, wrong results 0"
 elif [ "$status" -gt 128 ]; then
     signal=$((status - 128))
     echo "soak.sh: CRASH: killed by signal $signal ($(kill -l "$signal" 2>/dev/null)); crashes 1"
 elif [ "$status" -eq 3 ]; then
     echo "soak.sh: HANG: a function never returned (see above); crashes 0, hangs 1"
+elif [ "$status" -eq 4 ]; then
+    echo "soak.sh: FAIL: the tool showed wrong results (see the verdict above); crashes 0"
 else
     echo "soak.sh: the soak failed with exit status $status"
 fi

@@ -7,7 +7,7 @@
 // then the field text.
 #include "FuzzInput.h"
 #include "HexReference.h"
-#include "core/CodePage.h"
+#include "Windows1252.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
@@ -18,6 +18,36 @@ using namespace rfid;
 using rfid::fuzz::check;
 
 namespace {
+
+// MIFARE Classic numbering: S50 and the first 128 blocks of an S70 in sectors
+// of 4 blocks (sectors 0-31), the rest of an S70 in sectors of 16 (32-39).
+// A sector's last block is its trailer.
+int sectorOf(int block)
+{
+    return block < 128 ? block / 4 : 32 + (block - 128) / 16;
+}
+
+bool isTrailer(int block)
+{
+    if (block < 0 || block > 255)
+        return false;
+    return block < 128 ? block % 4 == 3 : (block - 128) % 16 == 15;
+}
+
+// Trailer bytes 6, 7 and 8 hold the access bits C1, C2 and C3 of the four
+// blocks (one bit a block, bit n for block n), each once plain and once
+// inverted:
+//   byte 6: high nibble ~C2, low nibble ~C1
+//   byte 7: high nibble  C1, low nibble ~C3
+//   byte 8: high nibble  C3, low nibble  C2
+// They are consistent when every inverted copy is the complement of the plain
+// one.
+bool accessCopiesAgree(quint8 b6, quint8 b7, quint8 b8)
+{
+    const int c1 = b7 >> 4, c2 = b8 & 0x0F, c3 = b8 >> 4;
+    const int notC1 = b6 & 0x0F, notC2 = b6 >> 4, notC3 = b7 & 0x0F;
+    return (c1 ^ notC1) == 0x0F && (c2 ^ notC2) == 0x0F && (c3 ^ notC3) == 0x0F;
+}
 
 // The value a rule gives, or nothing when it refuses; every refusal carries a
 // message.
@@ -70,27 +100,24 @@ void checkKeyAndData(QStringView text, quint8 block)
     }
     const auto data = attempt([&] { return core::blockData(text); });
     const QStringView used = text.first(qMin<qsizetype>(text.size(), 16));
-    check(data.has_value() == (core::CodePage::firstUnencodable(used) < 0), "block data");
+    const std::optional<QByteArray> codes = fuzz::windows1252::encode(used);
+    check(data.has_value() == codes.has_value(), "block data");
     if (!data)
         return;
     check(data->size() == 16, "sixteen data bytes");
-    check(core::CodePage::decode(*data).startsWith(used), "data bytes are the characters");
+    check(data->startsWith(*codes) && data->sliced(codes->size()).count('\0') == 16 - codes->size(),
+          "data bytes are the characters' codes, then 00");
     const bool refused = refuses([&] { core::checkTrailerWrite(block, *data); });
-    check(refused == (core::isSectorTrailer(block) && !core::accessBitsConsistent(*data)),
-          "trailer refusal");
+    const bool consistent =
+        accessCopiesAgree(quint8(data->at(6)), quint8(data->at(7)), quint8(data->at(8)));
+    check(refused == (isTrailer(block) && !consistent), "trailer refusal");
 }
 
 void checkSectors(int block)
 {
-    const bool trailer = core::isSectorTrailer(block);
-    if (block < 0 || block > 255) {
-        check(!trailer, "no trailer outside 0 to 255");
-        return;
-    }
-    const int sector = core::sectorOfBlock(block);
-    check(sector >= 0 && sector < 40, "sector 0 to 39");
-    // The trailer is the last block of its sector.
-    check(trailer == (block == 255 || core::sectorOfBlock(block + 1) != sector), "trailer");
+    check(core::isSectorTrailer(block) == isTrailer(block), "trailer");
+    if (block >= 0 && block <= 255)
+        check(core::sectorOfBlock(block) == sectorOf(block), "sector of a block");
 }
 
 void checkEeprom(QStringView text, quint16 address, int length, bool hex)

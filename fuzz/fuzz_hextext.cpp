@@ -6,7 +6,7 @@
 // times slower and would take over the corpus.
 #include "FuzzInput.h"
 #include "HexReference.h"
-#include "core/CodePage.h"
+#include "Windows1252.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
 
@@ -39,7 +39,8 @@ void checkHexToText(QStringView text)
         check(!overflows, "hexToText accepts a token above FF or too many tokens");
         check(result.size() == tokens.size(), "hexToText gives one character per token");
         for (qsizetype i = 0; i < tokens.size(); ++i) {
-            const QChar expected = core::CodePage::toChar(quint8(*fuzz::tokenValue(tokens[i])));
+            const QChar expected =
+                fuzz::windows1252::character(quint8(*fuzz::tokenValue(tokens[i])));
             check(result[i] == expected, "hexToText character of a token");
         }
     } catch (const core::TextError &e) {
@@ -55,7 +56,10 @@ void checkFormatRoundTrip(QByteArrayView bytes)
         return;
     const QString hex = core::formatBytes(bytes, true);
     check(hex.size() == 3 * bytes.size(), "formatBytes hex length");
-    check(core::hexToText(hex) == core::CodePage::decode(bytes), "hexToText(formatBytes)");
+    QString characters;
+    for (const char byte : bytes)
+        characters += fuzz::windows1252::character(quint8(byte));
+    check(core::hexToText(hex) == characters, "hexToText(formatBytes)");
 }
 
 } // namespace

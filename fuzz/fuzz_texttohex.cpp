@@ -8,7 +8,7 @@
 // over the corpus.
 #include "FuzzInput.h"
 #include "HexReference.h"
-#include "core/CodePage.h"
+#include "Windows1252.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
 
@@ -16,6 +16,19 @@ using namespace rfid;
 using rfid::fuzz::check;
 
 namespace {
+
+// Hex text of bytes: two upper-case digits and a space each.
+QString hexTextOf(const QByteArray &bytes)
+{
+    static const char16_t digits[] = u"0123456789ABCDEF";
+    QString text;
+    for (const char byte : bytes) {
+        text += QChar(digits[quint8(byte) >> 4]);
+        text += QChar(digits[quint8(byte) & 0x0F]);
+        text += u' ';
+    }
+    return text;
+}
 
 void checkCountBytes(QStringView text)
 {
@@ -33,27 +46,27 @@ void checkTextToHex(QStringView text, int count)
 {
     const bool countValid = count >= 1 && count <= core::kMaxCount;
     const QStringView used = text.first(qMin(text.size(), qsizetype(qMax(count, 0))));
+    const std::optional<QByteArray> codes = fuzz::windows1252::encode(used);
     try {
         const QString hex = core::textToHex(text, count);
         check(countValid, "textToHex accepts a count outside 1 to 32767");
-        check(core::CodePage::firstUnencodable(used) < 0, "textToHex accepts a character");
+        check(codes.has_value(), "textToHex accepts a character without a Windows-1252 byte");
         check(hex.size() == 3 * qsizetype(count), "textToHex gives three characters a byte");
         // The characters' codes, then 00 up to count; compared as text, as the
         // sender reading a 32,767-byte hex text back would be slow to fuzz.
-        const QByteArray codes = core::CodePage::encode(used);
-        const qsizetype head = 3 * codes.size();
-        check(hex.first(head) == core::formatBytes(codes, true), "textToHex character codes");
-        check(hex.sliced(head) == u"00 "_qs.repeated(count - codes.size()), "textToHex padding");
+        const qsizetype head = 3 * codes->size();
+        check(hex.first(head) == hexTextOf(*codes), "textToHex character codes");
+        check(hex.sliced(head) == u"00 "_qs.repeated(count - codes->size()), "textToHex padding");
         if (count <= 256) {
-            QByteArray expected = codes;
-            expected.append(count - codes.size(), '\0');
+            QByteArray expected = *codes;
+            expected.append(count - codes->size(), '\0');
             check(core::parseHexBytes(hex) == expected, "textToHex read back");
         }
     } catch (const core::TextError &e) {
         if (!countValid) {
             check(e.kind() == core::TextError::Kind::OutOfRange, "textToHex count error kind");
         } else {
-            check(core::CodePage::firstUnencodable(used) >= 0, "textToHex refuses a valid text");
+            check(!codes.has_value(), "textToHex refuses a text of Windows-1252 characters");
             check(e.kind() == core::TextError::Kind::Overflow, "textToHex character error kind");
         }
         check(!e.message().isEmpty(), "textToHex message");

@@ -26,6 +26,22 @@ QString joined(std::initializer_list<QStringView> parts)
     return text;
 }
 
+// A data reply: AB, the length byte L (it counts itself, the code and the
+// data, so the reply is L + 1 bytes in all), then code, as the hex text that
+// formatBytes makes of the bytes read. A noise byte in front of a reply, or a
+// reply run together with other bytes, fails the header or the length.
+bool isDataReply(QStringView reply, QStringView code)
+{
+    constexpr qsizetype kCharsPerByte = 3;
+    if (reply.size() % kCharsPerByte != 0)
+        return false;
+    const qsizetype length = reply.size() / kCharsPerByte - 1;
+    if (length > 0xFF)
+        return false;
+    const QString lengthToken = QString::number(length, 16).toUpper().rightJustified(2, u'0');
+    return reply.startsWith(joined({u"AB ", lengthToken, u" ", code, u" "}));
+}
+
 } // namespace
 
 QStringView modeCommand(Function function)
@@ -83,7 +99,7 @@ CardType cardType(QStringView reply)
 
 ReadReply readBlockReply(QStringView reply)
 {
-    if (reply.size() == 57) // AB 12 03 and the 16 bytes of the block
+    if (reply.size() == 57 && isDataReply(reply, u"03")) // AB 12 03, the 16 bytes of the block
         return ReadReply::Data;
     if (reply == u"AB 02 FC ")
         return ReadReply::Failed;
@@ -101,7 +117,7 @@ WriteReply writeBlockReply(QStringView reply)
 
 ReadReply readEepromReply(QStringView reply)
 {
-    if (reply.size() > 9) // AB, n + 2, 09 and at least one byte read
+    if (reply.size() > 9 && isDataReply(reply, u"09")) // AB, n + 2, 09 and n >= 1 bytes read
         return ReadReply::Data;
     if (reply == u"AB 02 F6 ")
         return ReadReply::Failed;

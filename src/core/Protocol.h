@@ -41,7 +41,7 @@ inline constexpr QStringView kKeyA = u"00";
 inline constexpr QStringView kKeyB = u"01";
 
 // Header, length and code come before the data of a ReadBlock or ReadEeprom
-// reply; they are not examined.
+// reply.
 inline constexpr int kReplyHeadBytes = 3;
 
 // The mode command of a reporting function; empty for any other function.
@@ -88,14 +88,16 @@ enum class ModeReport {
 // "AB 04 01 04 00 " S50, "AB 04 01 02 00 " S70, anything else Unknown.
 CardType cardType(QStringView reply);
 
-// Exactly 19 bytes (57 characters) is the block, whatever its first three
-// bytes; "AB 02 FC " failed.
+// "AB 12 03 " and the 16 bytes of the block (19 bytes, 57 characters) is the
+// block; "AB 02 FC " failed. Any other head, a noise byte in front included,
+// is no reply.
 ReadReply readBlockReply(QStringView reply);
 
 // "AB 02 04 " written, "AB 02 FB " not.
 WriteReply writeBlockReply(QStringView reply);
 
-// Four bytes or more (more than 9 characters) is data; "AB 02 F6 " failed.
+// "AB ", the length n + 2, "09 " and n >= 1 bytes read is data, its length
+// byte matching the bytes that came; "AB 02 F6 " failed.
 ReadReply readEepromReply(QStringView reply);
 
 // "AB 02 0A " written, "AB 02 F5 " not.

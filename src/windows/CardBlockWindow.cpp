@@ -118,8 +118,9 @@ void CardBlockWindow::buildKeyType()
         makeFrame(this, QStringLiteral("Key Type"), QStringLiteral("Frame1"), {320, 280, 85, 112});
 
     // A lies in the frame and B on the window, drawn inside the frame below A:
-    // they share no container, so the click handler alone keeps them
-    // exclusive.
+    // they share no container, so Qt does not group them and the click
+    // handler keeps them exclusive. They stay auto-exclusive all the same: a
+    // checkable button that is not is announced as a check box.
     keyAButton = new QRadioButton(QStringLiteral("A"), keyTypeFrame);
     keyAButton->setGeometry(16, 30, 56, 26);
     keyAButton->setChecked(true);
@@ -129,7 +130,6 @@ void CardBlockWindow::buildKeyType()
     keyBButton->setObjectName(QStringLiteral("KeyType_1"));
     for (QRadioButton *button : {keyAButton, keyBButton}) {
         button->setAccessibleName(button->text());
-        button->setAutoExclusive(false);
         connect(button, &QRadioButton::clicked, this, [this, button] { selectKeyType(button); });
     }
     keyBButton->raise();

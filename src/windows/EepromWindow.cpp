@@ -158,7 +158,7 @@ void EepromWindow::write()
 
 QString EepromWindow::writeCommand()
 {
-    const QString input = boxText(inputBox);
+    const QString input = boxBytes(inputBox);
     if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty())
         throw refusal(QStringLiteral("Incomplete input"));
     const quint16 address = core::eepromAddress(addressEdit->text());
@@ -182,8 +182,18 @@ QString EepromWindow::writeCommand()
 void EepromWindow::autoLength()
 {
     try {
-        const int count = core::countBytes(boxText(inputBox), inputHexBox->isChecked());
-        lengthEdit->setText(QString::number(count, 16).toUpper());
+        const int count = core::countBytes(boxBytes(inputBox), inputHexBox->isChecked());
+        const QString length = QString::number(count, 16).toUpper();
+        // The field would cut a longer count to its first digits: 1388 would
+        // show as 138, a different number.
+        if (length.size() > lengthEdit->maxLength()) {
+            throw refusal(QStringLiteral("The Input holds %1 bytes (%2 hex), more than the "
+                                         "Length field holds; a write carries at most FA (250) "
+                                         "bytes.")
+                              .arg(count)
+                              .arg(length));
+        }
+        lengthEdit->setText(length);
     } catch (const core::TextError &e) {
         refuse(e.message());
     }
@@ -191,12 +201,12 @@ void EepromWindow::autoLength()
 
 void EepromWindow::convertBox(QPlainTextEdit *box, QCheckBox *check)
 {
-    const QString text = boxText(box);
+    const QString text = boxBytes(box);
     if (text.isEmpty())
         return;
     const bool ticked = check->isChecked();
     try {
-        setBoxText(box, ticked ? core::textToHex(text, int(text.size())) : core::hexToText(text));
+        setBoxBytes(box, ticked ? core::textToHex(text, int(text.size())) : core::hexToText(text));
     } catch (const core::TextError &e) {
         // The box keeps its text, so the tick goes back to match it.
         check->setChecked(!ticked);

@@ -5,12 +5,37 @@
 #include <QTextDocument>
 
 namespace rfid::windows {
+namespace {
+
+// bytes as the document holds them: "\n" (a line break) for each CR LF pair,
+// the pictures for lone CR and LF.
+QString withPictures(QStringView bytes)
+{
+    QString shown;
+    shown.reserve(bytes.size());
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        const QChar c = bytes[i];
+        if (c == u'\r' && i + 1 < bytes.size() && bytes[i + 1] == u'\n') {
+            shown += u'\n';
+            ++i;
+        } else if (c == u'\r') {
+            shown += kCarriageReturnPicture;
+        } else if (c == u'\n') {
+            shown += kLineFeedPicture;
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+} // namespace
 
 void appendLine(QPlainTextEdit *box, const QString &line)
 {
     QTextCursor end(box->document());
     end.movePosition(QTextCursor::End);
-    end.insertText(line + u'\n');
+    end.insertText(withPictures(line) + u'\n');
 }
 
 void appendOutcome(QPlainTextEdit *box, core::protocol::ReadReply reply,
@@ -39,11 +64,17 @@ QString boxText(const QPlainTextEdit *box)
     return text;
 }
 
-void setBoxText(QPlainTextEdit *box, const QString &text)
+QString boxBytes(const QPlainTextEdit *box)
 {
-    QString shown = text;
-    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-    box->setPlainText(shown);
+    QString bytes = boxText(box);
+    bytes.replace(kCarriageReturnPicture, u'\r');
+    bytes.replace(kLineFeedPicture, u'\n');
+    return bytes;
+}
+
+void setBoxBytes(QPlainTextEdit *box, const QString &bytes)
+{
+    box->setPlainText(withPictures(bytes));
 }
 
 } // namespace rfid::windows

@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
@@ -70,8 +71,9 @@ void TestInformation::opensModelessOnceWithPortClosedOrOpen()
     QVERIFY(!QApplication::activeModalWidget());
 
     // The main window stays usable: the port opens while the window is up.
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
+    rfid::test::ModalAnswerer boxes;
+    const QString failed = rfid::test::openPort(form, boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
     QTest::mouseClick(form.informationButton, Qt::LeftButton);
     QCOMPARE(shownForm6(), first);
     QVERIFY(peer.received().isEmpty());
@@ -108,8 +110,13 @@ void TestInformation::buyWithoutABrowserShowsNothing()
     InformationWindow infoWindow;
     infoWindow.show();
     QSignalSpy asked(&infoWindow, &InformationWindow::productPageRequested);
+    // No handler for http: the page goes to the platform, which stands in for
+    // a desktop without a browser (the offscreen platform opens no address).
+    QDesktopServices::unsetUrlHandler(u"http"_qs);
     QTest::mouseClick(infoWindow.buyButton, Qt::LeftButton);
     QCOMPARE(asked.count(), 1);
+    QVERIFY2(!asked.first().at(0).toBool(),
+             "the page opened: this is not a desktop without a browser");
     QTest::qWait(100);
     QVERIFY(boxes.boxes().isEmpty());
     QVERIFY(infoWindow.isVisible());

@@ -1,4 +1,5 @@
 #include "Bytes.h"
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "Pty.h"
 #include "app/Indicator.h"
@@ -10,13 +11,16 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
+#include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <fcntl.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 using rfid::app::MainWindow;
@@ -89,8 +93,8 @@ MainWindow *TestMainWindow::makeForm(const QString &device)
 
 void TestMainWindow::open(MainWindow &form)
 {
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
+    const QString failed = rfid::test::openPort(form, *m_boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestMainWindow::startState()
@@ -225,7 +229,10 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
 
 void TestMainWindow::deviceLossWhileOpen()
 {
-    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
+    // The port number stays; the device behind it changes when it comes back.
+    auto device = std::make_shared<QString>(m_peer->slavePath());
+    auto form = std::make_unique<MainWindow>([device](int) { return *device; });
+    form->show();
     open(*form);
     m_peer->closeMaster();
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
@@ -239,12 +246,26 @@ void TestMainWindow::deviceLossWhileOpen()
     QTest::qWait(200);
     QCOMPARE(m_boxes->boxes().size(), 1);
 
-    // The device is back (a new peer under the same port number).
+    // The device is back (a new peer under the same port number): the same
+    // window opens it again, keeps it open past several of the port's
+    // periodic checks (every 250 ms), and bytes go both ways.
     ScriptedPeer back;
     QString error;
-    QVERIFY(back.start(&error));
-    std::unique_ptr<MainWindow> again(makeForm(back.slavePath()));
-    open(*again);
+    QVERIFY2(back.start(&error), qPrintable(error));
+    *device = back.slavePath();
+    open(*form);
+    QTest::qWait(800);
+    QVERIFY(form->port().portOpen());
+    QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
+    QCOMPARE(m_boxes->boxes().size(), 1);
+    back.expect(hex("AB0201"), hex("AB04010400"));
+    form->receiveHexBox->setChecked(true);
+    form->sendHexBox->setChecked(true);
+    form->sendArea->setPlainText(u"AB 02 01"_qs);
+    QTest::mouseClick(form->sendButton, Qt::LeftButton);
+    QTRY_COMPARE(form->receiveArea->text(), u"AB 04 01 04 00 "_qs);
+    QCOMPARE(back.received(), hex("AB0201"));
+    QCOMPARE(m_boxes->boxes().size(), 1);
 }
 
 void TestMainWindow::send_data()
@@ -328,10 +349,24 @@ void TestMainWindow::burstsWithinTheWaitJoin()
     std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
     form->receiveHexBox->setChecked(true);
+    // The second burst comes 20 ms after the first, while the receive handler
+    // waits out its 200 ms for the rest of a reply: the area shows the two as
+    // one chunk and never the first alone.
     m_peer->send(hex("AB02"));
-    QTest::qWait(20);
-    m_peer->send(hex("FC"));
-    QTRY_COMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
+    std::thread second([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        m_peer->send(hex("FC"));
+    });
+    QElapsedTimer waited;
+    waited.start();
+    while (form->receiveArea->length() == 0 && waited.elapsed() < 5000) {
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+    second.join();
+    QCOMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
+    QTest::qWait(300);
+    QCOMPARE(form->receiveArea->text(), u"AB 02 FC "_qs);
 }
 
 void TestMainWindow::bytesStayWhileAFunctionRuns()

@@ -204,10 +204,24 @@ void TestProtocol::readBlockReply_data()
     QTest::addColumn<ReadReply>("expected");
 
     QTest::newRow("19 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::Data;
-    QTest::newRow("19 bytes, any head")
-        << u"00 00 00 "_qs + repeated(u"41 ", 16) << ReadReply::Data;
+    QTest::newRow("block of AB bytes") << u"AB 12 03 "_qs + repeated(u"AB ", 16) << ReadReply::Data;
+    // A data reply is recognised by its head: AB, the length 12, the code 03.
+    QTest::newRow("19 bytes, head of zeros")
+        << u"00 00 00 "_qs + repeated(u"41 ", 16) << ReadReply::None;
+    QTest::newRow("noise byte, then 18 bytes of a reply")
+        << u"5A AB 12 03 "_qs + repeated(u"41 ", 15) << ReadReply::None;
     QTest::newRow("19 bytes starting with failure")
-        << u"AB 02 FC "_qs + repeated(u"00 ", 16) << ReadReply::Data;
+        << u"AB 02 FC "_qs + repeated(u"00 ", 16) << ReadReply::None;
+    QTest::newRow("19 bytes, length 11")
+        << u"AB 11 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
+    QTest::newRow("19 bytes, EEPROM code 09")
+        << u"AB 12 09 "_qs + repeated(u"41 ", 16) << ReadReply::None;
+    QTest::newRow("19 bytes, header AA")
+        << u"AA 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
+    QTest::newRow("19 bytes, lower case head")
+        << u"ab 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
+    QTest::newRow("short block with a matching length")
+        << u"AB 05 03 "_qs + repeated(u"41 ", 3) << ReadReply::None;
     QTest::newRow("18 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 15) << ReadReply::None;
     QTest::newRow("20 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 17) << ReadReply::None;
     QTest::newRow("failure") << u"AB 02 FC "_qs << ReadReply::Failed;
@@ -252,8 +266,21 @@ void TestProtocol::readEepromReply_data()
 
     QTest::newRow("4 bytes, one data byte") << u"AB 03 09 41 "_qs << ReadReply::Data;
     QTest::newRow("many bytes") << u"AB 06 09 00 01 02 03 "_qs << ReadReply::Data;
-    QTest::newRow("4 bytes, any head") << u"00 00 00 00 "_qs << ReadReply::Data;
-    QTest::newRow("failure and a further byte") << u"AB 02 F6 00 "_qs << ReadReply::Data;
+    QTest::newRow("253 bytes, the most")
+        << u"AB FF 09 "_qs + repeated(u"41 ", 253) << ReadReply::Data;
+    QTest::newRow("data bytes like a failure") << u"AB 05 09 AB 02 F6 "_qs << ReadReply::Data;
+    // A data reply is recognised by its head: AB, the length n + 2, the code 09.
+    QTest::newRow("4 bytes, head of zeros") << u"00 00 00 00 "_qs << ReadReply::None;
+    QTest::newRow("noise byte before a reply") << u"5A AB 03 09 41 "_qs << ReadReply::None;
+    QTest::newRow("reply and a noise byte") << u"AB 03 09 41 5A "_qs << ReadReply::None;
+    QTest::newRow("length one short") << u"AB 05 09 00 01 02 03 "_qs << ReadReply::None;
+    QTest::newRow("length one long") << u"AB 07 09 00 01 02 03 "_qs << ReadReply::None;
+    QTest::newRow("block code 03") << u"AB 03 03 41 "_qs << ReadReply::None;
+    QTest::newRow("header AA") << u"AA 03 09 41 "_qs << ReadReply::None;
+    QTest::newRow("lower case head") << u"ab 03 09 41 "_qs << ReadReply::None;
+    QTest::newRow("254 bytes: no length byte holds it")
+        << u"AB FF 09 "_qs + repeated(u"41 ", 254) << ReadReply::None;
+    QTest::newRow("failure and a further byte") << u"AB 02 F6 00 "_qs << ReadReply::None;
     QTest::newRow("failure") << u"AB 02 F6 "_qs << ReadReply::Failed;
     QTest::newRow("failure lower case") << u"ab 02 f6 "_qs << ReadReply::None;
     QTest::newRow("other 3 bytes") << u"AB 02 09 "_qs << ReadReply::None;

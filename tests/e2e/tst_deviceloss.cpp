@@ -1,4 +1,5 @@
 #include "CpuTime.h"
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
@@ -11,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
 #include <sys/resource.h>
@@ -22,15 +24,42 @@ using rfid::test::ModalAnswerer;
 
 namespace {
 
-// Pulls the device away from another thread while the user interface thread
-// sleeps inside an exchange.
-void loseDeviceIn(PtySimulator *sim, int ms)
+// Pulls the device away from another thread once the module has received a
+// command of commandBytes bytes after arm(): the user interface thread then
+// sleeps in the exchange's 200 ms reply wait, and the module, which answers
+// 50 ms after a command, has not answered yet. The thread is joined before the
+// test ends.
+class LossAfterCommand
 {
-    std::thread([sim, ms] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-        sim->closeMaster();
-    }).detach();
-}
+public:
+    LossAfterCommand(PtySimulator &sim, std::size_t commandBytes)
+        : m_sim(sim), m_commandBytes(commandBytes)
+    {
+    }
+    ~LossAfterCommand() { join(); }
+
+    void arm()
+    {
+        const std::size_t from = m_sim.received().size();
+        m_thread = std::thread([this, from] {
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (m_sim.received().size() < from + m_commandBytes &&
+                   std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            m_sim.closeMaster();
+        });
+    }
+    void join()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    PtySimulator &m_sim;
+    std::size_t m_commandBytes;
+    std::thread m_thread;
+};
 
 enum class State {
     Idle,
@@ -82,10 +111,15 @@ void TestDeviceLoss::lossInEveryState()
     QVERIFY2(sim.start(&error), error.c_str());
     MainWindow form([&sim](int) { return QString::fromStdString(sim.slavePath()); });
     form.show();
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
-
     ModalAnswerer boxes;
+    const QString failed = rfid::test::openPort(form, boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+
+    // The commands of the exchanges the device is lost in: CardTypeRequest
+    // AB 02 01, ReadBlock AB 0A 03 and 8 bytes, ReadEeprom AB 05 09 and 3.
+    LossAfterCommand lossInCardType(sim, 3);
+    LossAfterCommand lossInBlockRead(sim, 11);
+    LossAfterCommand lossInEepromRead(sim, 6);
     bool tipSeen = false;
     boxes.onBox([&](const rfid::test::BoxSeen &box) {
         if (state == State::CardTypeTip && box.title == u"Tips" && !tipSeen) {
@@ -95,9 +129,8 @@ void TestDeviceLoss::lossInEveryState()
             QTRY_VERIFY(!form.port().portOpen());
         }
         if (state == State::CardTypeExchange && box.title == u"Tips")
-            loseDeviceIn(&sim, 80);
+            lossInCardType.arm();
     });
-    boxes.answerBoxes();
 
     switch (state) {
     case State::Idle:
@@ -119,7 +152,7 @@ void TestDeviceLoss::lossInEveryState()
     case State::BlockExchange:
         boxes.onNextWindow([&](QWidget *window) {
             auto *blockWindow = qobject_cast<rfid::windows::CardBlockWindow *>(window);
-            loseDeviceIn(&sim, 80);
+            lossInBlockRead.arm();
             QTest::mouseClick(blockWindow->readButton, Qt::LeftButton);
         });
         break;
@@ -128,7 +161,7 @@ void TestDeviceLoss::lossInEveryState()
             auto *eepromWindow = qobject_cast<rfid::windows::EepromWindow *>(window);
             eepromWindow->addressEdit->setText(u"00 10 "_qs);
             eepromWindow->lengthEdit->setText(u"04 "_qs);
-            loseDeviceIn(&sim, 80);
+            lossInEepromRead.arm();
             QTest::mouseClick(eepromWindow->readButton, Qt::LeftButton);
         });
         break;
@@ -140,6 +173,8 @@ void TestDeviceLoss::lossInEveryState()
 
     QTRY_VERIFY(!form.port().portOpen());
     QTRY_VERIFY(boxes.titles().contains(u"COM ERROR"_qs));
+    for (LossAfterCommand *loss : {&lossInCardType, &lossInBlockRead, &lossInEepromRead})
+        loss->join();
     QTest::qWait(300);
     // One box says so; no other box follows from the functions' replies.
     QCOMPARE(boxes.titles().count(u"COM ERROR"_qs), 1);
@@ -153,16 +188,31 @@ void TestDeviceLoss::lossInEveryState()
         QVERIFY(!b->isEnabled());
 
     // No busy loop on the vanished device.
-    const double before = cpuSeconds();
+    const double before = threadCpuSeconds();
     QTest::qWait(400);
-    QVERIFY2(cpuSeconds() - before < 0.2, "the processor stays busy after the loss");
+    QVERIFY2(threadCpuSeconds() - before < 0.2, "the processor stays busy after the loss");
 
-    // The device comes back; opening the port works again.
-    QVERIFY(sim.start(&error));
-    QTest::mouseClick(form.openButton, Qt::LeftButton);
-    QVERIFY(form.port().portOpen());
+    // The device comes back: the same window opens the port again, keeps it
+    // open past several of the port's periodic checks (every 250 ms), and
+    // exchanges bytes over it.
+    QVERIFY2(sim.start(&error), error.c_str());
+    sim.setOptions({});
+    boxes.clear();
+    const QString failedAgain = rfid::test::openPort(form, boxes);
+    QVERIFY2(failedAgain.isEmpty(), qPrintable(failedAgain));
     QCOMPARE(form.openButton->text(), u"CLOSE COM"_qs);
     QVERIFY(form.sendButton->isEnabled());
+    QTest::qWait(800);
+    QVERIFY(form.port().portOpen());
+    QVERIFY(boxes.boxes().isEmpty());
+    sim.placeCard(rfid::sim::CardType::S70);
+    QTest::mouseClick(form.clearReceiveButton, Qt::LeftButton);
+    form.receiveHexBox->setChecked(true);
+    form.sendHexBox->setChecked(true);
+    form.sendArea->setPlainText(u"AB 02 01"_qs);
+    QTest::mouseClick(form.sendButton, Qt::LeftButton);
+    QTRY_COMPARE(form.receiveArea->text(), u"AB 04 01 02 00 "_qs);
+    QVERIFY(boxes.boxes().isEmpty());
 }
 
 QTEST_MAIN(TestDeviceLoss)

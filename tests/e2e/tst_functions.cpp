@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
@@ -77,13 +78,14 @@ void TestFunctions::init()
     m_sim = new PtySimulator;
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
-    const QString path = QString::fromStdString(m_sim->slavePath());
-    m_mainWindow = new MainWindow([path](int) { return path; });
+    // The port number names whatever pty the module is on now: after a loss
+    // it comes back on a new one.
+    m_mainWindow =
+        new MainWindow([sim = m_sim](int) { return QString::fromStdString(sim->slavePath()); });
     m_mainWindow->show();
-    QTest::mouseClick(m_mainWindow->openButton, Qt::LeftButton);
-    QVERIFY(m_mainWindow->port().portOpen());
     m_boxes = new ModalAnswerer;
-    m_boxes->answerBoxes();
+    const QString failed = rfid::test::openPort(*m_mainWindow, *m_boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
 }
 
 void TestFunctions::cleanup()
@@ -228,13 +230,21 @@ void TestFunctions::deviceLostInsideAFunction()
     // No end frame went to a device that is not there.
     QVERIFY(!received(*m_sim).endsWith(QByteArray::fromHex("AB0210")));
 
-    // Back again: the port reopens and the functions work.
+    // Back again: the same window reopens the port, which stays open past
+    // the periodic port checks, and the functions work.
     std::string error;
-    QVERIFY(m_sim->start(&error));
-    const QString path = QString::fromStdString(m_sim->slavePath());
-    MainWindow again([path](int) { return path; });
-    QTest::mouseClick(again.openButton, Qt::LeftButton);
-    QVERIFY(again.port().portOpen());
+    QVERIFY2(m_sim->start(&error), error.c_str());
+    m_boxes->clear();
+    const QString failed = rfid::test::openPort(*m_mainWindow, *m_boxes);
+    QVERIFY2(failed.isEmpty(), qPrintable(failed));
+    QTest::qWait(800);
+    QVERIFY(m_mainWindow->port().portOpen());
+    m_sim->placeCard(CardType::S50, rfid::sim::Uid{0x11, 0x22, 0x33, 0x44});
+    runFunction(Function::CardSerialNumbers, [&](CardListWindow *window) {
+        QTRY_COMPARE(window->listBox->toPlainText(), u"11 22 33 44 \n"_qs);
+    });
+    QVERIFY(received(*m_sim).endsWith(QByteArray::fromHex("02AB0210")));
+    QVERIFY(m_boxes->boxes().isEmpty());
 }
 
 QTEST_MAIN(TestFunctions)

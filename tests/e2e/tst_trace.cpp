@@ -95,7 +95,7 @@ void TestTrace::init()
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
     m_user = new FunctionWindowUser(QString::fromStdString(m_sim->slavePath()));
-    QVERIFY(m_user->portOpen());
+    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
     // What `rfidtool --trace FILE` starts.
     m_dir = new QTemporaryDir;
     const rfid::app::CommandLine line = rfid::app::parseCommandLine(

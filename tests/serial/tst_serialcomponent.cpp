@@ -110,11 +110,24 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
     int depth = 0;
     int maxDepth = 0;
     QByteArray seen;
+    bool sentMeanwhile = false;
     connect(&port, &SerialComponent::onComm, this, [&] {
         QCOMPARE(port.commEvent(), SerialComponent::kEventReceive);
         ++depth;
         maxDepth = qMax(maxDepth, depth);
-        QThread::msleep(50); // more bytes arrive meanwhile
+        // More bytes arrive while the handler sleeps; they must not enter it
+        // again, and the drain below takes them.
+        std::thread meanwhile;
+        if (!sentMeanwhile) {
+            sentMeanwhile = true;
+            meanwhile = std::thread([this] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                m_peer->send("+more");
+            });
+        }
+        QThread::msleep(50);
+        if (meanwhile.joinable())
+            meanwhile.join();
         while (port.inBufferCount() != 0)
             seen += port.input();
         --depth;
@@ -126,9 +139,9 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
     // Nothing is raised until the event loop runs, even though the bytes wait.
     QCOMPARE(port.inBufferCount(), 5);
     QCOMPARE(spy.count(), 0);
-    QTRY_COMPARE(seen, QByteArray("first"));
+    QTRY_COMPARE(seen, QByteArray("first+more"));
     m_peer->send("second");
-    QTRY_COMPARE(seen, QByteArray("firstsecond"));
+    QTRY_COMPARE(seen, QByteArray("first+moresecond"));
     QCOMPARE(maxDepth, 1);
 }
 
@@ -263,9 +276,10 @@ void TestSerialComponent::deviceLossClosesWithoutSpinning()
     QCOMPARE(lost.first().at(0).toString(), m_peer->slavePath());
 
     // Qt alone would keep reporting the error in a busy loop here.
-    const double before = cpuSeconds();
+    const double before = threadCpuSeconds();
     QTest::qWait(500);
-    QVERIFY2(cpuSeconds() - before < 0.25, "the port keeps the processor busy after the loss");
+    QVERIFY2(threadCpuSeconds() - before < 0.25,
+             "the port keeps the processor busy after the loss");
     QCOMPARE(lost.count(), 1);
     QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
 

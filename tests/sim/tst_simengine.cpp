@@ -2,6 +2,7 @@
 #include "sim/Engine.h"
 
 #include <QTest>
+#include <algorithm>
 
 using namespace rfid::sim;
 
@@ -469,12 +470,32 @@ void TestSimEngine::noise()
     QCOMPARE(noiseOf(7), writes);
     QVERIFY(noiseOf(8) != writes);
 
-    // Noise does not disturb the answers.
-    Line line;
+    // Noise does not disturb the answers: with noise every 20 ms, before,
+    // during and after the exchange, the answer still leaves whole, in a write
+    // of its own, when the 50 ms gap after the command has passed.
+    Engine engine;
     FaultOptions faults;
-    faults.noiseInterval = 1000;
-    line.engine.setFaults(faults, 0);
-    QCOMPARE(line.exchange("AB 02 01"), hex("AB 02 FE"));
+    faults.noiseInterval = 20;
+    engine.setFaults(faults, 0);
+    const Bytes request = hexBytes("AB 02 01");
+    engine.feed(request.data(), request.size(), 5);
+    std::vector<std::pair<Millis, Bytes>> timed;
+    for (Millis now = 0; now <= 200; now += 5) {
+        for (Bytes &write : engine.poll(now))
+            timed.emplace_back(now, std::move(write));
+    }
+    const Bytes answer = hexBytes("AB 02 FE");
+    const auto isAnswer = [&](const auto &write) { return write.second == answer; };
+    QCOMPARE(std::count_if(timed.begin(), timed.end(), isAnswer), 1);
+    const auto at = std::find_if(timed.begin(), timed.end(), isAnswer);
+    QCOMPARE(at->first, Millis(55));
+    QVERIFY2(std::any_of(timed.begin(), at, [](const auto &w) { return w.first > 5; }),
+             "no noise between the command and its answer");
+    QVERIFY2(std::next(at) != timed.end(), "no noise after the answer");
+    for (auto write = timed.begin(); write != timed.end(); ++write) {
+        if (write != at)
+            QVERIFY(write->second.size() >= 1 && write->second.size() <= 3);
+    }
 }
 
 QTEST_APPLESS_MAIN(TestSimEngine)

@@ -18,8 +18,7 @@ FunctionWindowUser::FunctionWindowUser(const QString &devicePath)
     : m_mainWindow(std::make_unique<app::MainWindow>([devicePath](int) { return devicePath; }))
 {
     m_mainWindow->show();
-    QTest::mouseClick(m_mainWindow->openButton, Qt::LeftButton);
-    m_boxes.answerBoxes();
+    m_openFailure = openPort(*m_mainWindow, m_boxes);
 }
 
 FunctionWindowUser::~FunctionWindowUser() = default;
@@ -51,6 +50,22 @@ bool FunctionWindowUser::inWindow(core::Function function,
     });
     QTest::mouseClick(m_mainWindow->functionButton(function), Qt::LeftButton);
     return opened;
+}
+
+QString openPort(app::MainWindow &window, ModalAnswerer &boxes)
+{
+    boxes.answerBoxes();
+    const qsizetype before = boxes.boxes().size();
+    QTest::mouseClick(window.openButton, Qt::LeftButton);
+    if (window.port().portOpen())
+        return {};
+    QStringList said;
+    for (qsizetype i = before; i < boxes.boxes().size(); ++i) {
+        const BoxSeen &box = boxes.boxes().at(i);
+        said << QStringLiteral("[%1] %2 %3").arg(box.title, box.text, box.informativeText);
+    }
+    return QStringLiteral("the port did not open: %1")
+        .arg(said.isEmpty() ? QStringLiteral("no box said why") : said.join(u"; "));
 }
 
 QString textOf(const QWidget *field)

@@ -28,6 +28,8 @@ public:
 
     app::MainWindow &mainWindow() { return *m_mainWindow; }
     bool portOpen() const;
+    // Why the port did not open at start (see openPort()); empty when it did.
+    const QString &openFailure() const { return m_openFailure; }
     ModalAnswerer &boxes() { return m_boxes; }
 
     // Presses the button of function and, once its modal window shows, runs
@@ -40,7 +42,17 @@ public:
 private:
     std::unique_ptr<app::MainWindow> m_mainWindow;
     ModalAnswerer m_boxes;
+    QString m_openFailure;
 };
+
+// Clicks Open on the main window with boxes answering. A port that does not
+// open shows a COM ERROR box, which would otherwise wait for a click until the
+// suite's time-out; its title and text come back so that the test fails at
+// once saying why. Empty when the port opened.
+//
+//     const QString failed = openPort(window, boxes);
+//     QVERIFY2(failed.isEmpty(), qPrintable(failed));
+QString openPort(app::MainWindow &window, ModalAnswerer &boxes);
 
 // Types into field as a keyboard does: one key at a time, each followed by the
 // keys the field's filter injects. The caret goes to the end first. \b is a

@@ -109,8 +109,13 @@ void ScriptedPeer::stop()
 
 void ScriptedPeer::expect(const QByteArray &request, const QByteArray &reply, int delayMs)
 {
+    expect(request, QList<TimedWrite>{{delayMs, reply}});
+}
+
+void ScriptedPeer::expect(const QByteArray &request, const QList<TimedWrite> &writes)
+{
     std::lock_guard lock(m_mutex);
-    m_rules.push_back({request, reply, delayMs});
+    m_rules.push_back({request, writes});
 }
 
 void ScriptedPeer::send(const QByteArray &bytes)
@@ -175,9 +180,11 @@ void ScriptedPeer::run()
             const Rule answered = rule;
             m_rules.pop_front();
             lock.unlock();
-            if (answered.delayMs > 0)
-                std::this_thread::sleep_for(std::chrono::milliseconds(answered.delayMs));
-            send(answered.reply);
+            const auto received = std::chrono::steady_clock::now();
+            for (const TimedWrite &write : answered.writes) {
+                std::this_thread::sleep_until(received + std::chrono::milliseconds(write.afterMs));
+                send(write.bytes);
+            }
             lock.lock();
         }
         m_changed.notify_all();

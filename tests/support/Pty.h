@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <condition_variable>
 #include <deque>
@@ -47,10 +48,21 @@ public:
     void stop();
     QString slavePath() const { return m_pty.slavePath(); }
 
+    // One write of a reply, afterMs after the request was received.
+    struct TimedWrite
+    {
+        int afterMs;
+        QByteArray bytes;
+    };
+
     // When the bytes received since the last answered request end with
     // request, the peer writes reply (after delayMs). Rules are used in order,
     // each once.
     void expect(const QByteArray &request, const QByteArray &reply, int delayMs = 0);
+    // The same with a reply in several writes at given times, or in none (an
+    // empty list: the request is taken and left unanswered). The peer reads
+    // nothing more until the last write is out.
+    void expect(const QByteArray &request, const QList<TimedWrite> &writes);
     // Writes bytes unasked.
     void send(const QByteArray &bytes);
 
@@ -65,8 +77,7 @@ private:
     struct Rule
     {
         QByteArray request;
-        QByteArray reply;
-        int delayMs;
+        QList<TimedWrite> writes;
     };
     void run();
 

@@ -1,3 +1,4 @@
+#include "FunctionWindowUser.h"
 #include "Pty.h"
 #include "app/Indicator.h"
 #include "app/MainWindow.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <memory>
 
@@ -40,6 +42,8 @@ private:
 
     rfid::test::Pty m_pty;
     std::unique_ptr<MainWindow> m_host;
+    rfid::test::ModalAnswerer m_boxes;
+    QString m_openFailure; // why the last window's port did not open
 };
 
 namespace {
@@ -135,7 +139,7 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
         return std::make_unique<MainWindow>([device](int) { return device; });
     if (which == u"Form1 open" || which == u"Form1 closed again") {
         auto form = std::make_unique<MainWindow>([device](int) { return device; });
-        form->openButton->click();
+        m_openFailure = rfid::test::openPort(*form, m_boxes);
         if (which == u"Form1 closed again")
             form->openButton->click();
         return form;
@@ -170,7 +174,8 @@ void TestAccessible::everyControlIsNamed()
     const std::unique_ptr<QWidget> window = makeWindow(which);
     QVERIFY(window);
     if (which == u"Form1 open")
-        QVERIFY(static_cast<MainWindow *>(window.get())->port().portOpen());
+        QVERIFY2(static_cast<MainWindow *>(window.get())->port().portOpen(),
+                 qPrintable(m_openFailure));
     window->show();
 
     int controls = 0;
@@ -201,6 +206,14 @@ void TestAccessible::everyControlIsNamed()
         // qualified in front, as "Result HEX", so the two can be told apart.
         else if (!caption.isEmpty() && name != caption && !name.endsWith(u' ' + caption))
             problems << id + QStringLiteral(": named \"%1\", caption \"%2\"").arg(name, caption);
+        // An option button must be announced as one, with its selection.
+        if (const auto *option = qobject_cast<const QRadioButton *>(widget)) {
+            if (face->role() != QAccessible::RadioButton)
+                problems << id + QStringLiteral(": an option button announced with role %1")
+                                     .arg(int(face->role()));
+            else if (face->state().checked != option->isChecked())
+                problems << id + u": announced selection differs from the button's"_qs;
+        }
     }
     QVERIFY2(controls > 0, "the walk found no controls");
     QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n  "_qs).prepend(u"\n  "_qs)));

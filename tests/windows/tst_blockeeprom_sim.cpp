@@ -96,7 +96,7 @@ void TestBlockEepromSim::init()
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
     m_user = new FunctionWindowUser(QString::fromStdString(m_sim->slavePath()));
-    QVERIFY(m_user->portOpen());
+    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
 }
 
 void TestBlockEepromSim::cleanup()

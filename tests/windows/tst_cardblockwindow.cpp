@@ -65,7 +65,7 @@ void TestCardBlockWindow::init()
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
     m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY(m_user->portOpen());
+    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
 }
 
 void TestCardBlockWindow::cleanup()
@@ -120,6 +120,8 @@ void TestCardBlockWindow::frames_data()
                                       << hex("AB1A040501") + key + "x" + QByteArray(15, '\0');
     QTest::newRow("A again after B")
         << QString() << u"BA"_qs << QString() << Press::Read << kReadStart;
+    QTest::newRow("A clicked while selected stays A")
+        << QString() << u"A"_qs << QString() << Press::Read << kReadStart;
     QTest::newRow("B clicked twice stays B")
         << QString() << u"BB"_qs << QString() << Press::Read << hex("AB0A030001") + key;
     // Bytes 6 to 8 are K D >> (4B 44 BB): C1 = 4, C2 = B, C3 = B, each with
@@ -163,6 +165,7 @@ void TestCardBlockWindow::replies()
     m_peer->expect(kReadStart, blockReply(QByteArray()));
     m_peer->expect(kReadStart, blockReply("x").left(18)); // 18 bytes: neither
     m_peer->expect(kReadStart, blockReply(hex("00410042")));
+    m_peer->expect(kReadStart, blockReply("a\nb")); // a lone LF keeps the line whole
     m_peer->expect(writeHi, hex("AB0204"));
     m_peer->expect(writeHi, hex("AB02FB"));
     m_peer->expect(writeHi, hex("AB0204FF")); // not a reply of WriteBlock
@@ -171,13 +174,13 @@ void TestCardBlockWindow::replies()
         QTest::mouseClick(form->readButton, Qt::LeftButton);
         // The user's caret at the start stays there while lines are added.
         form->resultBox->moveCursor(QTextCursor::Start);
-        for (int i = 0; i < 4; ++i)
+        for (int i = 0; i < 5; ++i)
             QTest::mouseClick(form->readButton, Qt::LeftButton);
         typeKeys(form->dataEdit, u"Hi");
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(form->writeButton, Qt::LeftButton);
         QCOMPARE(form->resultBox->toPlainText(),
-                 u"Hello\nFail to read\n\nAB\nSuccess\nFailed\n"_qs);
+                 u"Hello\nFail to read\n\nAB\na\u240Ab\nSuccess\nFailed\n"_qs);
         QCOMPARE(form->resultBox->textCursor().position(), 0);
 
         // Clear empties the Result box and nothing else.

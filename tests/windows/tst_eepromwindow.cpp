@@ -80,6 +80,8 @@ private slots:
     void refusals_data();
     void refusals();
     void hexBoxes();
+    void lineBreakBytes_data();
+    void lineBreakBytes();
     void autoLength();
     void startFieldsAndExit();
 
@@ -96,7 +98,7 @@ void TestEepromWindow::init()
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
     m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY(m_user->portOpen());
+    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
 }
 
 void TestEepromWindow::cleanup()
@@ -327,6 +329,53 @@ void TestEepromWindow::hexBoxes()
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
+void TestEepromWindow::lineBreakBytes_data()
+{
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("shown"); // the plain text the Input and a Result line show
+
+    // A CR LF pair is a line break of the box; a lone CR or LF shows as its
+    // control picture, so that it stays one byte.
+    QTest::newRow("lone LF") << QByteArray("A\nB") << u"A\u240AB"_qs;
+    QTest::newRow("lone CR") << QByteArray("A\rB") << u"A\u240DB"_qs;
+    QTest::newRow("CR LF") << QByteArray("A\r\nB") << u"A\nB"_qs;
+    QTest::newRow("LF CR") << QByteArray("\n\r") << u"\u240A\u240D"_qs;
+    QTest::newRow("CR, then CR LF") << QByteArray("A\r\r\nB") << u"A\u240D\nB"_qs;
+    QTest::newRow("LF first, CR last") << QByteArray("\nA\r") << u"\u240AA\u240D"_qs;
+}
+
+void TestEepromWindow::lineBreakBytes()
+{
+    QFETCH(QByteArray, data);
+    QFETCH(QString, shown);
+    const QString dataHex = QString::fromLatin1(data.toHex(' ').toUpper()) + u' ';
+    const char count = char(data.size());
+    m_peer->expect(hex("AB") + char(count + 5) + hex("0A000010") + data, hex("AB020A"));
+    m_peer->expect(hex("AB05090010") + count, hex("AB") + char(count + 2) + hex("09") + data);
+
+    inEepromWindow([&](EepromWindow *form) {
+        // Hex text holding 0D or 0A, turned into plain text and back.
+        fill(form, {u"0010"_qs, QString(), false, true, u"="_qs + dataHex});
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QCOMPARE(form->inputBox->toPlainText(), shown);
+        QTest::mouseClick(form->autoButton, Qt::LeftButton);
+        QCOMPARE(form->lengthEdit->text(), QString::number(count, 16).toUpper());
+        press(form, Press::Write);
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        QCOMPARE(form->inputBox->toPlainText(), dataHex);
+
+        // A plain READ of the same bytes: one line, its own break CR LF.
+        press(form, Press::Read);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + shown + u'\n');
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(),
+                 u"53 75 63 63 65 73 73 0D 0A "_qs + dataHex + u"0D 0A "_qs);
+    });
+    QCOMPARE(m_peer->received(), hex("AB") + char(count + 5) + hex("0A000010") + data +
+                                     hex("AB05090010") + count + kEndFunction);
+    QVERIFY(m_user->boxes().boxes().isEmpty());
+}
+
 void TestEepromWindow::autoLength()
 {
     inEepromWindow([&](EepromWindow *form) {
@@ -339,10 +388,27 @@ void TestEepromWindow::autoLength()
         QCOMPARE(autoFor(u"0123456789abcdef"), u"10"_qs);
         QCOMPARE(autoFor(u"a\nb"), u"4"_qs); // the line break is CR LF
         QCOMPARE(autoFor(u""), u"0"_qs);
+        // The whole count or a box, never a count cut to the field's three
+        // digits (1388 is not 138).
+        const auto autoForPasted = [&](qsizetype characters) {
+            QTest::mouseClick(form->clearInputButton, Qt::LeftButton);
+            return autoFor(u"="_qs + QString(characters, u'x'));
+        };
+        QCOMPARE(autoForPasted(0xFFF), u"FFF"_qs);
+        QVERIFY(m_user->boxes().boxes().isEmpty());
+        QCOMPARE(autoForPasted(0x1388), u"FFF"_qs);
+        QCOMPARE(m_user->boxes().boxes().size(), 1);
+        QVERIFY2(m_user->boxes().texts().first().contains(u"1388"),
+                 qPrintable(m_user->boxes().texts().first()));
+        // Typing goes on in the window once the box has gone.
+        form->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(form));
+        QTest::mouseClick(form->clearInputButton, Qt::LeftButton);
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         QCOMPARE(autoFor(u"1122334455"), u"5"_qs);
         QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 55 "_qs);
     });
+    QCOMPARE(m_user->boxes().titles(), QStringList{u"Error"_qs});
     QCOMPARE(m_peer->received(), kEndFunction);
 }
 
