@@ -3,10 +3,10 @@
 #include "Commands.h"
 #include "Failure.h"
 #include "serial/PortNames.h"
+#include "serial/SystemPorts.h"
 
 #include <QFileInfo>
 #include <QJsonObject>
-#include <QSerialPortInfo>
 
 namespace rfid::cli {
 
@@ -22,17 +22,26 @@ int listPorts(const Output &out)
                     {QStringLiteral("device"), device},
                     {QStringLiteral("present"), present}});
     }
-    for (const QSerialPortInfo &info : QSerialPortInfo::availablePorts()) {
-        QString detail = info.description();
-        if (!info.manufacturer().isEmpty())
-            detail += (detail.isEmpty() ? QString() : QStringLiteral(", ")) + info.manufacturer();
-        out.result(QStringLiteral("%1  %2%3")
-                       .arg(info.portName(), info.systemLocation(),
-                            detail.isEmpty() ? QString() : QStringLiteral("  ") + detail),
-                   {{QStringLiteral("port"), info.portName()},
-                    {QStringLiteral("device"), info.systemLocation()},
-                    {QStringLiteral("present"), true},
-                    {QStringLiteral("description"), detail}});
+    // The same list as the main window's after its COM items: a device that
+    // is one of COM1 to COM15 already is not listed twice.
+    const QList<serial::SystemPort> ports = serial::portsBeyondCom(
+        serial::systemPorts(), [](int n) { return serial::resolvePortName(n); });
+    for (const serial::SystemPort &port : ports) {
+        QString detail = port.description;
+        if (!port.manufacturer.isEmpty())
+            detail += (detail.isEmpty() ? QString() : QStringLiteral(", ")) + port.manufacturer;
+        QJsonObject json{{QStringLiteral("port"), port.name},
+                         {QStringLiteral("device"), port.path},
+                         {QStringLiteral("present"), true},
+                         {QStringLiteral("description"), detail}};
+        if (!port.byIdPath.isEmpty())
+            json.insert(QStringLiteral("by_id"), port.byIdPath);
+        out.result(
+            QStringLiteral("%1  %2%3%4")
+                .arg(port.name, port.path,
+                     detail.isEmpty() ? QString() : QStringLiteral("  ") + detail,
+                     port.byIdPath.isEmpty() ? QString() : QStringLiteral("  ") + port.byIdPath),
+            json);
     }
     return kDone;
 }

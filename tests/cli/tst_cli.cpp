@@ -318,6 +318,9 @@ void TestCli::portError()
     QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
         return line.simplified() == "COM7 " + QByteArray::fromStdString(m_sim->slavePath());
     }));
+    // A system device that is a COM item's (COM1 is /dev/ttyS0) is not listed again.
+    QVERIFY(std::none_of(lines.begin(), lines.end(),
+                         [](const QByteArray &line) { return line.startsWith("ttyS0 "); }));
 }
 
 void TestCli::noReplyInTime()
