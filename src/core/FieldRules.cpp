@@ -12,11 +12,6 @@ constexpr int kAccessByte = 6;
 // S50 and the first 2K of S70: 32 sectors of 4 blocks; then 16-block sectors.
 constexpr int kSmallSectorBlocks = 128;
 
-TextError refusal(QString why)
-{
-    return TextError(TextError::Kind::Refused, std::move(why));
-}
-
 QString quoted(QStringView text)
 {
     return u'"' + text.toString() + u'"';
@@ -51,9 +46,10 @@ QByteArray byteValues(QStringView text, QStringView field)
     for (QStringView token : splitHexTokens(text)) {
         const std::optional<quint8> b = byteToken(token);
         if (!b) {
-            throw refusal(QStringLiteral("%1 in %2 is not a byte value: a byte is one or two hex "
-                                         "digits, 00 to FF.")
-                              .arg(quoted(token), field));
+            throw TextError::refused(
+                QStringLiteral("%1 in %2 is not a byte value: a byte is one or two hex "
+                               "digits, 00 to FF.")
+                    .arg(quoted(token), field));
         }
         bytes.append(char(*b));
     }
@@ -67,10 +63,11 @@ QByteArray exactByteValues(QStringView text, int count, QStringView field, QStri
     if (bytes.size() != count) {
         QString fieldName = field.toString();
         fieldName[0] = fieldName[0].toUpper();
-        throw refusal(QStringLiteral("%1 must be %2; %3 holds %4.")
-                          .arg(fieldName, what, quoted(text.trimmed()))
-                          .arg(bytes.size() == 1 ? QStringLiteral("1 value")
-                                                 : QStringLiteral("%1 values").arg(bytes.size())));
+        throw TextError::refused(QStringLiteral("%1 must be %2; %3 holds %4.")
+                                     .arg(fieldName, what, quoted(text.trimmed()))
+                                     .arg(bytes.size() == 1
+                                              ? QStringLiteral("1 value")
+                                              : QStringLiteral("%1 values").arg(bytes.size())));
     }
     return bytes;
 }
@@ -81,21 +78,23 @@ quint8 blockNumber(QStringView text)
 {
     const QStringView digits = text.trimmed();
     if (digits.isEmpty()) {
-        throw refusal(QStringLiteral("Enter a block number: a decimal number from 0 to 255."));
+        throw TextError::refused(
+            QStringLiteral("Enter a block number: a decimal number from 0 to 255."));
     }
     int value = 0;
     for (qsizetype i = 0; i < digits.size(); ++i) {
         const QChar c = digits[i];
         if (c < u'0' || c > u'9') {
-            throw refusal(
+            throw TextError::refused(
                 QStringLiteral("The block number %1 is not decimal: %2 is not a digit 0 to 9. "
                                "Blocks are numbered 0 to 255.")
                     .arg(quoted(digits), CodePage::describeCharacter(digits, i)));
         }
         value = value * 10 + (c.unicode() - u'0');
         if (value > 255) {
-            throw refusal(QStringLiteral("There is no block %1: blocks are numbered 0 to 255.")
-                              .arg(digits.toString()));
+            throw TextError::refused(
+                QStringLiteral("There is no block %1: blocks are numbered 0 to 255.")
+                    .arg(digits.toString()));
         }
     }
     return quint8(value);
@@ -116,7 +115,7 @@ QByteArray blockData(QStringView text)
     const QStringView used = text.first(qMin<qsizetype>(text.size(), kBlockBytes));
     const qsizetype bad = CodePage::firstUnencodable(used);
     if (bad >= 0) {
-        throw refusal(
+        throw TextError::refused(
             QStringLiteral("The data character %1 has no single-byte code, so it cannot be "
                            "written to the card.")
                 .arg(CodePage::describeCharacter(used, bad)));
@@ -161,7 +160,7 @@ void checkTrailerWrite(quint8 block, QByteArrayView blockData)
     if (!isSectorTrailer(block) || accessBitsConsistent(blockData))
         return;
     const QString access = formatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
-    throw refusal(
+    throw TextError::refused(
         QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
                        "%3) do not match their inverted copies, and writing them would lock "
                        "sector %2 of the card for good.")
@@ -186,11 +185,11 @@ quint8 eepromWriteLength(QStringView text)
 {
     const int length = quint8(exactByteValues(text, 1, u"the length", u"one value, 01 to FA")[0]);
     if (length == 0) {
-        throw refusal(
+        throw TextError::refused(
             QStringLiteral("The length 00 writes nothing: a write takes 01 to FA bytes."));
     }
     if (length > kMaxEepromWrite) {
-        throw refusal(
+        throw TextError::refused(
             QStringLiteral("The length %1 is more than FA, the most bytes that one write can "
                            "carry.")
                 .arg(hex2(length)));
@@ -223,7 +222,7 @@ int eepromInputBytes(QStringView input, bool hex)
     }
     const qsizetype bad = CodePage::firstUnencodable(input);
     if (bad >= 0) {
-        throw refusal(
+        throw TextError::refused(
             QStringLiteral("The Input character %1 has no single-byte code, so it cannot be "
                            "written.")
                 .arg(CodePage::describeCharacter(input, bad)));
@@ -237,10 +236,11 @@ void checkInputCount(int inputBytes, int length, bool hex)
         return;
     const QString held = hex ? QStringLiteral("%1 hex values").arg(inputBytes)
                              : QStringLiteral("%1 characters").arg(inputBytes);
-    throw refusal(QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
-                                 "length, or press Auto to set it from the Input.")
-                      .arg(held, hex2(length))
-                      .arg(length));
+    throw TextError::refused(
+        QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
+                       "length, or press Auto to set it from the Input.")
+            .arg(held, hex2(length))
+            .arg(length));
 }
 
 } // namespace rfid::core

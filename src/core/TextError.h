@@ -20,6 +20,9 @@ public:
 
     TextError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
 
+    // A field's text that the windows' rules refuse, for the reason given.
+    static TextError refused(QString why) { return TextError(Kind::Refused, std::move(why)); }
+
     Kind kind() const noexcept { return m_kind; }
     const QString &message() const noexcept { return m_message; }
     const char *what() const noexcept override { return "rfid::core::TextError"; }

@@ -23,11 +23,6 @@ namespace {
 
 namespace protocol = core::protocol;
 
-core::TextError refusal(QString why)
-{
-    return core::TextError(core::TextError::Kind::Refused, std::move(why));
-}
-
 } // namespace
 
 EepromWindow::EepromWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
@@ -122,7 +117,7 @@ void EepromWindow::read()
 {
     try {
         if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
-            throw refusal(QStringLiteral("Incomplete input"));
+            throw core::TextError::refused(QStringLiteral("Incomplete input"));
         core::eepromAddress(addressEdit->text());
         core::eepromReadCount(lengthEdit->text());
     } catch (const core::TextError &e) {
@@ -160,14 +155,14 @@ QString EepromWindow::writeCommand()
 {
     const QString input = boxBytes(inputBox);
     if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty())
-        throw refusal(QStringLiteral("Incomplete input"));
+        throw core::TextError::refused(QStringLiteral("Incomplete input"));
     const quint16 address = core::eepromAddress(addressEdit->text());
     const quint8 length = core::eepromWriteLength(lengthEdit->text());
     switch (core::eepromSectorFit(address, length)) {
     case core::SectorFit::CrossesSectors:
-        throw refusal(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
+        throw core::TextError::refused(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
     case core::SectorFit::PastEnd:
-        throw refusal(core::pastEndRefusal(address, length));
+        throw core::TextError::refused(core::pastEndRefusal(address, length));
     case core::SectorFit::InOneSector:
         break;
     }
@@ -187,11 +182,12 @@ void EepromWindow::autoLength()
         // The field would cut a longer count to its first digits: 1388 would
         // show as 138, a different number.
         if (length.size() > lengthEdit->maxLength()) {
-            throw refusal(QStringLiteral("The Input holds %1 bytes (%2 hex), more than the "
-                                         "Length field holds; a write carries at most FA (250) "
-                                         "bytes.")
-                              .arg(count)
-                              .arg(length));
+            throw core::TextError::refused(
+                QStringLiteral("The Input holds %1 bytes (%2 hex), more than the "
+                               "Length field holds; a write carries at most FA (250) "
+                               "bytes.")
+                    .arg(count)
+                    .arg(length));
         }
         lengthEdit->setText(length);
     } catch (const core::TextError &e) {
