@@ -71,7 +71,7 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     m_receiver = new windows::TerminalReceiver(
         *m_port, [this] { return m_dispatcher->isBusy(); },
         [this](QByteArrayView bytes) { showReceived(bytes); }, this);
-    connect(m_port, &serial::SerialComponent::onComm, m_receiver,
+    connect(m_port, &serial::SerialComponent::readyRead, m_receiver,
             &windows::TerminalReceiver::bytesArrived);
     connect(m_port, &serial::SerialComponent::deviceLost, this, &MainWindow::deviceLost);
     load();
@@ -215,7 +215,6 @@ void MainWindow::load()
     receiveHexBox->setChecked(false);
     sendHexBox->setChecked(false);
     enableFunctions(false);
-    m_port->setInputMode(serial::SerialComponent::InputMode::Binary);
 }
 
 void MainWindow::showEvent(QShowEvent *event)
@@ -327,7 +326,9 @@ void MainWindow::baudChoice(int index)
 {
     const QString rate = baudList->itemText(index);
     try {
-        m_port->setSettings(QStringLiteral("%1,n,8,1").arg(rate));
+        serial::LineSettings settings = m_port->lineSettings();
+        settings.baudRate = rate.toInt();
+        m_port->setLineSettings(settings);
     } catch (const serial::PortError &e) {
         windows::showMessage(this, QStringLiteral("The port does not take the rate %1").arg(rate),
                              QStringLiteral("COM ERROR"), e.details());
@@ -398,6 +399,11 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
                              QString::fromUtf16(windows::kAppTitle));
         return;
     }
+    writeBytes(bytes, portFailureTitle);
+}
+
+void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
+{
     try {
         m_port->output(bytes);
     } catch (const serial::PortError &e) {
@@ -409,10 +415,15 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
     }
 }
 
+void MainWindow::writeCommand(QByteArrayView frame)
+{
+    writeBytes(frame, QString::fromUtf16(windows::kAppTitle));
+}
+
 void MainWindow::emptyInputBuffer()
 {
     while (m_port->inBufferCount() != 0)
-        m_port->input();
+        m_port->discardInput(-1);
 }
 
 void MainWindow::clearReceiveArea()

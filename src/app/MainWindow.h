@@ -50,7 +50,10 @@ public:
     // failure shows the usual COM ERROR box).
     void start(const StartOptions &options);
 
-    void sendHex(const QString &text) override;
+    // The Send Area's hex sender: the bytes of a hex text in one write; its
+    // own failures in a message box.
+    void sendHex(const QString &text);
+    void writeCommand(QByteArrayView frame) override;
     void emptyInputBuffer() override;
     serial::SerialComponent &port() override { return *m_port; }
     void clearReceiveArea() override;
@@ -118,6 +121,7 @@ private:
     // reported and nothing is written.
     void writeConverted(QByteArray (*convert)(QStringView), const QString &text,
                         const QString &portFailureTitle);
+    void writeBytes(QByteArrayView bytes, const QString &portFailureTitle);
     void showReceived(QByteArrayView bytes);
     void deviceLost(const QString &device, const QString &reason);
     void showInformation();

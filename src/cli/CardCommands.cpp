@@ -64,38 +64,41 @@ const ModeResult kModeResults[] = {
     {Meaning::NotInList, "not listed", "not in the list", false},
 };
 
-int runMode(Module &module, const Output &out, core::Function function, Command mode, int count,
-            int waitMs)
+int runMode(Module &module, const Output &out, core::Function function, int count, int waitMs)
 {
     return inFunction(module, [&] {
         module.startMode(function);
         int shown = 0;
         bool anyRefused = false;
         while (count == 0 || shown < count) {
-            const std::optional<QByteArray> report = module.link().readReport(waitMs);
+            const std::optional<core::protocol::Report> report = module.link().readReport(waitMs);
             if (!report) {
                 if (module.link().interrupted())
                     break; // Ctrl+C ends a reporting mode the normal way
                 throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
             }
-            const Frame f = singleFrame(
-                core::decoder::decode(core::decoder::Direction::FromModule, *report, mode));
-            if (f.meaning == Meaning::SerialNumber) {
-                out.result(spacedHex(f.data), {{QStringLiteral("serial"), compactHex(f.data)}});
+            // A report may hold several results (two cards read together).
+            for (qsizetype i = 0; i < report->results.size() && (count == 0 || shown < count);
+                 ++i) {
+                const QByteArray &data = report->results[i];
+                if (report->meanings[i] == Meaning::SerialNumber) {
+                    out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
+                    ++shown;
+                    continue;
+                }
+                const auto *result = std::find_if(
+                    std::begin(kModeResults), std::end(kModeResults),
+                    [&](const ModeResult &r) { return r.meaning == report->meanings[i]; });
+                if (result == std::end(kModeResults))
+                    continue;
+                out.result(QLatin1String(result->text),
+                           {{QStringLiteral("result"), QLatin1String(result->key)}});
+                anyRefused = anyRefused || result->refusal;
                 ++shown;
-                continue;
             }
-            const auto *result =
-                std::find_if(std::begin(kModeResults), std::end(kModeResults),
-                             [&](const ModeResult &r) { return r.meaning == f.meaning; });
-            if (result == std::end(kModeResults)) {
-                out.problem(QStringLiteral("unrecognised report: %1").arg(f.text));
-                continue;
-            }
-            out.result(QLatin1String(result->text),
-                       {{QStringLiteral("result"), QLatin1String(result->key)}});
-            anyRefused = anyRefused || result->refusal;
-            ++shown;
+            if (!report->why.isEmpty())
+                out.problem(QStringLiteral("unrecognised report: %1 (%2)")
+                                .arg(spacedHex(report->bytes), report->why));
         }
         return anyRefused ? int(kRefused) : int(kDone);
     });
@@ -155,31 +158,28 @@ Runner prepareSerialNumbers(const Invocation &inv, const Output &out)
 {
     const int count = countOption(inv);
     return [&inv, &out, count](Module &module) {
-        return runMode(module, out, core::Function::CardSerialNumbers, Command::SerialNumberMode,
-                       count, cardWaitMs(inv, module));
+        return runMode(module, out, core::Function::CardSerialNumbers, count,
+                       cardWaitMs(inv, module));
     };
 }
 
 Runner prepareList(const Invocation &inv, const Output &out)
 {
     const QString action = inv.arguments.at(0);
-    Command mode = Command::None;
     core::Function function = core::Function::AddToList;
     if (action == u"add") {
-        mode = Command::AddToListMode;
+        function = core::Function::AddToList;
     } else if (action == u"remove") {
-        mode = Command::RemoveFromListMode;
         function = core::Function::RemoveFromList;
     } else if (action == u"check") {
-        mode = Command::CheckListMode;
         function = core::Function::CheckList;
     } else {
         throw UsageError(
             QStringLiteral("list: \"%1\" is none of add, remove and check").arg(action));
     }
     const int count = countOption(inv);
-    return [&inv, &out, function, mode, count](Module &module) {
-        return runMode(module, out, function, mode, count, cardWaitMs(inv, module));
+    return [&inv, &out, function, count](Module &module) {
+        return runMode(module, out, function, count, cardWaitMs(inv, module));
     };
 }
 

@@ -32,8 +32,9 @@ Link::Link(Settings settings, SignalWatch *signalWatch, TraceSink trace)
 
 void Link::open()
 {
-    m_port.setSettings(QStringLiteral("%1,n,8,1").arg(m_settings.baud));
-    m_port.setInputMode(serial::SerialComponent::InputMode::Binary);
+    serial::LineSettings line;
+    line.baudRate = m_settings.baud;
+    m_port.setLineSettings(line);
     m_port.setPortOpen(true);
     m_sinceOpen.start();
 }
@@ -51,7 +52,7 @@ QByteArray Link::awaitInput(int ms, bool stopOnSignal)
         QTimer deadline;
         deadline.setSingleShot(true);
         connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        connect(&m_port, &serial::SerialComponent::onComm, &loop, &QEventLoop::quit);
+        connect(&m_port, &serial::SerialComponent::readyRead, &loop, &QEventLoop::quit);
         connect(&m_port, &serial::SerialComponent::deviceLost, &loop, &QEventLoop::quit);
         if (stopOnSignal && m_signals)
             connect(m_signals, &SignalWatch::raised, &loop, &QEventLoop::quit);
@@ -74,19 +75,25 @@ void Link::write(QByteArrayView bytes)
     // reply, a report, noise. It must not be taken for the coming reply.
     const QByteArray stale = m_port.input();
     if (!stale.isEmpty())
-        traceIn(stale);
+        traceIn(stale, core::Chunk::Discarded);
     m_lastSent = core::decoder::commandOf(bytes);
     if (m_trace)
-        m_trace(core::decoder::traceLine(m_sinceOpen.elapsed(), Direction::ToModule, bytes));
+        traceEntries(
+            m_assembler.add(m_sinceOpen.elapsed(), core::Chunk::Written, bytes.toByteArray()));
     m_port.output(bytes);
     ++m_exchanges;
 }
 
-void Link::traceIn(QByteArrayView bytes)
+void Link::traceIn(const QByteArray &bytes, core::Chunk kind)
 {
     if (m_trace && !bytes.isEmpty())
-        m_trace(core::decoder::traceLine(m_sinceOpen.elapsed(), Direction::FromModule, bytes,
-                                         m_lastSent));
+        traceEntries(m_assembler.add(m_sinceOpen.elapsed(), kind, bytes));
+}
+
+void Link::traceEntries(const QList<core::TraceEntry> &entries)
+{
+    for (const core::TraceEntry &entry : entries)
+        m_trace(entry.line());
 }
 
 bool Link::frameComplete(const QByteArray &bytes)
@@ -100,35 +107,29 @@ QByteArray Link::exchange(QByteArrayView command)
 {
     write(command);
     const QDeadlineTimer deadline(m_settings.timeoutMs);
-    QByteArray reply;
-    while (!frameComplete(reply)) {
+    core::protocol::FrameReader reader(m_lastSent);
+    while (!reader.replyFound()) {
         if (interrupted())
             throw Interrupted();
         if (deadline.hasExpired()) {
-            traceIn(reply);
             const QString name = core::decoder::commandName(m_lastSent);
-            throw NoReply(reply.isEmpty()
+            reader.finish({});
+            const QList<core::protocol::Piece> held = reader.take();
+            throw NoReply(held.isEmpty() || held.back().bytes.isEmpty()
                               ? QStringLiteral("no reply to %1 within %2 ms")
                                     .arg(name)
                                     .arg(m_settings.timeoutMs)
                               : QStringLiteral("the reply to %1 was incomplete after %2 ms: %3")
                                     .arg(name)
                                     .arg(m_settings.timeoutMs)
-                                    .arg(core::formatBytes(reply, true).trimmed()));
+                                    .arg(core::formatBytes(held.back().bytes, true).trimmed()));
         }
-        reply += awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
-        const qsizetype header = reply.indexOf(kHeader);
-        if (header != 0 && !reply.isEmpty()) {
-            // Bytes before the header belong to nothing.
-            traceIn(reply.first(header < 0 ? reply.size() : header));
-            reply.remove(0, header < 0 ? reply.size() : header);
-        }
+        const QByteArray got = awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
+        traceIn(got);
+        reader.feed(got, m_sinceOpen.elapsed());
+        reader.take();
     }
-    const qsizetype size = quint8(reply[1]) < 2 ? 2 : quint8(reply[1]) + 1;
-    traceIn(reply.first(size));
-    if (reply.size() > size)
-        traceIn(reply.sliced(size));
-    return reply.first(size);
+    return reader.reply();
 }
 
 void Link::send(QByteArrayView bytes)
@@ -136,11 +137,14 @@ void Link::send(QByteArrayView bytes)
     write(bytes);
 }
 
-std::optional<QByteArray> Link::readReport(int waitMs)
+std::optional<core::protocol::Report> Link::readReport(int waitMs)
 {
-    QByteArray report = awaitInput(waitMs);
-    if (report.isEmpty())
+    QByteArray first = awaitInput(waitMs);
+    if (first.isEmpty())
         return std::nullopt;
+    core::protocol::ReportReader reader(m_lastSent);
+    traceIn(first);
+    reader.feed(first, m_sinceOpen.elapsed());
     // The rest of the report follows within the quiet gap; the time-out
     // bounds a line that never goes quiet.
     const QDeadlineTimer deadline(m_settings.timeoutMs);
@@ -148,10 +152,24 @@ std::optional<QByteArray> Link::readReport(int waitMs)
         const QByteArray more = awaitInput(kQuietGapMs, false);
         if (more.isEmpty())
             break;
-        report += more;
+        traceIn(more);
+        reader.feed(more, m_sinceOpen.elapsed());
     }
-    traceIn(report);
-    return report;
+    if (m_trace)
+        traceEntries(m_assembler.poll(m_sinceOpen.elapsed()));
+    // A line that never went quiet may have been cut at the report's size
+    // limit: its results all count, and so do its refusals.
+    const QList<core::protocol::Report> reports = reader.finish();
+    core::protocol::Report all = reports.front();
+    for (qsizetype i = 1; i < reports.size(); ++i) {
+        all.bytes += reports[i].bytes;
+        all.lastMs = reports[i].lastMs;
+        all.results += reports[i].results;
+        all.meanings += reports[i].meanings;
+        if (!reports[i].why.isEmpty())
+            all.why += (all.why.isEmpty() ? QString() : QStringLiteral("; ")) + reports[i].why;
+    }
+    return all;
 }
 
 QByteArray Link::collect(int ms)
@@ -186,7 +204,7 @@ QByteArray Link::collectReply()
 bool Link::endFunction()
 {
     try {
-        write(core::parseHexBytes(core::protocol::kEndFunction));
+        write(core::protocol::endFunction());
         // The module answers AB 02 10; a module that does not is waited for
         // no longer than the time-out, and a signal does not cut it short.
         const QDeadlineTimer deadline(m_settings.timeoutMs);

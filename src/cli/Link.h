@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/FrameReader.h"
 #include "core/ProtocolDecoder.h"
+#include "core/TraceLog.h"
 #include "serial/SerialComponent.h"
 
 #include <QByteArray>
@@ -22,17 +24,17 @@ class SignalWatch;
 // Each wait runs a local event loop that stops on arriving bytes, the
 // deadline, a signal (SignalWatch) or the device's loss. Nothing waits a
 // fixed time:
-// - a framed reply is complete when its length byte says so;
-// - an unframed report (a mode's result byte, a serial number) is complete
-//   when the line has been quiet for kQuietGapMs after its last byte.
+// - a framed reply is found and completed by core::FrameReader: stray bytes,
+//   false headers and whole frames of other replies are passed over;
+// - a report of a mode (result bytes, serial numbers) ends when the line has
+//   been quiet for kQuietGapMs after its last byte, and is judged by
+//   core::ReportReader as the windows judge it.
 class Link : public QObject
 {
     Q_OBJECT
 
 public:
-    // Longer than the pause inside a reply the module splits in two writes
-    // (about 30 ms), far shorter than two cards presented one after the other.
-    static constexpr int kQuietGapMs = 60;
+    static constexpr int kQuietGapMs = core::protocol::ReportReader::kQuietGapMs;
 
     struct Settings
     {
@@ -42,7 +44,8 @@ public:
     };
     using TraceSink = std::function<void(const QString &line)>;
 
-    // trace gets one line per chunk written or read; null for none.
+    // trace gets the protocol trace's lines (core::TraceAssembler); null for
+    // none.
     Link(Settings settings, SignalWatch *signalWatch, TraceSink trace);
 
     // Throws serial::PortError.
@@ -51,18 +54,19 @@ public:
     int timeoutMs() const { return m_settings.timeoutMs; }
 
     // Writes command and reads its framed reply (AB, L, then L - 1 bytes).
-    // Bytes waiting before the command are read, traced and dropped; noise
-    // before the reply's header and bytes after its end are traced and
-    // dropped. Throws NoReply, Interrupted, serial::PortError.
+    // Bytes waiting before the command are read, traced and dropped; bytes
+    // around the reply are traced and dropped. Throws NoReply, Interrupted,
+    // serial::PortError.
     QByteArray exchange(QByteArrayView command);
 
     // Writes bytes with no reply expected (a mode command). Throws PortError.
     void send(QByteArrayView bytes);
 
-    // The next unframed report: waits up to waitMs for its first byte (< 0:
-    // until a signal), then until the quiet gap. Nothing when the wait ended
-    // without a byte or a signal arrived (interrupted() then tells).
-    std::optional<QByteArray> readReport(int waitMs);
+    // The next report of the mode sent last: waits up to waitMs for its
+    // first byte (< 0: until a signal), then until the quiet gap, and judges
+    // it. Nothing when the wait ended without a byte or a signal arrived
+    // (interrupted() then tells).
+    std::optional<core::protocol::Report> readReport(int waitMs);
 
     // Everything that arrives within ms, as one chunk (raw send).
     QByteArray collect(int ms);
@@ -86,7 +90,8 @@ private:
     // are returned at once.
     QByteArray awaitInput(int ms, bool stopOnSignal = true);
     void write(QByteArrayView bytes);
-    void traceIn(QByteArrayView bytes);
+    void traceIn(const QByteArray &bytes, core::Chunk kind = core::Chunk::Read);
+    void traceEntries(const QList<core::TraceEntry> &entries);
     static bool frameComplete(const QByteArray &bytes);
 
     Settings m_settings;
@@ -95,6 +100,7 @@ private:
     serial::SerialComponent m_port;
     QElapsedTimer m_sinceOpen;
     core::decoder::Command m_lastSent = core::decoder::Command::None;
+    core::TraceAssembler m_assembler;
     QString m_lossReason;
     int m_exchanges = 0;
 };

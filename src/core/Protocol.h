@@ -2,110 +2,195 @@
 
 #include "Function.h"
 
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QList>
 #include <QString>
-#include <QStringView>
+#include <span>
 
-// The reader module's commands and replies as hex text. A frame is AB, the
+// The reader module's commands and replies, as bytes. A frame is AB, the
 // length L (the bytes from the length byte to the end, itself included), the
 // command code, then parameters (command) or result data (reply). A mode
 // command is one byte with no frame. On failure a reply's code byte is the
 // complement FF - code of the command's code.
 //
-// Command texts go out through the hex sender, which trims them, folds runs of
-// spaces and reads every token as one byte, so a one-digit token is a byte
-// below 10. Reply texts are what formatBytes(bytes, true) makes of the bytes
-// read: they are compared whole and case-sensitively, trailing space included,
-// or by their length in characters (three a byte).
+// Every command is one row of one table (commandTable()): its name, its code
+// or mode byte, its length byte, how its parameters are laid out and the
+// replies it may get. The windows, rfidtool-cli and the protocol decoder all
+// build and recognise frames from that table.
 namespace rfid::core::protocol {
 
-inline constexpr QStringView kCardTypeRequest = u"AB 02 01";
-inline constexpr QStringView kEndFunction = u"AB 02 10";
-
-// Mode commands of the four reporting functions.
-inline constexpr QStringView kSerialNumberMode = u"02";
-inline constexpr QStringView kAddToListMode = u"03";
-inline constexpr QStringView kRemoveFromListMode = u"05";
-inline constexpr QStringView kCheckListMode = u"04";
-
-// Frame heads the parameter tokens are appended to.
-inline constexpr QStringView kReadBlockHead = u"AB 0A 03 ";  // L 0A: + block, key type, 6 key
-inline constexpr QStringView kWriteBlockHead = u"AB 1A 04 "; // L 1A: as ReadBlock + 16 data
-inline constexpr QStringView kReadEepromHead = u"AB 05 09 "; // L 05: + address hi lo, count
-inline constexpr QStringView kWriteEepromHead = u"AB ";      // then L = n + 5
-inline constexpr QStringView kWriteEepromCode = u" 0A ";     // then cover, address, n data
-inline constexpr QStringView kCoverOn = u"01 ";
-inline constexpr QStringView kCoverOff = u"00 ";
-
-// Key type tokens of the block frames.
-inline constexpr QStringView kKeyA = u"00";
-inline constexpr QStringView kKeyB = u"01";
-
+inline constexpr quint8 kHeader = 0xAB;
 // Header, length and code come before the data of a ReadBlock or ReadEeprom
 // reply.
 inline constexpr int kReplyHeadBytes = 3;
 
-// The mode command of a reporting function; empty for any other function.
-QStringView modeCommand(Function function);
-
-// "AB 0A 03 " block " " keyType " " key. block and key are trimmed of spaces,
-// so a field's text can be passed as it is; the block is read as hex digits.
-QString readBlock(QStringView block, QStringView keyType, QStringView key);
-
-// "AB 1A 04 " block " " keyType " " key " " data. block is the block number's
-// token as the caller composed it (hex digits, one digit below 10); key is
-// trimmed of spaces; data is the hex text of the 16 data bytes without its
-// trailing space.
-QString writeBlock(QStringView block, QStringView keyType, QStringView key, QStringView data);
-
-// "AB 05 09 " address " " count, both trimmed of spaces: the address as two
-// tokens, high byte first, and the count as one.
-QString readEeprom(QStringView address, QStringView count);
-
-// "AB " length " 0A " cover address data. address and data are taken as they
-// are: an address typed through the hex entry filter ends in the space that
-// separates it from the data.
-QString writeEeprom(QStringView length, bool cover, QStringView address, QStringView data);
-
-// The WriteEeprom length token for n data bytes: n + 5 in upper-case hex
-// without leading zeros (4 bytes give "9"). From 251 bytes on it has three
-// digits, which the hex sender refuses as not a byte.
-QString writeEepromLength(int dataBytes);
-
-enum class CardType { Unknown, S50, S70 };
-enum class ReadReply { None, Data, Failed };
-enum class WriteReply { None, Success, Failed };
-enum class ModeReport {
-    None,
-    SerialNumber, // Card SN: a four-byte serial number, shown as its reply text
-    AddSuccess,
-    UnableToAdd,
-    DeleteSuccess,
-    UnableToDelete,
-    Yes, // the card is in the module's list
-    No,
+// Code bytes of the framed commands.
+enum class Code : quint8 {
+    CardType = 0x01,
+    ReadBlock = 0x03,
+    WriteBlock = 0x04,
+    ReadEeprom = 0x09,
+    WriteEeprom = 0x0A,
+    EndFunction = 0x10,
 };
 
-// "AB 04 01 04 00 " S50, "AB 04 01 02 00 " S70, anything else Unknown.
-CardType cardType(QStringView reply);
+// Bytes of the mode commands.
+enum class ModeByte : quint8 {
+    SerialNumbers = 0x02,
+    AddToList = 0x03,
+    CheckList = 0x04,
+    RemoveFromList = 0x05,
+};
 
-// "AB 12 03 " and the 16 bytes of the block (19 bytes, 57 characters) is the
-// block; "AB 02 FC " failed. Any other head, a noise byte in front included,
-// is no reply.
-ReadReply readBlockReply(QStringView reply);
+enum class Command {
+    None, // nothing sent yet, or not known
+    CardTypeRequest,
+    ReadBlock,
+    WriteBlock,
+    ReadEeprom,
+    WriteEeprom,
+    EndFunction,
+    SerialNumberMode,
+    AddToListMode,
+    RemoveFromListMode,
+    CheckListMode,
+};
 
-// "AB 02 04 " written, "AB 02 FB " not.
-WriteReply writeBlockReply(QStringView reply);
+// What a reply or a mode's result says.
+enum class Meaning {
+    Unrecognised,
+    Command, // a command to the module (decoder only)
+    CardS50,
+    CardS70,
+    NoCard, // AB 02 FE: the CardTypeRequest failed
+    BlockData,
+    ReadBlockFailed,
+    WriteBlockSuccess,
+    WriteBlockFailed,
+    EepromData,
+    ReadEepromFailed,
+    WriteEepromSuccess,
+    WriteEepromFailed,
+    EndFunctionDone,
+    SerialNumber,
+    AddSuccess,
+    UnableToAdd,
+    RemoveSuccess,
+    UnableToRemove,
+    InList,
+    NotInList,
+};
 
-// "AB ", the length n + 2, "09 " and n >= 1 bytes read is data, its length
-// byte matching the bytes that came; "AB 02 F6 " failed.
-ReadReply readEepromReply(QStringView reply);
+enum class KeyType : quint8 { A = 0x00, B = 0x01 };
 
-// "AB 02 0A " written, "AB 02 F5 " not.
-WriteReply writeEepromReply(QStringView reply);
+// The parameters a command frame may carry; each command takes the ones its
+// row names.
+struct Parameters
+{
+    quint8 block = 0;
+    KeyType keyType = KeyType::A;
+    QByteArray key;  // six bytes
+    QByteArray data; // WriteBlock: 16 bytes; WriteEeprom: 1 to 250 bytes
+    quint16 address = 0;
+    quint8 count = 0; // ReadEeprom
+    bool cover = false;
+};
 
-// What one poll read while the mode of a reporting function runs: Card SN,
-// any 12 characters; Add2List, "03 " or "FC "; ReMovList, "05 " or "FA ";
-// IfInList, "04 " or "FB ". None for any other function.
-ModeReport modeReport(Function function, QStringView reply);
+// One reply a command may get. A framed reply is AB, length, then the
+// command's code (or its complement on failure), then `fixed` bytes; a data
+// reply carries L - 2 bytes of data instead.
+struct ReplyRow
+{
+    Meaning meaning = Meaning::Unrecognised;
+    quint8 length = 0; // the length byte; 0: any n + 2 with n >= 1 data bytes
+    bool failure = false;
+    QByteArrayView fixed; // result bytes after the code that the row requires
+    bool data = false;    // the bytes after the code are the data
+    const char *words = "";
+};
+
+// One mode result: `size` bytes; for a one-byte result, the byte.
+struct ResultRow
+{
+    Meaning meaning = Meaning::Unrecognised;
+    quint8 byte = 0;
+    const char *words = "";
+};
+
+struct CommandRow
+{
+    Command command = Command::None;
+    const char *name = "";
+    // Framed commands: the code byte and the length byte (0: L = n + 5 of
+    // WriteEeprom). Mode commands: isMode and the mode byte.
+    quint8 code = 0;
+    quint8 length = 0;
+    bool isMode = false;
+    // Builds the parameter bytes of a framed command, in frame order.
+    QByteArray (*parameters)(const Parameters &) = nullptr;
+    std::span<const ReplyRow> replies;
+    // Modes: the size of one result and the results it may give.
+    int resultSize = 0;
+    std::span<const ResultRow> results;
+};
+
+// Every command, one row each, in the order of Command (None excepted).
+std::span<const CommandRow> commandTable();
+const CommandRow &row(Command command);
+
+// The command's name as the protocol calls it ("ReadEeprom"); "nothing" for
+// None.
+QString commandName(Command command);
+// The framed command of a code byte, or of its complement when failure is
+// set; None when no command has it.
+Command commandOfCode(quint8 code, bool failure = false);
+Command commandOfModeByte(quint8 byte);
+bool isFramed(Command command);
+bool isMode(Command command);
+
+// The frame of a framed command: AB, L, code and the parameters its row
+// builds from p. Mode commands are their one byte.
+QByteArray frame(Command command, const Parameters &p = {});
+
+QByteArray cardTypeRequest();
+QByteArray endFunction();
+QByteArray readBlock(quint8 block, KeyType keyType, QByteArrayView key);
+QByteArray writeBlock(quint8 block, KeyType keyType, QByteArrayView key, QByteArrayView data);
+QByteArray readEeprom(quint16 address, quint8 count);
+// 1 to 250 data bytes: the length byte n + 5 must fit in one byte.
+QByteArray writeEeprom(bool cover, quint16 address, QByteArrayView data);
+
+// The mode command of a reporting function; None for any other function.
+Command modeCommand(Function function);
+Function modeFunction(Command mode);
+
+// The whole size of a reply to `command` whose head (AB) is followed by
+// length and code, when some reply row of the command starts that way;
+// 0 when none does.
+int replySize(Command command, quint8 length, quint8 code);
+
+// What a whole reply frame means as an answer to `command`; Unrecognised
+// when no row of the command fits it exactly.
+Meaning replyMeaning(Command command, QByteArrayView frame);
+
+// The command whose replies include this exact frame, and the row; None
+// when no command's reply fits.
+struct ReplyMatch
+{
+    Command command = Command::None;
+    const ReplyRow *row = nullptr;
+};
+ReplyMatch matchReply(QByteArrayView frame);
+
+// The largest reply a command can get, in bytes (for a ReadEeprom the data
+// of count bytes); used to bound the wait for a reply that has not begun.
+int largestReply(Command command, int count = 0);
+
+// A mode's result of resultSize bytes.
+Meaning resultMeaning(Command mode, QByteArrayView result);
+
+// The outcome words of a meaning, as the decoder and the trace say them.
+QString words(Meaning meaning);
 
 } // namespace rfid::core::protocol

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Protocol.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QList>
@@ -19,43 +21,10 @@ namespace rfid::core::decoder {
 
 enum class Direction { ToModule, FromModule };
 
-enum class Command {
-    None, // nothing sent yet, or not known
-    CardTypeRequest,
-    ReadBlock,
-    WriteBlock,
-    ReadEeprom,
-    WriteEeprom,
-    EndFunction,
-    SerialNumberMode,
-    AddToListMode,
-    RemoveFromListMode,
-    CheckListMode,
-};
-
-enum class Meaning {
-    Unrecognised,
-    Command, // a command to the module; Frame::command says which
-    CardS50,
-    CardS70,
-    NoCard, // AB 02 FE: the CardTypeRequest failed
-    BlockData,
-    ReadBlockFailed, // "Fail to read"
-    WriteBlockSuccess,
-    WriteBlockFailed,
-    EepromData,
-    ReadEepromFailed,
-    WriteEepromSuccess,
-    WriteEepromFailed,
-    EndFunctionDone,
-    SerialNumber,
-    AddSuccess,
-    UnableToAdd,
-    RemoveSuccess,
-    UnableToRemove,
-    InList,
-    NotInList,
-};
+// The protocol's own vocabulary (core/Protocol.h), named here for readers
+// of the decoder.
+using Command = protocol::Command;
+using Meaning = protocol::Meaning;
 
 // One frame of a chunk, or the run of bytes that could not be read as one.
 struct Frame
@@ -106,6 +75,6 @@ Decoding decode(Direction direction, QByteArrayView bytes, Command lastSent = Co
 Command commandOf(QByteArrayView bytes);
 
 // The command's name as the protocol calls it ("ReadEeprom").
-QString commandName(Command command);
+using protocol::commandName;
 
 } // namespace rfid::core::decoder

@@ -1,8 +1,14 @@
 #include "TraceFile.h"
 
+#include <algorithm>
+
 namespace rfid::core {
 
-TraceFile::TraceFile(QObject *parent) : QObject(parent) {}
+TraceFile::TraceFile(QObject *parent) : QObject(parent)
+{
+    m_reportTimer.setSingleShot(true);
+    connect(&m_reportTimer, &QTimer::timeout, this, &TraceFile::closeReports);
+}
 
 TraceFile::~TraceFile()
 {
@@ -21,9 +27,37 @@ bool TraceFile::open(const QString &path, QString *reason)
 
 void TraceFile::record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes)
 {
+    record(msSinceOpen, direction == decoder::Direction::ToModule ? Chunk::Written : Chunk::Read,
+           bytes);
+}
+
+void TraceFile::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
+{
     if (m_failed || !m_file.isOpen())
         return;
-    m_queue.push_back(m_context.entry(msSinceOpen, direction, bytes));
+    queue(m_assembler.add(msSinceOpen, kind, bytes));
+    const qint64 deadline = m_assembler.nextDeadline();
+    if (deadline >= 0 && m_clock)
+        m_reportTimer.start(int(std::clamp<qint64>(deadline - m_clock(), 0, 1000)));
+}
+
+void TraceFile::closeReports()
+{
+    if (!m_clock)
+        return;
+    const qint64 now = m_clock();
+    queue(m_assembler.poll(now));
+    const qint64 deadline = m_assembler.nextDeadline();
+    if (deadline >= 0)
+        m_reportTimer.start(int(std::clamp<qint64>(deadline - now, 1, 1000)));
+}
+
+void TraceFile::queue(QList<TraceEntry> entries)
+{
+    if (entries.isEmpty())
+        return;
+    for (TraceEntry &entry : entries)
+        m_queue.push_back(std::move(entry));
     if (!m_flushQueued) {
         m_flushQueued = true;
         QMetaObject::invokeMethod(this, &TraceFile::flush, Qt::QueuedConnection);

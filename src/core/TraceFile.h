@@ -6,12 +6,14 @@
 #include <QFile>
 #include <QObject>
 #include <QString>
+#include <QTimer>
+#include <functional>
 #include <vector>
 
 namespace rfid::core {
 
 // Writes the protocol trace to a file as it happens: the same lines as the
-// trace window (TraceEntry::line()), one per chunk, each ending in LF.
+// trace window (TraceEntry::line()), each ending in LF.
 //
 // Like TraceLog, record() only queues; the lines are made and written once
 // per turn of the event loop, at flush() and when the writer goes. The file
@@ -30,6 +32,9 @@ public:
     QString fileName() const { return m_file.fileName(); }
 
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
+    void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
+    // The port's clock, for closing a report after its quiet gap.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     void flush();
 
 signals:
@@ -38,8 +43,13 @@ signals:
     void failed(const QString &reason);
 
 private:
+    void queue(QList<TraceEntry> entries);
+    void closeReports();
+
     QFile m_file;
-    TraceContext m_context;
+    TraceAssembler m_assembler;
+    std::function<qint64()> m_clock;
+    QTimer m_reportTimer;
     std::vector<TraceEntry> m_queue;
     bool m_flushQueued = false;
     bool m_failed = false;

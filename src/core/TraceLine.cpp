@@ -3,13 +3,19 @@
 namespace rfid::core::decoder {
 
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
-                  const Decoding &reading)
+                  const QString &reading)
 {
     const QString hex = QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
     return QStringLiteral("%1 ms  %2  %3  %4")
         .arg(msSinceOpen, 7)
         .arg(direction == Direction::ToModule ? QStringLiteral("->") : QStringLiteral("<-"),
-             hex.isEmpty() ? QStringLiteral("(nothing)") : hex, reading.text());
+             hex.isEmpty() ? QStringLiteral("(nothing)") : hex, reading);
+}
+
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
+                  const Decoding &reading)
+{
+    return traceLine(msSinceOpen, direction, bytes, reading.text());
 }
 
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes, Command lastSent)

@@ -18,6 +18,10 @@ namespace rfid::core::decoder {
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
                   const Decoding &reading);
 
+// The same with a reading in words.
+QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
+                  const QString &reading);
+
 // The same, decoding the bytes with lastSent as the context.
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
                   Command lastSent = Command::None);

@@ -2,28 +2,160 @@
 
 #include "TraceLine.h"
 
+#include <algorithm>
+
 namespace rfid::core {
 
 QString TraceEntry::line() const
 {
+    if (!reading.isEmpty())
+        return decoder::traceLine(msSinceOpen, direction, bytes, reading);
     return decoder::traceLine(msSinceOpen, direction, bytes, lastSent);
 }
 
-TraceEntry TraceContext::entry(qint64 msSinceOpen, decoder::Direction direction, QByteArray bytes)
+TraceEntry TraceAssembler::readEntry(qint64 ms, QByteArray bytes, QString reading) const
 {
-    if (direction == decoder::Direction::ToModule)
-        m_lastSent = decoder::commandOf(bytes);
-    return {msSinceOpen, direction, std::move(bytes), m_lastSent};
+    return {ms, decoder::Direction::FromModule, std::move(bytes), m_lastSent, std::move(reading)};
 }
 
-TraceLog::TraceLog(Limits limits, QObject *parent) : QAbstractListModel(parent), m_limits(limits) {}
+QList<TraceEntry> TraceAssembler::add(qint64 ms, Chunk kind, const QByteArray &bytes)
+{
+    QList<TraceEntry> out;
+    if (kind == Chunk::Written) {
+        out = flushHeld(QStringLiteral("incomplete when the next command was sent"));
+        out.append({ms, decoder::Direction::ToModule, bytes, m_lastSent, {}});
+        m_lastSent = decoder::commandOf(bytes);
+        m_frames = protocol::FrameReader(protocol::isFramed(m_lastSent) ? m_lastSent
+                                                                        : protocol::Command::None);
+        m_reports = protocol::ReportReader(protocol::isMode(m_lastSent) ? m_lastSent
+                                                                        : protocol::Command::None);
+        return out;
+    }
+    const qsizetype first = out.size();
+    if (protocol::isMode(m_lastSent) && kind == Chunk::Read) {
+        m_reports.feed(bytes, ms);
+        addReports(m_reports.take(ms), out);
+    } else {
+        addReports(m_reports.finish(), out);
+        readFrames(ms, bytes, out);
+    }
+    if (kind == Chunk::Discarded) {
+        for (qsizetype i = first; i < out.size(); ++i) {
+            TraceEntry &entry = out[i];
+            const QString reading =
+                entry.reading.isEmpty()
+                    ? decoder::decode(entry.direction, entry.bytes, entry.lastSent).text()
+                    : entry.reading;
+            entry.reading = QStringLiteral("discarded: ") + reading;
+        }
+    }
+    return out;
+}
+
+QList<TraceEntry> TraceAssembler::poll(qint64 now)
+{
+    QList<TraceEntry> out;
+    addReports(m_reports.take(now), out);
+    return out;
+}
+
+QList<TraceEntry> TraceAssembler::flushHeld(const QString &why)
+{
+    QList<TraceEntry> out;
+    addReports(m_reports.finish(), out);
+    m_frames.finish(why);
+    for (protocol::Piece &piece : m_frames.take())
+        out.append(readEntry(piece.ms, std::move(piece.bytes),
+                             QStringLiteral("unrecognised: ") + piece.why));
+    return out;
+}
+
+void TraceAssembler::readFrames(qint64 ms, const QByteArray &bytes, QList<TraceEntry> &out)
+{
+    m_frames.feed(bytes, ms);
+    for (protocol::Piece &piece : m_frames.take()) {
+        switch (piece.kind) {
+        case protocol::Piece::Kind::Reply:
+            out.append(readEntry(piece.ms, std::move(piece.bytes)));
+            break;
+        case protocol::Piece::Kind::Frame:
+            if (piece.why.isEmpty()) {
+                out.append(readEntry(piece.ms, std::move(piece.bytes)));
+            } else {
+                const QString reading =
+                    decoder::decode(decoder::Direction::FromModule, piece.bytes).text();
+                out.append(readEntry(piece.ms, std::move(piece.bytes),
+                                     QStringLiteral("stray, %1: %2").arg(piece.why, reading)));
+            }
+            break;
+        case protocol::Piece::Kind::Stray:
+            out.append(
+                readEntry(piece.ms, std::move(piece.bytes), QStringLiteral("stray: ") + piece.why));
+            break;
+        }
+    }
+}
+
+void TraceAssembler::addReports(const QList<protocol::Report> &reports,
+                                QList<TraceEntry> &out) const
+{
+    for (const protocol::Report &report : reports) {
+        QStringList parts;
+        for (qsizetype i = 0; i < report.results.size(); ++i) {
+            const protocol::Meaning meaning = report.meanings[i];
+            parts.append(meaning == protocol::Meaning::SerialNumber
+                             ? QStringLiteral("serial number ") +
+                                   QString::fromLatin1(report.results[i].toHex(' ').toUpper())
+                             : protocol::words(meaning));
+        }
+        if (!report.why.isEmpty())
+            parts.append(QStringLiteral("not shown: ") + report.why);
+        out.append(readEntry(report.lastMs, report.bytes, parts.join(QStringLiteral("; "))));
+    }
+}
+
+TraceLog::TraceLog(Limits limits, QObject *parent) : QAbstractListModel(parent), m_limits(limits)
+{
+    m_reportTimer = new QTimer(this);
+    m_reportTimer->setSingleShot(true);
+    connect(m_reportTimer, &QTimer::timeout, this, &TraceLog::closeReports);
+}
 
 void TraceLog::record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes)
 {
-    // The context is taken now, in line order; decoding waits for the row to
-    // be shown.
-    m_queue.push_back(m_context.entry(msSinceOpen, direction, bytes));
-    m_queueBytes += cost(m_queue.back());
+    record(msSinceOpen, direction == decoder::Direction::ToModule ? Chunk::Written : Chunk::Read,
+           bytes);
+}
+
+void TraceLog::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
+{
+    // The reading is taken now, in line order; decoding a frame waits for
+    // its row to be shown.
+    queue(m_assembler.add(msSinceOpen, kind, bytes));
+    const qint64 deadline = m_assembler.nextDeadline();
+    if (deadline >= 0 && m_clock)
+        m_reportTimer->start(int(std::clamp<qint64>(deadline - m_clock(), 0, 1000)));
+}
+
+void TraceLog::closeReports()
+{
+    if (!m_clock)
+        return;
+    const qint64 now = m_clock();
+    queue(m_assembler.poll(now));
+    const qint64 deadline = m_assembler.nextDeadline();
+    if (deadline >= 0)
+        m_reportTimer->start(int(std::clamp<qint64>(deadline - now, 1, 1000)));
+}
+
+void TraceLog::queue(QList<TraceEntry> entries)
+{
+    if (entries.isEmpty())
+        return;
+    for (TraceEntry &entry : entries) {
+        m_queue.push_back(std::move(entry));
+        m_queueBytes += cost(m_queue.back());
+    }
     trimQueue();
     if (!m_flushQueued) {
         m_flushQueued = true;

@@ -1,38 +1,66 @@
 #pragma once
 
+#include "FrameReader.h"
 #include "ProtocolDecoder.h"
 
 #include <QAbstractListModel>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QTimer>
 #include <deque>
+#include <functional>
 
 namespace rfid::core {
 
-// One chunk that crossed the serial line, as the port handed it over.
+// One line of the trace: a chunk written to the module, or a frame, report
+// or run of stray bytes read from it.
 struct TraceEntry
 {
-    qint64 msSinceOpen = 0;
+    qint64 msSinceOpen = 0; // a read: the arrival of its last byte
     decoder::Direction direction = decoder::Direction::ToModule;
     QByteArray bytes;
-    // What the tool wrote last before this chunk: a read means something only
+    // What the tool wrote last before this entry: a read means something only
     // against it (03 is Add Success only in AddToListMode).
     decoder::Command lastSent = decoder::Command::None;
+    // The reading when the assembler already knows it (stray bytes, reports,
+    // discarded bytes); empty: decode the bytes when the line is shown.
+    QString reading;
 
     // The trace line (decoder::traceLine), without a line break.
     QString line() const;
 };
 
-// Gives each chunk its decoding context: the command of the last chunk
-// written (None after a write that is not exactly one command).
-class TraceContext
+// How a chunk crossed the line: written by the tool, read by a caller, or
+// read only to be dropped (what waited before a command, or after
+// EndFunction).
+enum class Chunk { Written, Read, Discarded };
+
+// Turns the chunks of the port into trace entries, reading them as the
+// windows and the command line do (core::FrameReader, core::ReportReader):
+// a reply read in two pieces is one entry with the time of its last piece,
+// stray and unrecognised bytes are entries of their own with the reason, and
+// in a reporting mode each report (the bytes between two quiet gaps) is one
+// entry. Holds at most one frame or one report.
+class TraceAssembler
 {
 public:
-    TraceEntry entry(qint64 msSinceOpen, decoder::Direction direction, QByteArray bytes);
+    // The entries a chunk completes, in order.
+    QList<TraceEntry> add(qint64 ms, Chunk kind, const QByteArray &bytes);
+    // The entries time completes by now: a report after its quiet gap.
+    QList<TraceEntry> poll(qint64 now);
+    // When poll() has something to do; -1 for nothing.
+    qint64 nextDeadline() const { return m_reports.closesAt(); }
 
 private:
+    QList<TraceEntry> flushHeld(const QString &why);
+    void readFrames(qint64 ms, const QByteArray &bytes, QList<TraceEntry> &out);
+    void addReports(const QList<protocol::Report> &reports, QList<TraceEntry> &out) const;
+    TraceEntry readEntry(qint64 ms, QByteArray bytes, QString reading = {}) const;
+
     decoder::Command m_lastSent = decoder::Command::None;
+    protocol::FrameReader m_frames;
+    protocol::ReportReader m_reports{protocol::Command::None};
 };
 
 // The protocol trace as a list model: one row per chunk written to or read
@@ -62,8 +90,13 @@ public:
     explicit TraceLog(QObject *parent = nullptr) : TraceLog(Limits{}, parent) {}
     explicit TraceLog(Limits limits, QObject *parent = nullptr);
 
-    // Queues a chunk; it becomes a row at the next turn of the event loop.
+    // Queues a chunk; its entries become rows at the next turn of the event
+    // loop.
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
+    void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
+    // The port's clock (milliseconds since it opened), for closing a report
+    // after its quiet gap while nothing else arrives.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
     // Turns the queue into rows now.
     void flush();
     // Removes every row; the dropped count starts again at 0.
@@ -94,8 +127,13 @@ private:
     qsizetype excess() const;
     void trimQueue();
 
+    void queue(QList<TraceEntry> entries);
+    void closeReports();
+
     Limits m_limits;
-    TraceContext m_context;
+    TraceAssembler m_assembler;
+    std::function<qint64()> m_clock;
+    QTimer *m_reportTimer = nullptr;
     std::deque<TraceEntry> m_entries;
     std::deque<TraceEntry> m_queue;
     qsizetype m_entryBytes = 0;

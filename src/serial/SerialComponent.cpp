@@ -91,13 +91,12 @@ QString SerialComponent::deviceNameOf(int n) const
     return m_resolver(n);
 }
 
-void SerialComponent::setSettings(QStringView text)
+void SerialComponent::setLineSettings(const LineSettings &settings)
 {
-    const auto parsed = LineSettings::parse(text);
-    if (!parsed) {
-        throw PortError(
-            PortError::Kind::Settings, deviceName(),
-            QStringLiteral("\"%1\" is not a line setting such as 9600,n,8,1").arg(text.toString()));
+    const LineSettings *parsed = &settings;
+    if (settings.baudRate <= 0) {
+        throw PortError(PortError::Kind::Settings, deviceName(),
+                        QStringLiteral("%1 is not a rate in bits a second").arg(settings.baudRate));
     }
     if (m_port.isOpen()) {
         const bool ok = m_port.setBaudRate(parsed->baudRate) && m_port.setParity(parsed->parity) &&
@@ -130,7 +129,8 @@ void SerialComponent::setPortOpen(bool open)
     if (!open) {
         m_watch.stop();
         m_port.close();
-        m_commEvent = kEventNone;
+        m_arrivals.clear();
+        m_stamped = 0;
         return;
     }
     m_device = deviceName();
@@ -141,6 +141,8 @@ void SerialComponent::setPortOpen(bool open)
     m_port.setStopBits(m_settings.stopBits);
     m_port.setFlowControl(QSerialPort::NoFlowControl);
     m_pendingLoss.clear();
+    m_arrivals.clear();
+    m_stamped = 0;
     if (!m_port.open(QIODevice::ReadWrite)) {
         const PortError error = openError();
         m_port.clearError();
@@ -219,15 +221,79 @@ void SerialComponent::pullIn()
         handleLoss(m_pendingLoss);
 }
 
-QByteArray SerialComponent::input()
+void SerialComponent::stampArrivals()
+{
+    // What came into QSerialPort's buffer since the last look arrived now.
+    const qint64 waiting = m_port.bytesAvailable();
+    if (waiting > m_stamped) {
+        m_arrivals.push_back({waiting - m_stamped, msSinceOpen()});
+        m_stamped = waiting;
+    }
+}
+
+SerialComponent::Taken SerialComponent::take(qint64 maxBytes)
 {
     pullIn();
     if (!m_port.isOpen())
         return {};
-    QByteArray bytes = m_port.readAll();
-    if (!bytes.isEmpty() && isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read)))
-        emit read(msSinceOpen(), bytes);
-    return bytes;
+    stampArrivals();
+    Taken taken;
+    taken.bytes = maxBytes < 0 ? m_port.readAll() : m_port.read(maxBytes);
+    qint64 left = taken.bytes.size();
+    while (left > 0 && !m_arrivals.empty()) {
+        Stamp &next = m_arrivals.front();
+        const qint64 part = qMin(next.count, left);
+        taken.stamps.push_back({part, next.ms});
+        left -= part;
+        next.count -= part;
+        if (next.count == 0)
+            m_arrivals.pop_front();
+    }
+    if (left > 0) // bytes that came in unseen count as arriving now
+        taken.stamps.push_back({left, msSinceOpen()});
+    m_stamped = qMax<qint64>(0, m_stamped - taken.bytes.size());
+    return taken;
+}
+
+QList<SerialComponent::Arrival> SerialComponent::Taken::pieces() const
+{
+    QList<Arrival> list;
+    qsizetype at = 0;
+    for (const Stamp &stamp : stamps) {
+        list.append({bytes.sliced(at, stamp.count), stamp.ms});
+        at += stamp.count;
+    }
+    return list;
+}
+
+QList<SerialComponent::Arrival> SerialComponent::inputStamped(qint64 maxBytes)
+{
+    const QList<Arrival> pieces = take(maxBytes).pieces();
+    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read))) {
+        for (const Arrival &piece : pieces)
+            emit read(piece.ms, piece.bytes);
+    }
+    return pieces;
+}
+
+QByteArray SerialComponent::input(qint64 maxBytes)
+{
+    Taken taken = take(maxBytes);
+    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read))) {
+        for (const Arrival &piece : taken.pieces())
+            emit read(piece.ms, piece.bytes);
+    }
+    return std::move(taken.bytes);
+}
+
+qint64 SerialComponent::discardInput(qint64 maxBytes)
+{
+    const Taken taken = take(maxBytes);
+    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::discarded))) {
+        for (const Arrival &piece : taken.pieces())
+            emit discarded(piece.ms, piece.bytes);
+    }
+    return taken.bytes.size();
 }
 
 int SerialComponent::inBufferCount()
@@ -240,6 +306,7 @@ int SerialComponent::inBufferCount()
 
 void SerialComponent::onReadyRead()
 {
+    stampArrivals();
     // May run inside waitForReadyRead(), that is inside one of our own calls:
     // only queue the notification here.
     if (m_commQueued)
@@ -253,8 +320,7 @@ void SerialComponent::dispatchComm()
     m_commQueued = false;
     if (!m_port.isOpen() || m_port.bytesAvailable() == 0)
         return;
-    m_commEvent = kEventReceive;
-    emit onComm();
+    emit readyRead();
 }
 
 bool SerialComponent::deviceGone()
@@ -302,7 +368,8 @@ void SerialComponent::handleLoss(const QString &reason)
     m_pendingLoss = reason.isEmpty() ? QStringLiteral("the device went away") : reason;
     m_watch.stop();
     m_port.close();
-    m_commEvent = kEventNone;
+    m_arrivals.clear();
+    m_stamped = 0;
     const QString shown = m_pendingLoss;
     QMetaObject::invokeMethod(
         this, [this, device, shown] { emit deviceLost(device, shown); }, Qt::QueuedConnection);

@@ -6,16 +6,19 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QElapsedTimer>
+#include <QList>
 #include <QObject>
 #include <QSerialPort>
 #include <QString>
 #include <QTimer>
+#include <deque>
 #include <functional>
+#include <vector>
 
 namespace rfid::serial {
 
 // The product's one serial port: port number, line settings, open state, raw
-// output and input, and a receive notification.
+// output and input, and a signal when bytes are waiting.
 //
 // The tool sleeps on the user interface thread between a command and its
 // reply, with no event loop in between. So output() hands the bytes to the
@@ -27,10 +30,13 @@ class SerialComponent : public QObject
     Q_OBJECT
 
 public:
-    enum class InputMode { Text = 0, Binary = 1 };
-    // Codes of commEvent().
-    static constexpr int kEventNone = 0;
-    static constexpr int kEventReceive = 2;
+    // Bytes that arrived together, with the time they came in (milliseconds
+    // since the port opened, as msSinceOpen()).
+    struct Arrival
+    {
+        QByteArray bytes;
+        qint64 ms = 0;
+    };
 
     using Resolver = std::function<QString(int)>;
 
@@ -54,26 +60,28 @@ public:
     QString deviceName() const;
     QString deviceNameOf(int n) const;
 
-    QString settings() const { return m_settings.toString(); }
+    const LineSettings &lineSettings() const { return m_settings; }
     // Applies at once, open or closed; throws PortError(Settings).
-    void setSettings(QStringView text);
+    void setLineSettings(const LineSettings &settings);
 
     bool portOpen() const;
     // Opens or closes; throws PortError with the system's reason.
     void setPortOpen(bool open);
 
-    InputMode inputMode() const { return m_inputMode; }
-    // Both modes hand over the raw bytes: conversion to text is the caller's.
-    void setInputMode(InputMode mode) { m_inputMode = mode; }
-
     // One write, bytes in order, handed to the operating system before
     // returning. Throws PortError (NotOpen, Lost, Io).
     void output(QByteArrayView bytes);
-    // Everything waiting, in order of arrival; empty when closed.
-    QByteArray input();
+    // Everything waiting, in order of arrival; empty when closed. With
+    // maxBytes >= 0, at most that many; the rest stays waiting.
+    QByteArray input(qint64 maxBytes = -1);
+    // The same, each piece with the time it arrived: readers that measure
+    // the gaps of the line use these times, not the time they read.
+    QList<Arrival> inputStamped(qint64 maxBytes = -1);
+    // Reads at most maxBytes of what is waiting and drops them; the trace
+    // hears of them through discarded(). Returns how many there were.
+    qint64 discardInput(qint64 maxBytes);
     // Number of bytes waiting; 0 when closed.
     int inBufferCount();
-    int commEvent() const { return m_commEvent; }
     // Milliseconds since the port was last opened; 0 before the first opening.
     qint64 msSinceOpen() const { return m_sinceOpen.isValid() ? m_sinceOpen.elapsed() : 0; }
 
@@ -84,18 +92,36 @@ signals:
     // those calls, and only built when something is connected, so a listener
     // must be quick (keep the bytes, read them later) and must not call back
     // into this component.
+    // A read gives one chunk per arrival, stamped with its arrival time.
     void wrote(qint64 msSinceOpen, const QByteArray &bytes);
     void read(qint64 msSinceOpen, const QByteArray &bytes);
+    // Bytes a caller read only to drop them (what was waiting before a
+    // command, or after EndFunction), stamped with their arrival times.
+    void discarded(qint64 msSinceOpen, const QByteArray &bytes);
 
     // Received bytes are waiting. Raised only from the event loop, never from
     // inside one of this component's own calls.
-    void onComm();
+    void readyRead();
     // The device disappeared while open; the port is closed already. Raised
     // from the event loop.
     void deviceLost(const QString &device, const QString &reason);
 
 private:
     void pullIn();
+    struct Stamp
+    {
+        qint64 count = 0;
+        qint64 ms = 0;
+    };
+    // Bytes read and the arrivals they came in.
+    struct Taken
+    {
+        QByteArray bytes;
+        std::vector<Stamp> stamps;
+        QList<Arrival> pieces() const;
+    };
+    void stampArrivals();
+    Taken take(qint64 maxBytes);
     void onReadyRead();
     void dispatchComm();
     void onError(QSerialPort::SerialPortError error);
@@ -109,8 +135,10 @@ private:
     int m_commPort = 1;
     QString m_devicePath;
     LineSettings m_settings;
-    InputMode m_inputMode = InputMode::Text;
-    int m_commEvent = kEventNone;
+    // Bytes in QSerialPort's buffer that have an arrival time, and the
+    // times: one entry per arrival, oldest first.
+    std::deque<Stamp> m_arrivals;
+    qint64 m_stamped = 0;
     bool m_commQueued = false;
     bool m_pulling = false;
     QString m_pendingLoss;

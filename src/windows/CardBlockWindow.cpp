@@ -60,7 +60,7 @@ protected:
 
 } // namespace
 
-CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
+CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : FunctionDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Write/Read Card"));
@@ -70,9 +70,6 @@ CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : QDialog(parent),
     buildFields();
     buildKeyType();
     buildButtons();
-
-    // Load: key A.
-    m_keyTypeCode = protocol::kKeyA.toString();
 }
 
 void CardBlockWindow::buildResult()
@@ -155,61 +152,58 @@ void CardBlockWindow::selectKeyType(QRadioButton *clicked)
     const bool keyA = clicked == keyAButton;
     keyAButton->setChecked(keyA);
     keyBButton->setChecked(!keyA);
-    m_keyTypeCode = (keyA ? protocol::kKeyA : protocol::kKeyB).toString();
-}
-
-void CardBlockWindow::refuse(const QString &why)
-{
-    showMessage(this, why, QStringLiteral("Error"));
-}
-
-quint8 CardBlockWindow::checkBlockAndKey() const
-{
-    const quint8 block = core::blockNumber(blockEdit->text());
-    core::keyBytes(keyEdit->text());
-    return block;
+    m_keyType = keyA ? protocol::KeyType::A : protocol::KeyType::B;
 }
 
 void CardBlockWindow::read()
 {
     quint8 block = 0;
+    QByteArray key;
     try {
-        block = checkBlockAndKey();
+        block = core::blockNumber(blockEdit->text());
+        key = core::keyBytes(keyEdit->text());
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }
 
-    Exchange exchange(m_host);
-    exchange.send(protocol::readBlock(core::blockToken(block), m_keyTypeCode, keyEdit->text()));
-    if (exchange.portLost())
-        return;
-    const QByteArray reply = exchange.drain();
-    // The 16 data bytes as plain text; 00 bytes are not shown.
-    appendOutcome(resultBox, protocol::readBlockReply(Exchange::replyText(reply)), [&reply] {
-        return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes), false);
+    exchanging([&] {
+        Exchange exchange(m_host);
+        const QByteArray reply = exchange.request(
+            protocol::Command::ReadBlock, protocol::readBlock(block, m_keyType, key),
+            protocol::largestReply(protocol::Command::ReadBlock));
+        if (exchange.portLost())
+            return;
+        // The 16 data bytes as plain text; 00 bytes are not shown.
+        appendOutcome(
+            resultBox, protocol::replyMeaning(protocol::Command::ReadBlock, reply), [&reply] {
+                return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes), false);
+            });
     });
 }
 
 void CardBlockWindow::write()
 {
     quint8 block = 0;
+    QByteArray key;
     QByteArray blockBytes;
     try {
-        block = checkBlockAndKey();
+        block = core::blockNumber(blockEdit->text());
+        key = core::keyBytes(keyEdit->text());
         blockBytes = core::blockData(dataEdit->text());
         core::checkTrailerWrite(block, blockBytes);
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }
 
-    const QString dataText = core::formatBytes(blockBytes, true).trimmed();
-    Exchange exchange(m_host);
-    exchange.send(
-        protocol::writeBlock(core::blockToken(block), m_keyTypeCode, keyEdit->text(), dataText));
-    if (exchange.portLost())
-        return;
-    const QString reply = Exchange::replyText(exchange.readOnce());
-    appendOutcome(resultBox, protocol::writeBlockReply(reply));
+    exchanging([&] {
+        Exchange exchange(m_host);
+        const QByteArray reply = exchange.request(
+            protocol::Command::WriteBlock, protocol::writeBlock(block, m_keyType, key, blockBytes),
+            protocol::largestReply(protocol::Command::WriteBlock));
+        if (exchange.portLost())
+            return;
+        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::WriteBlock, reply));
+    });
 }
 
 } // namespace rfid::windows

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QDialog>
+#include "FunctionDialog.h"
+#include "core/Protocol.h"
 
 class QGroupBox;
 class QLabel;
@@ -16,7 +17,7 @@ class Host;
 // The card block window behind "W/R Card": reads or writes one 16-byte block
 // of the card on the module with key A or key B. Each press is one exchange;
 // its outcome is one line of the Result box.
-class CardBlockWindow : public QDialog
+class CardBlockWindow : public FunctionDialog
 {
     Q_OBJECT
 
@@ -39,8 +40,7 @@ public:
     QPushButton *writeButton;
     QPushButton *exitButton;
 
-    // "00" for key A, "01" for key B.
-    const QString &keyTypeCode() const { return m_keyTypeCode; }
+    core::protocol::KeyType keyType() const { return m_keyType; }
 
 private:
     void buildResult();
@@ -50,15 +50,11 @@ private:
 
     // Selects key A or key B; the clicked button stays selected.
     void selectKeyType(QRadioButton *clicked);
-    // The block number, once both it and the key are valid; throws
-    // core::TextError with the refusal otherwise.
-    quint8 checkBlockAndKey() const;
     void read();
     void write();
-    void refuse(const QString &why);
 
     Host &m_host;
-    QString m_keyTypeCode;
+    core::protocol::KeyType m_keyType = core::protocol::KeyType::A;
 };
 
 } // namespace rfid::windows

@@ -4,6 +4,7 @@
 #include "Exchange.h"
 #include "Host.h"
 #include "ResultBox.h"
+#include "core/HexText.h"
 #include "core/Protocol.h"
 #include "serial/SerialComponent.h"
 
@@ -20,31 +21,53 @@ namespace {
 
 constexpr int kPollMs = 50;
 
-QString wordFor(core::protocol::ModeReport report)
+// Bytes one poll takes at most, so that a device that never stops sending
+// cannot hold the window.
+constexpr qint64 kMaxPollBytes = 64 * 1024;
+
+// The list's words for a result. "Delect" is the design's own spelling, kept
+// verbatim: users and documents know the window by it.
+QString wordFor(core::protocol::Meaning result)
 {
-    using core::protocol::ModeReport;
-    switch (report) {
-    case ModeReport::AddSuccess:
+    using core::protocol::Meaning;
+    switch (result) {
+    case Meaning::AddSuccess:
         return QStringLiteral("Add Success");
-    case ModeReport::UnableToAdd:
+    case Meaning::UnableToAdd:
         return QStringLiteral("Unable to add");
-    case ModeReport::DeleteSuccess:
+    case Meaning::RemoveSuccess:
         return QStringLiteral("Delect Success");
-    case ModeReport::UnableToDelete:
+    case Meaning::UnableToRemove:
         return QStringLiteral("Unable to Delect");
-    case ModeReport::Yes:
+    case Meaning::InList:
         return QStringLiteral("Yes");
-    case ModeReport::No:
+    case Meaning::NotInList:
         return QStringLiteral("No");
-    default:
-        return {};
+    case Meaning::Unrecognised:
+    case Meaning::Command:
+    case Meaning::CardS50:
+    case Meaning::CardS70:
+    case Meaning::NoCard:
+    case Meaning::BlockData:
+    case Meaning::ReadBlockFailed:
+    case Meaning::WriteBlockSuccess:
+    case Meaning::WriteBlockFailed:
+    case Meaning::EepromData:
+    case Meaning::ReadEepromFailed:
+    case Meaning::WriteEepromSuccess:
+    case Meaning::WriteEepromFailed:
+    case Meaning::EndFunctionDone:
+    case Meaning::SerialNumber:
+        break;
     }
+    return {};
 }
 
 } // namespace
 
 CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *parent)
-    : QDialog(parent), m_host(host), m_function(function)
+    : QDialog(parent), m_host(host), m_function(function),
+      m_reports(core::protocol::modeCommand(function))
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Form3"));
@@ -78,20 +101,40 @@ CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *par
 void CardListWindow::poll()
 {
     pollTimer->setInterval(kPollMs);
-    const QString reply = Exchange::replyText(m_host.port().input());
-    const auto report = core::protocol::modeReport(m_function, reply);
+    serial::SerialComponent &port = m_host.port();
+    for (const auto &piece : port.inputStamped(kMaxPollBytes))
+        m_reports.feed(piece.bytes, piece.ms);
+    show(m_reports.take(port.msSinceOpen()));
     if (m_function == core::Function::CardSerialNumbers) {
-        if (report == core::protocol::ModeReport::SerialNumber)
-            appendLine(listBox, reply);
         // The caret goes back to the end at every tick, appended or not.
         QTextCursor cursor = listBox->textCursor();
         cursor.movePosition(QTextCursor::End);
         listBox->setTextCursor(cursor);
-        return;
     }
-    const QString word = wordFor(report);
-    if (!word.isEmpty())
-        appendLine(listBox, word);
+}
+
+void CardListWindow::done(int result)
+{
+    // What came since the last poll, and a report still waiting for its
+    // quiet gap, are judged now.
+    serial::SerialComponent &port = m_host.port();
+    for (const auto &piece : port.inputStamped(kMaxPollBytes))
+        m_reports.feed(piece.bytes, piece.ms);
+    show(m_reports.finish());
+    pollTimer->stop();
+    QDialog::done(result);
+}
+
+void CardListWindow::show(const QList<core::protocol::Report> &reports)
+{
+    for (const core::protocol::Report &report : reports) {
+        for (qsizetype i = 0; i < report.results.size(); ++i) {
+            if (report.meanings[i] == core::protocol::Meaning::SerialNumber)
+                appendLine(listBox, core::formatBytes(report.results[i], true));
+            else
+                appendLine(listBox, wordFor(report.meanings[i]));
+        }
+    }
 }
 
 } // namespace rfid::windows

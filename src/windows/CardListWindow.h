@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/FrameReader.h"
 #include "core/Function.h"
 
 #include <QDialog>
@@ -16,7 +17,10 @@ class Host;
 
 // The window of the four reporting functions (Card SN, Add2List, ReMovList,
 // IfInList). The module is already in the function's mode when it opens; a
-// 50 ms poll reads what the module reports and lists it.
+// 50 ms poll reads what the module reports and lists it. Reports are cut at
+// the line's quiet gaps, measured from the bytes' arrival times
+// (core::ReportReader), so a report read in two polls counts once and two
+// reports read in one poll count twice.
 class CardListWindow : public QDialog
 {
     Q_OBJECT
@@ -25,8 +29,11 @@ public:
     // function is the reporting function whose mode the module is in.
     CardListWindow(Host &host, core::Function function, QWidget *parent = nullptr);
 
-    // One tick: a single read, then the line the function shows.
+    // One tick: reads what is waiting, then lists every result of the
+    // reports that the line's quiet gap has closed.
     void poll();
+    // Closing judges the report still open.
+    void done(int result) override;
 
     QLabel *promptLabel;
     QGroupBox *serialNumberFrame;
@@ -36,8 +43,11 @@ public:
     QTimer *pollTimer;
 
 private:
+    void show(const QList<core::protocol::Report> &reports);
+
     Host &m_host;
     core::Function m_function;
+    core::protocol::ReportReader m_reports;
 };
 
 } // namespace rfid::windows

@@ -5,6 +5,7 @@
 #include "Host.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
+#include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -25,7 +26,7 @@ namespace protocol = core::protocol;
 
 } // namespace
 
-EepromWindow::EepromWindow(Host &host, QWidget *parent) : QDialog(parent), m_host(host)
+EepromWindow::EepromWindow(Host &host, QWidget *parent) : FunctionDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
@@ -45,8 +46,7 @@ void EepromWindow::buildResult()
 
     resultHexBox = makeCheck(this, QStringLiteral("HEX"), QStringLiteral("Check3"),
                              QStringLiteral("Result HEX"), {28, 318, 90, 28});
-    connect(resultHexBox, &QCheckBox::clicked, this,
-            [this] { convertBox(resultBox, resultHexBox); });
+    connect(resultHexBox, &QCheckBox::clicked, this, &EepromWindow::convertResult);
     clearResultButton = makeButton(this, QStringLiteral("Clear Result"),
                                    QStringLiteral("Command1_2"), {343, 316, 148, 34});
     connect(clearResultButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
@@ -108,50 +108,53 @@ void EepromWindow::buildInput()
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void EepromWindow::refuse(const QString &why)
-{
-    showMessage(this, why, QStringLiteral("Error"));
-}
-
 void EepromWindow::read()
 {
+    quint16 address = 0;
+    quint8 count = 0;
     try {
         if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
             throw core::TextError::refused(QStringLiteral("Incomplete input"));
-        core::eepromAddress(addressEdit->text());
-        core::eepromReadCount(lengthEdit->text());
+        address = core::eepromAddress(addressEdit->text());
+        count = core::eepromReadCount(lengthEdit->text());
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }
 
-    Exchange exchange(m_host);
-    exchange.send(protocol::readEeprom(addressEdit->text(), lengthEdit->text()));
-    if (exchange.portLost())
-        return;
-    const QByteArray reply = exchange.drain();
-    appendOutcome(resultBox, protocol::readEepromReply(Exchange::replyText(reply)), [&] {
-        return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes),
-                                   resultHexBox->isChecked());
+    exchanging([&] {
+        Exchange exchange(m_host);
+        const QByteArray reply =
+            exchange.request(protocol::Command::ReadEeprom, protocol::readEeprom(address, count),
+                             protocol::largestReply(protocol::Command::ReadEeprom, count));
+        if (exchange.portLost())
+            return;
+        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::ReadEeprom, reply), [&] {
+            return resultDataLine(QByteArrayView(reply).sliced(protocol::kReplyHeadBytes),
+                                  resultHexBox->isChecked());
+        });
     });
 }
 
 void EepromWindow::write()
 {
-    QString command;
+    QByteArray command;
     try {
         command = writeCommand();
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }
-    Exchange exchange(m_host);
-    exchange.send(command);
-    if (exchange.portLost())
-        return;
-    const QString reply = Exchange::replyText(exchange.readOnce());
-    appendOutcome(resultBox, protocol::writeEepromReply(reply));
+    exchanging([&] {
+        Exchange exchange(m_host);
+        const QByteArray reply =
+            exchange.request(protocol::Command::WriteEeprom, command,
+                             protocol::largestReply(protocol::Command::WriteEeprom));
+        if (exchange.portLost())
+            return;
+        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::WriteEeprom, reply));
+    });
 }
 
-QString EepromWindow::writeCommand()
+QByteArray EepromWindow::writeCommand()
 {
     const QString input = boxBytes(inputBox);
     if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty())
@@ -168,10 +171,8 @@ QString EepromWindow::writeCommand()
     }
     const bool hex = inputHexBox->isChecked();
     core::checkInputCount(core::eepromInputBytes(input, hex), length, hex);
-    // The address always ends in a space, so it cannot run into the data.
-    const QString dataText = hex ? input : core::textToHex(input, int(input.size()));
-    return protocol::writeEeprom(protocol::writeEepromLength(length), coverBox->isChecked(),
-                                 addressEdit->text().trimmed() + u' ', dataText);
+    const QByteArray bytes = hex ? core::parseHexBytes(input) : core::CodePage::encode(input);
+    return protocol::writeEeprom(coverBox->isChecked(), address, bytes);
 }
 
 void EepromWindow::autoLength()
@@ -192,6 +193,18 @@ void EepromWindow::autoLength()
         lengthEdit->setText(length);
     } catch (const core::TextError &e) {
         refuse(e.message());
+    }
+}
+
+void EepromWindow::convertResult()
+{
+    const bool ticked = resultHexBox->isChecked();
+    try {
+        setResultLines(resultBox, convertResultLines(resultLines(resultBox), ticked));
+    } catch (const core::TextError &e) {
+        // The box keeps its text, so the tick goes back to match it.
+        resultHexBox->setChecked(!ticked);
+        refuse(e.message() + QStringLiteral(". The box is left as it was."));
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QDialog>
+#include "FunctionDialog.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -16,7 +16,7 @@ class Host;
 // The EEPROM window behind "W/R EEP": reads or writes a run of the module's
 // own EEPROM bytes at a two-byte address, within one 512-byte sector for a
 // write, and logs the outcomes in a Result box as hex or plain text.
-class EepromWindow : public QDialog
+class EepromWindow : public FunctionDialog
 {
     Q_OBJECT
 
@@ -48,14 +48,15 @@ private:
 
     void read();
     void write();
-    // The frame text of a write; throws core::TextError when a field is
-    // refused.
-    QString writeCommand();
+    // The frame of a write; throws core::TextError when a field is refused.
+    QByteArray writeCommand();
     void autoLength();
     // A HEX box's click: its text box becomes hex text when ticked, plain text
     // when not.
     void convertBox(QPlainTextEdit *box, QCheckBox *check);
-    void refuse(const QString &why);
+    // Result HEX's click: each data line turns into its bytes' other form;
+    // the outcome words stay words.
+    void convertResult();
 
     Host &m_host;
 };

@@ -2,38 +2,86 @@
 
 #include "Host.h"
 #include "UiSleep.h"
+#include "core/FrameReader.h"
 #include "core/HexText.h"
 #include "serial/SerialComponent.h"
 
+#include <QDeadlineTimer>
+#include <QEventLoop>
+#include <QTimer>
+
 namespace rfid::windows {
 
-void Exchange::send(const QString &commandText)
+namespace protocol = core::protocol;
+
+int Exchange::lineTimeMs(qsizetype bytes) const
 {
-    m_host.sendHex(commandText);
-    uiSleep(kReplyWaitMs);
+    return protocol::lineTimeMs(bytes, m_host.port().lineSettings().baudRate);
 }
 
-QByteArray Exchange::readOnce()
+void Exchange::send(const QByteArray &frame)
 {
-    return m_host.port().input();
+    serial::SerialComponent &port = m_host.port();
+    port.discardInput(kMaxStrayBytes);
+    m_host.writeCommand(frame);
+    uiSleep(lineTimeMs(frame.size()) + kReplyWaitMs);
 }
 
-QByteArray Exchange::drain()
+namespace {
+
+void feedWaiting(serial::SerialComponent &port, protocol::FrameReader &reader)
 {
-    QByteArray collected;
-    while (m_host.port().inBufferCount() != 0)
-        collected += m_host.port().input();
-    return collected;
+    for (const auto &piece : port.inputStamped())
+        reader.feed(piece.bytes, piece.ms);
+    reader.take(); // strays and other frames: the trace lists them
+}
+
+} // namespace
+
+QByteArray Exchange::request(protocol::Command command, const QByteArray &frame, int largestReply)
+{
+    send(frame);
+    if (portLost())
+        return {};
+    protocol::FrameReader reader(command);
+    feedWaiting(m_host.port(), reader);
+    if (!reader.replyFound())
+        waitForReply(reader, largestReply);
+    return reader.reply();
+}
+
+void Exchange::waitForReply(protocol::FrameReader &reader, int largestReply)
+{
+    serial::SerialComponent &port = m_host.port();
+    bool begun = reader.frameBegun();
+    QDeadlineTimer deadline(lineTimeMs(reader.missing(largestReply)) + kReplyMarginMs);
+    if (!begun)
+        deadline.setRemainingTime(lineTimeMs(largestReply) + kReplyMarginMs);
+    while (!reader.replyFound() && !deadline.hasExpired() && !portLost()) {
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        QObject::connect(&port, &serial::SerialComponent::readyRead, &loop, &QEventLoop::quit);
+        QObject::connect(&port, &serial::SerialComponent::deviceLost, &loop, &QEventLoop::quit);
+        timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
+        // The window repaints and the trace follows; clicks and keys wait
+        // until the exchange is over, so nothing new starts meanwhile.
+        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        if (portLost())
+            return;
+        feedWaiting(port, reader);
+        if (!begun && reader.frameBegun()) {
+            // The reply has begun: its length byte says how much is to come.
+            begun = true;
+            deadline.setRemainingTime(lineTimeMs(reader.missing(largestReply)) + kReplyMarginMs);
+        }
+    }
 }
 
 bool Exchange::portLost() const
 {
     return !m_host.port().portOpen();
-}
-
-QString Exchange::replyText(const QByteArray &bytes)
-{
-    return formatAll(bytes, true);
 }
 
 QString Exchange::formatAll(QByteArrayView bytes, bool hex)

@@ -94,23 +94,21 @@ void FunctionDispatcher::cardType()
     Exchange exchange(m_host);
     if (exchange.portLost())
         return;
-    exchange.send(protocol::kCardTypeRequest.toString());
-    const QString reply = Exchange::replyText(exchange.readOnce());
+    const QByteArray reply =
+        exchange.request(protocol::Command::CardTypeRequest, protocol::cardTypeRequest(),
+                         protocol::largestReply(protocol::Command::CardTypeRequest));
     if (exchange.portLost())
         return;
     // Recolouring loads the window; an unknown card shows it all the same.
     CardTypeWindow *cardTypeWindow = loadCardTypeWindow();
-    switch (protocol::cardType(reply)) {
-    case protocol::CardType::S50:
+    const protocol::Meaning type =
+        protocol::replyMeaning(protocol::Command::CardTypeRequest, reply);
+    if (type == protocol::Meaning::CardS50)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
-        break;
-    case protocol::CardType::S70:
+    else if (type == protocol::Meaning::CardS70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
-        break;
-    case protocol::CardType::Unknown:
+    else
         showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
-        break;
-    }
     cardTypeWindow->show();
     cardTypeWindow->raise();
 }
@@ -118,7 +116,7 @@ void FunctionDispatcher::cardType()
 void FunctionDispatcher::reportingMode(Function function)
 {
     Exchange exchange(m_host);
-    exchange.send(protocol::modeCommand(function).toString());
+    exchange.send(protocol::frame(protocol::modeCommand(function)));
     if (exchange.portLost())
         return;
     runModal(new CardListWindow(m_host, function, m_host.hostWindow()));
@@ -137,7 +135,7 @@ void FunctionDispatcher::endFunction()
     Exchange exchange(m_host);
     if (exchange.portLost())
         return;
-    exchange.send(protocol::kEndFunction.toString());
+    exchange.send(protocol::endFunction());
     m_host.emptyInputBuffer();
 }
 

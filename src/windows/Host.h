@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 class QWidget;
@@ -17,9 +18,9 @@ class Host
 public:
     virtual ~Host() = default;
 
-    // Writes the bytes of a hex text in one write; reports its own failures in
-    // a message box and returns normally.
-    virtual void sendHex(const QString &text) = 0;
+    // Writes a command's bytes in one write; reports its own failures in a
+    // message box and returns normally.
+    virtual void writeCommand(QByteArrayView frame) = 0;
     // Reads and discards everything waiting in the port's input buffer.
     virtual void emptyInputBuffer() = 0;
     virtual serial::SerialComponent &port() = 0;

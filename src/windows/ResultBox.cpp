@@ -1,5 +1,9 @@
 #include "ResultBox.h"
 
+#include "core/CodePage.h"
+#include "core/HexText.h"
+#include "core/TextError.h"
+
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -38,20 +42,115 @@ void appendLine(QPlainTextEdit *box, const QString &line)
     end.insertText(withPictures(line) + u'\n');
 }
 
-void appendOutcome(QPlainTextEdit *box, core::protocol::ReadReply reply,
-                   const std::function<QString()> &data)
+QString outcomeWords(core::protocol::Meaning reply)
 {
-    using core::protocol::ReadReply;
-    if (reply != ReadReply::None)
-        appendLine(box, reply == ReadReply::Data ? data() : QStringLiteral("Fail to read"));
+    using core::protocol::Meaning;
+    switch (reply) {
+    case Meaning::ReadBlockFailed:
+    case Meaning::ReadEepromFailed:
+        return QStringLiteral("Fail to read");
+    case Meaning::WriteBlockSuccess:
+    case Meaning::WriteEepromSuccess:
+        return QStringLiteral("Success");
+    case Meaning::WriteBlockFailed:
+    case Meaning::WriteEepromFailed:
+        return QStringLiteral("Failed");
+    case Meaning::Unrecognised:
+    case Meaning::Command:
+    case Meaning::CardS50:
+    case Meaning::CardS70:
+    case Meaning::NoCard:
+    case Meaning::BlockData:
+    case Meaning::EepromData:
+    case Meaning::EndFunctionDone:
+    case Meaning::SerialNumber:
+    case Meaning::AddSuccess:
+    case Meaning::UnableToAdd:
+    case Meaning::RemoveSuccess:
+    case Meaning::UnableToRemove:
+    case Meaning::InList:
+    case Meaning::NotInList:
+        break;
+    }
+    return {};
 }
 
-void appendOutcome(QPlainTextEdit *box, core::protocol::WriteReply reply)
+void appendOutcome(QPlainTextEdit *box, core::protocol::Meaning reply,
+                   const std::function<QString()> &data)
 {
-    using core::protocol::WriteReply;
-    if (reply != WriteReply::None)
-        appendLine(box, reply == WriteReply::Success ? QStringLiteral("Success")
-                                                     : QStringLiteral("Failed"));
+    using core::protocol::Meaning;
+    if (reply == Meaning::BlockData || reply == Meaning::EepromData) {
+        appendLine(box, data());
+        return;
+    }
+    const QString words = outcomeWords(reply);
+    if (!words.isEmpty())
+        appendLine(box, words);
+}
+
+QString resultDataLine(QByteArrayView bytes, bool hex)
+{
+    if (hex) {
+        // formatBytes takes at most 32,767 bytes a call.
+        QString text;
+        for (qsizetype at = 0; at < bytes.size(); at += core::kMaxCount)
+            text += core::formatBytes(
+                bytes.sliced(at, qMin<qsizetype>(core::kMaxCount, bytes.size() - at)), true);
+        return text;
+    }
+    QString line;
+    line.reserve(bytes.size());
+    for (const char byte : bytes) {
+        switch (byte) {
+        case '\0':
+            line += kNullPicture;
+            break;
+        case '\r':
+            line += kCarriageReturnPicture;
+            break;
+        case '\n':
+            line += kLineFeedPicture;
+            break;
+        default:
+            line += core::CodePage::toChar(quint8(byte));
+        }
+    }
+    return line;
+}
+
+QByteArray resultLineBytes(QStringView line)
+{
+    QString text = line.toString();
+    text.replace(kNullPicture, QChar(u'\0'));
+    text.replace(kCarriageReturnPicture, u'\r');
+    text.replace(kLineFeedPicture, u'\n');
+    return core::CodePage::encode(text);
+}
+
+QStringList convertResultLines(const QStringList &lines, bool toHex)
+{
+    QStringList converted;
+    converted.reserve(lines.size());
+    for (const QString &line : lines) {
+        const bool word = line == u"Success" || line == u"Failed" || line == u"Fail to read";
+        if (word || line.isEmpty())
+            converted.append(line);
+        else if (toHex)
+            converted.append(resultDataLine(resultLineBytes(line), true));
+        else
+            converted.append(resultDataLine(core::parseHexBytes(line), false));
+    }
+    return converted;
+}
+
+QStringList resultLines(const QPlainTextEdit *box)
+{
+    return boxText(box).split(QStringLiteral("\r\n"));
+}
+
+void setResultLines(QPlainTextEdit *box, const QStringList &lines)
+{
+    box->setPlainText(lines.join(u'\n'));
 }
 
 QString boxText(const QPlainTextEdit *box)

@@ -2,7 +2,9 @@
 
 #include "core/Protocol.h"
 
+#include <QByteArrayView>
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 class QPlainTextEdit;
@@ -33,9 +35,30 @@ QString boxText(const QPlainTextEdit *box);
 // The Result line of an exchange: a read's data (data() is asked only for a
 // data reply), "Fail to read", "Success" or "Failed". A reply that is none of
 // these adds nothing.
-void appendOutcome(QPlainTextEdit *box, core::protocol::ReadReply reply,
-                   const std::function<QString()> &data);
-void appendOutcome(QPlainTextEdit *box, core::protocol::WriteReply reply);
+void appendOutcome(QPlainTextEdit *box, core::protocol::Meaning reply,
+                   const std::function<QString()> &data = {});
+
+// The outcome words of the Result boxes ("Success", "Failed", "Fail to
+// read"), empty for data and for no reply.
+QString outcomeWords(core::protocol::Meaning reply);
+
+// The EEPROM window's Result box holds one line per outcome: a read's data
+// or an outcome word. A data line shows every byte as one character: hex
+// text, or plain text in which 00, a lone CR and a lone LF show as their
+// control pictures (U+2400, U+240D, U+240A), so that no byte is lost and each
+// line converts back to exactly its bytes.
+inline constexpr char16_t kNullPicture = u'\u2400';
+QString resultDataLine(QByteArrayView bytes, bool hex);
+// The bytes of a plain data line; throws core::TextError naming a character
+// without a single-byte code.
+QByteArray resultLineBytes(QStringView line);
+// Every data line in the other form (plain to hex when toHex, else hex to
+// plain); outcome words and empty lines stay as they are. Throws
+// core::TextError when a line cannot be converted; nothing is changed then.
+QStringList convertResultLines(const QStringList &lines, bool toHex);
+// The box's lines, and the box set from lines.
+QStringList resultLines(const QPlainTextEdit *box);
+void setResultLines(QPlainTextEdit *box, const QStringList &lines);
 
 // The bytes a box stands for, one character each: its line breaks as CR LF,
 // the pictures of lone CR and LF as those bytes, every other character as it

@@ -28,8 +28,6 @@ TerminalReceiver::TerminalReceiver(serial::SerialComponent &port, std::function<
 
 void TerminalReceiver::bytesArrived()
 {
-    if (m_port.commEvent() != serial::SerialComponent::kEventReceive)
-        return;
     if (m_busy())
         return;
     // A drain that paused to let the event loop in goes on by itself: these

@@ -106,7 +106,7 @@ void TestMainWindow::startState()
     QCOMPARE(form->port().commPort(), 3);
     QCOMPARE(form->baudList->currentText(), u"9600"_qs);
     QCOMPARE(form->baudList->currentIndex(), -1);
-    QCOMPARE(form->port().settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
     QCOMPARE(form->openButton->text(), u"Open"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
     for (QPushButton *b : form->functionButtons)
@@ -208,7 +208,7 @@ void TestMainWindow::typedTextIsNeverApplied()
     form->sendArea->setFocus();
     QCoreApplication::processEvents();
     QCOMPARE(form->port().commPort(), 3);
-    QCOMPARE(form->port().settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
 }
 
 void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
@@ -217,7 +217,7 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
     open(*form);
     form->baudList->setCurrentIndex(5);
     emit form->baudList->activated(5);
-    QCOMPARE(form->port().settings(), u"115200,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
     const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
     QVERIFY(fd >= 0);
     termios tio{};

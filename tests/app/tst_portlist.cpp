@@ -190,7 +190,7 @@ void TestPortList::systemDeviceOpensAndIsRefusedWhileOpen()
     QTest::mouseClick(form->openButton, Qt::LeftButton);
     QVERIFY(form->port().portOpen());
     QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
-    QCOMPARE(form->port().settings(), u"115200,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
     form->sendArea->setPlainText(u"hi"_qs);
     QTest::mouseClick(form->sendButton, Qt::LeftButton);
     QVERIFY(m_usb->waitForReceived(2));
@@ -295,7 +295,7 @@ void TestPortList::startOptions()
 
     QCOMPARE(form->portList->currentText(), paths(shown));
     QCOMPARE(form->port().deviceName(), paths(device));
-    QCOMPARE(form->port().settings(), settings);
+    QCOMPARE(form->port().lineSettings().toString(), settings);
     QCOMPARE(form->baudList->currentText(), baud ? QString::number(baud) : u"9600"_qs);
     const bool opens = open && box.isEmpty();
     QTRY_COMPARE(form->port().portOpen(), opens);

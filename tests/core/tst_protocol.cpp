@@ -1,374 +1,262 @@
 #include "Bytes.h"
-#include "core/HexText.h"
 #include "core/Protocol.h"
 
 #include <QTest>
 
-using namespace rfid::core;
 using namespace rfid::core::protocol;
 using rfid::core::Function;
 
-// Names for failure messages, found by QTest through argument-dependent lookup.
 namespace rfid::core::protocol {
 
-char *toString(CardType t)
+// Names for failure messages, found by QTest through argument-dependent lookup.
+char *toString(Meaning m)
 {
-    static const char *const names[] = {"Unknown", "S50", "S70"};
-    return qstrdup(names[int(t)]);
+    return qstrdup(qPrintable(words(m).isEmpty() ? QString::number(int(m)) : words(m)));
 }
 
-char *toString(ReadReply r)
+char *toString(Command c)
 {
-    static const char *const names[] = {"None", "Data", "Failed"};
-    return qstrdup(names[int(r)]);
-}
-
-char *toString(WriteReply r)
-{
-    static const char *const names[] = {"None", "Success", "Failed"};
-    return qstrdup(names[int(r)]);
-}
-
-char *toString(ModeReport r)
-{
-    static const char *const names[] = {
-        "None",          "SerialNumber",   "AddSuccess", "UnableToAdd",
-        "DeleteSuccess", "UnableToDelete", "Yes",        "No"};
-    return qstrdup(names[int(r)]);
+    return qstrdup(qPrintable(commandName(c)));
 }
 
 } // namespace rfid::core::protocol
 
+Q_DECLARE_METATYPE(Meaning)
+Q_DECLARE_METATYPE(Command)
+
 namespace {
 
-QString repeated(QStringView byte, int count)
+QByteArray repeated(char byte, int count)
 {
-    QString text;
-    for (int i = 0; i < count; ++i)
-        text += byte;
-    return text;
+    return QByteArray(count, byte);
 }
+
+const QByteArray kFactoryKey = hex("FFFFFFFFFFFF");
 
 } // namespace
 
+// The module's commands and replies as bytes, written out in each row.
 class TestProtocol : public QObject
 {
     Q_OBJECT
 
 private slots:
-    void commands_data();
-    void commands();
     void wireBytes_data();
     void wireBytes();
-    void writeEepromLength_data();
-    void writeEepromLength();
+    void table();
 
-    void cardType_data();
-    void cardType();
-    void readBlockReply_data();
-    void readBlockReply();
-    void writeBlockReply_data();
-    void writeBlockReply();
-    void readEepromReply_data();
-    void readEepromReply();
-    void writeEepromReply_data();
-    void writeEepromReply();
-    void modeReport_data();
-    void modeReport();
+    void replies_data();
+    void replies();
+    void replySize_data();
+    void replySize();
+    void results_data();
+    void results();
 };
 
-void TestProtocol::commands_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("expected");
-
-    const QString key = u"FF FF FF FF FF FF"_qs;
-    QTest::newRow("card type request") << kCardTypeRequest.toString() << u"AB 02 01"_qs;
-    QTest::newRow("end function") << kEndFunction.toString() << u"AB 02 10"_qs;
-    QTest::newRow("mode card SN") << modeCommand(Function::CardSerialNumbers).toString()
-                                  << u"02"_qs;
-    QTest::newRow("mode add to list") << modeCommand(Function::AddToList).toString() << u"03"_qs;
-    QTest::newRow("mode remove from list")
-        << modeCommand(Function::RemoveFromList).toString() << u"05"_qs;
-    QTest::newRow("mode check list") << modeCommand(Function::CheckList).toString() << u"04"_qs;
-    QTest::newRow("card type has no mode")
-        << modeCommand(Function::CardType).toString() << QString();
-    QTest::newRow("card block has no mode")
-        << modeCommand(Function::CardBlock).toString() << QString();
-
-    QTest::newRow("read block, start fields")
-        << readBlock(u"00", kKeyA, key) << u"AB 0A 03 00 00 FF FF FF FF FF FF"_qs;
-    QTest::newRow("read block, fields trimmed") << readBlock(u" 12", kKeyB, u"A0 A1 A2 A3 A4 A5 ")
-                                                << u"AB 0A 03 12 01 A0 A1 A2 A3 A4 A5"_qs;
-    QTest::newRow("read block, empty block")
-        << readBlock(u"", kKeyA, key) << u"AB 0A 03  00 FF FF FF FF FF FF"_qs;
-    QTest::newRow("write block, Hi")
-        << writeBlock(u"0", kKeyA, key, u"48 69"_qs + repeated(u" 00", 14))
-        << u"AB 1A 04 0 00 FF FF FF FF FF FF 48 69 00 00 00 00 00 00 00 00 00 00 00 00 00 00"_qs;
-    QTest::newRow("write block 12 with key B")
-        << writeBlock(u"C", kKeyB, key + u' ', u"41"_qs + repeated(u" 42", 15))
-        << u"AB 1A 04 C 01 FF FF FF FF FF FF 41 42 42 42 42 42 42 42 42 42 42 42 42 42 42 42"_qs;
-    QTest::newRow("read eeprom, typed fields")
-        << readEeprom(u"00 10 ", u"04 ") << u"AB 05 09 00 10 04"_qs;
-    QTest::newRow("write eeprom, cover")
-        << writeEeprom(u"9", true, u"00 10 ", u"11 22 33 44") << u"AB 9 0A 01 00 10 11 22 33 44"_qs;
-    QTest::newRow("write eeprom, no cover, address as typed")
-        << writeEeprom(u"15", false, u" 01 F0 ", u"41 42 ") << u"AB 15 0A 00  01 F0 41 42 "_qs;
-}
-
-void TestProtocol::commands()
-{
-    QFETCH(QString, text);
-    QFETCH(QString, expected);
-    QCOMPARE(text, expected);
-}
-
-// The bytes the hex sender makes of the composed texts: a one-digit token is
-// one byte, and every length byte counts the frame after the header.
+// Every frame the tool sends, and every length byte counting the frame after
+// the header.
 void TestProtocol::wireBytes_data()
 {
-    QTest::addColumn<QString>("text");
+    QTest::addColumn<QByteArray>("frame");
     QTest::addColumn<QByteArray>("expected");
 
-    const QString key = u"FF FF FF FF FF FF"_qs;
-    const int ff = 0xFF;
-    QTest::newRow("card type request") << kCardTypeRequest.toString() << bytes({0xAB, 2, 1});
-    QTest::newRow("end function") << kEndFunction.toString() << bytes({0xAB, 2, 0x10});
-    QTest::newRow("read block") << readBlock(u"00", kKeyA, key)
-                                << bytes({0xAB, 0x0A, 3, 0, 0, ff, ff, ff, ff, ff, ff});
-    QByteArray write = bytes({0xAB, 0x1A, 4, 0, 0, ff, ff, ff, ff, ff, ff, 0x48, 0x69});
-    write.append(14, '\0');
-    QTest::newRow("write block") << writeBlock(u"0", kKeyA, key, u"48 69"_qs + repeated(u" 00", 14))
-                                 << write;
-    QTest::newRow("read eeprom") << readEeprom(u"00 10 ", u"04") << bytes({0xAB, 5, 9, 0, 0x10, 4});
-    QTest::newRow("write eeprom") << writeEeprom(u"9", true, u"00 10 ", u"11 22 33 44")
-                                  << bytes({0xAB, 9, 0x0A, 1, 0, 0x10, 0x11, 0x22, 0x33, 0x44});
+    QTest::newRow("card type request") << cardTypeRequest() << hex("AB0201");
+    QTest::newRow("end function") << endFunction() << hex("AB0210");
+    QTest::newRow("mode card SN") << frame(modeCommand(Function::CardSerialNumbers)) << hex("02");
+    QTest::newRow("mode add to list") << frame(modeCommand(Function::AddToList)) << hex("03");
+    QTest::newRow("mode remove from list")
+        << frame(modeCommand(Function::RemoveFromList)) << hex("05");
+    QTest::newRow("mode check list") << frame(modeCommand(Function::CheckList)) << hex("04");
+
+    QTest::newRow("read block, start fields")
+        << readBlock(0, KeyType::A, kFactoryKey) << hex("AB0A03 00 00 FFFFFFFFFFFF");
+    QTest::newRow("read block 18 with key B")
+        << readBlock(0x12, KeyType::B, hex("A0A1A2A3A4A5")) << hex("AB0A03 12 01 A0A1A2A3A4A5");
+    QTest::newRow("write block 0, Hi")
+        << writeBlock(0, KeyType::A, kFactoryKey, hex("4869") + repeated(0, 14))
+        << hex("AB1A04 00 00 FFFFFFFFFFFF 4869 0000000000000000000000000000");
+    QTest::newRow("write block 12 with key B")
+        << writeBlock(12, KeyType::B, kFactoryKey, hex("41") + repeated(0x42, 15))
+        << hex("AB1A04 0C 01 FFFFFFFFFFFF 41 424242424242424242424242424242");
+    QTest::newRow("read eeprom") << readEeprom(0x0010, 4) << hex("AB0509 0010 04");
+    QTest::newRow("read eeprom, FD bytes from FFFF")
+        << readEeprom(0xFFFF, 0xFD) << hex("AB0509 FFFF FD");
+    QTest::newRow("write eeprom, cover, four bytes: length 09")
+        << writeEeprom(true, 0x0010, hex("11223344")) << hex("AB090A 01 0010 11223344");
+    QTest::newRow("write eeprom, no cover, 0B bytes: length 10")
+        << writeEeprom(false, 0x01F0, repeated(0x41, 11))
+        << hex("AB100A 00 01F0") + repeated(0x41, 11);
+    QTest::newRow("write eeprom, 250 bytes: length FF")
+        << writeEeprom(false, 0x0200, repeated(0x55, 250))
+        << hex("ABFF0A 00 0200") + repeated(0x55, 250);
 }
 
 void TestProtocol::wireBytes()
 {
-    QFETCH(QString, text);
+    QFETCH(QByteArray, frame);
     QFETCH(QByteArray, expected);
-    const QByteArray sent = parseHexBytes(text);
-    QCOMPARE(sent, expected);
-    if (sent.size() > 2)
-        QCOMPARE(int(quint8(sent[1])), sent.size() - 1);
+    QCOMPARE(frame.toHex(' '), expected.toHex(' '));
+    if (frame.size() > 2)
+        QCOMPARE(int(quint8(frame[1])), frame.size() - 1);
 }
 
-void TestProtocol::writeEepromLength_data()
+// Each code and mode byte names one command, and back.
+void TestProtocol::table()
 {
-    QTest::addColumn<int>("dataBytes");
-    QTest::addColumn<QString>("expected");
-
-    QTest::newRow("no data") << 0 << u"5"_qs;
-    QTest::newRow("4 bytes, one digit") << 4 << u"9"_qs;
-    QTest::newRow("10 bytes, upper case") << 10 << u"F"_qs;
-    QTest::newRow("0B bytes, two digits") << 11 << u"10"_qs;
-    QTest::newRow("250 bytes, the most") << 250 << u"FF"_qs;
-    QTest::newRow("251 bytes, not a byte") << 251 << u"100"_qs;
+    QCOMPARE(commandOfCode(0x03), Command::ReadBlock);
+    QCOMPARE(commandOfCode(0xFC, true), Command::ReadBlock);
+    QCOMPARE(commandOfCode(0xFE, true), Command::CardTypeRequest);
+    QCOMPARE(commandOfCode(0x02), Command::None);
+    QCOMPARE(commandOfModeByte(0x05), Command::RemoveFromListMode);
+    QCOMPARE(commandOfModeByte(0x01), Command::None);
+    QCOMPARE(modeCommand(Function::CardType), Command::None);
+    QCOMPARE(modeCommand(Function::CardBlock), Command::None);
+    QCOMPARE(commandName(Command::WriteEeprom), u"WriteEeprom"_qs);
+    QCOMPARE(commandName(Command::None), u"nothing"_qs);
+    for (const CommandRow &r : commandTable()) {
+        QCOMPARE(row(r.command).name, r.name);
+        if (r.isMode)
+            QCOMPARE(commandOfModeByte(r.code), r.command);
+        else
+            QCOMPARE(commandOfCode(r.code), r.command);
+    }
 }
 
-void TestProtocol::writeEepromLength()
+// A whole frame as an answer to a command: exactly one of its rows, or none.
+void TestProtocol::replies_data()
 {
-    QFETCH(int, dataBytes);
-    QFETCH(QString, expected);
-    QCOMPARE(protocol::writeEepromLength(dataBytes), expected);
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<Meaning>("expected");
+
+    const Command card = Command::CardTypeRequest;
+    QTest::newRow("S50") << card << hex("AB04010400") << Meaning::CardS50;
+    QTest::newRow("S70") << card << hex("AB04010200") << Meaning::CardS70;
+    QTest::newRow("no card") << card << hex("AB02FE") << Meaning::NoCard;
+    QTest::newRow("S50 and a further byte") << card << hex("AB0401040000") << Meaning::Unrecognised;
+    QTest::newRow("S70 after an earlier byte")
+        << card << hex("00AB04010200") << Meaning::Unrecognised;
+    QTest::newRow("unknown card type") << card << hex("AB04010800") << Meaning::Unrecognised;
+    QTest::newRow("S50 half arrived") << card << hex("AB0401") << Meaning::Unrecognised;
+    QTest::newRow("card type: nothing") << card << QByteArray() << Meaning::Unrecognised;
+
+    const Command read = Command::ReadBlock;
+    QTest::newRow("block: 19 bytes")
+        << read << hex("AB1203") + repeated(0x41, 16) << Meaning::BlockData;
+    QTest::newRow("block of AB bytes")
+        << read << hex("AB1203") + repeated(char(0xAB), 16) << Meaning::BlockData;
+    QTest::newRow("block: head of zeros")
+        << read << hex("000000") + repeated(0x41, 16) << Meaning::Unrecognised;
+    QTest::newRow("block: length 11")
+        << read << hex("AB1103") + repeated(0x41, 16) << Meaning::Unrecognised;
+    QTest::newRow("block: EEPROM code 09")
+        << read << hex("AB1209") + repeated(0x41, 16) << Meaning::Unrecognised;
+    QTest::newRow("block: 18 bytes")
+        << read << hex("AB1203") + repeated(0x41, 15) << Meaning::Unrecognised;
+    QTest::newRow("block: 20 bytes")
+        << read << hex("AB1203") + repeated(0x41, 17) << Meaning::Unrecognised;
+    QTest::newRow("block: failure") << read << hex("AB02FC") << Meaning::ReadBlockFailed;
+    QTest::newRow("block: write's failure") << read << hex("AB02FB") << Meaning::Unrecognised;
+
+    const Command write = Command::WriteBlock;
+    QTest::newRow("block written") << write << hex("AB0204") << Meaning::WriteBlockSuccess;
+    QTest::newRow("block not written") << write << hex("AB02FB") << Meaning::WriteBlockFailed;
+    QTest::newRow("block written twice") << write << hex("AB0204AB0204") << Meaning::Unrecognised;
+    QTest::newRow("block: EEPROM written") << write << hex("AB020A") << Meaning::Unrecognised;
+
+    const Command readEe = Command::ReadEeprom;
+    QTest::newRow("EEPROM: one data byte") << readEe << hex("AB030941") << Meaning::EepromData;
+    QTest::newRow("EEPROM: 253 bytes, the most")
+        << readEe << hex("ABFF09") + repeated(0x41, 253) << Meaning::EepromData;
+    QTest::newRow("EEPROM: data like a failure")
+        << readEe << hex("AB0509AB02F6") << Meaning::EepromData;
+    QTest::newRow("EEPROM: length one short")
+        << readEe << hex("AB050900010203") << Meaning::Unrecognised;
+    QTest::newRow("EEPROM: no data") << readEe << hex("AB0209") << Meaning::Unrecognised;
+    QTest::newRow("EEPROM: failure") << readEe << hex("AB02F6") << Meaning::ReadEepromFailed;
+    QTest::newRow("EEPROM: block code 03") << readEe << hex("AB030341") << Meaning::Unrecognised;
+
+    const Command writeEe = Command::WriteEeprom;
+    QTest::newRow("EEPROM written") << writeEe << hex("AB020A") << Meaning::WriteEepromSuccess;
+    QTest::newRow("EEPROM not written") << writeEe << hex("AB02F5") << Meaning::WriteEepromFailed;
+    QTest::newRow("EEPROM: block written") << writeEe << hex("AB0204") << Meaning::Unrecognised;
+
+    QTest::newRow("end function done")
+        << Command::EndFunction << hex("AB0210") << Meaning::EndFunctionDone;
+    QTest::newRow("a mode has no framed reply")
+        << Command::AddToListMode << hex("AB0210") << Meaning::Unrecognised;
 }
 
-void TestProtocol::cardType_data()
+void TestProtocol::replies()
 {
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<CardType>("expected");
-
-    QTest::newRow("S50") << u"AB 04 01 04 00 "_qs << CardType::S50;
-    QTest::newRow("S70") << u"AB 04 01 02 00 "_qs << CardType::S70;
-    QTest::newRow("S50 and a further byte") << u"AB 04 01 04 00 00 "_qs << CardType::Unknown;
-    QTest::newRow("S70 after an earlier byte") << u"00 AB 04 01 02 00 "_qs << CardType::Unknown;
-    QTest::newRow("S50 lower case") << u"ab 04 01 04 00 "_qs << CardType::Unknown;
-    QTest::newRow("S50 without final space") << u"AB 04 01 04 00"_qs << CardType::Unknown;
-    QTest::newRow("S50 half arrived") << u"AB 04 01 "_qs << CardType::Unknown;
-    QTest::newRow("failure") << u"AB 02 FE "_qs << CardType::Unknown;
-    QTest::newRow("nothing") << QString() << CardType::Unknown;
+    QFETCH(Command, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(Meaning, expected);
+    QCOMPARE(replyMeaning(command, reply), expected);
 }
 
-void TestProtocol::cardType()
+// Whether AB, a length and a code can begin a reply of the command: the
+// frame's whole size, or 0.
+void TestProtocol::replySize_data()
 {
-    QFETCH(QString, reply);
-    QFETCH(CardType, expected);
-    QCOMPARE(protocol::cardType(reply), expected);
+    QTest::addColumn<Command>("command");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<int>("expected");
+
+    QTest::newRow("block data") << Command::ReadBlock << 0x12 << 0x03 << 19;
+    QTest::newRow("block failure") << Command::ReadBlock << 0x02 << 0xFC << 3;
+    QTest::newRow("block, false length") << Command::ReadBlock << 0x65 << 0x03 << 0;
+    QTest::newRow("block, EEPROM data") << Command::ReadBlock << 0x12 << 0x09 << 0;
+    QTest::newRow("EEPROM data of FD bytes") << Command::ReadEeprom << 0xFF << 0x09 << 256;
+    QTest::newRow("EEPROM data of one byte") << Command::ReadEeprom << 0x03 << 0x09 << 4;
+    QTest::newRow("card type") << Command::CardTypeRequest << 0x04 << 0x01 << 5;
+    QTest::newRow("card type, long") << Command::CardTypeRequest << 0x05 << 0x01 << 0;
+    QTest::newRow("mode") << Command::CheckListMode << 0x02 << 0x04 << 0;
 }
 
-void TestProtocol::readBlockReply_data()
+void TestProtocol::replySize()
 {
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<ReadReply>("expected");
-
-    QTest::newRow("19 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::Data;
-    QTest::newRow("block of AB bytes") << u"AB 12 03 "_qs + repeated(u"AB ", 16) << ReadReply::Data;
-    // A data reply is recognised by its head: AB, the length 12, the code 03.
-    QTest::newRow("19 bytes, head of zeros")
-        << u"00 00 00 "_qs + repeated(u"41 ", 16) << ReadReply::None;
-    QTest::newRow("noise byte, then 18 bytes of a reply")
-        << u"5A AB 12 03 "_qs + repeated(u"41 ", 15) << ReadReply::None;
-    QTest::newRow("19 bytes starting with failure")
-        << u"AB 02 FC "_qs + repeated(u"00 ", 16) << ReadReply::None;
-    QTest::newRow("19 bytes, length 11")
-        << u"AB 11 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
-    QTest::newRow("19 bytes, EEPROM code 09")
-        << u"AB 12 09 "_qs + repeated(u"41 ", 16) << ReadReply::None;
-    QTest::newRow("19 bytes, header AA")
-        << u"AA 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
-    QTest::newRow("19 bytes, lower case head")
-        << u"ab 12 03 "_qs + repeated(u"41 ", 16) << ReadReply::None;
-    QTest::newRow("short block with a matching length")
-        << u"AB 05 03 "_qs + repeated(u"41 ", 3) << ReadReply::None;
-    QTest::newRow("18 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 15) << ReadReply::None;
-    QTest::newRow("20 bytes") << u"AB 12 03 "_qs + repeated(u"41 ", 17) << ReadReply::None;
-    QTest::newRow("failure") << u"AB 02 FC "_qs << ReadReply::Failed;
-    QTest::newRow("failure lower case") << u"ab 02 fc "_qs << ReadReply::None;
-    QTest::newRow("failure and a further byte") << u"AB 02 FC 00 "_qs << ReadReply::None;
-    QTest::newRow("write's failure") << u"AB 02 FB "_qs << ReadReply::None;
-    QTest::newRow("nothing") << QString() << ReadReply::None;
+    QFETCH(Command, command);
+    QFETCH(int, length);
+    QFETCH(int, code);
+    QFETCH(int, expected);
+    QCOMPARE(rfid::core::protocol::replySize(command, quint8(length), quint8(code)), expected);
 }
 
-void TestProtocol::readBlockReply()
+// One result of a reporting mode.
+void TestProtocol::results_data()
 {
-    QFETCH(QString, reply);
-    QFETCH(ReadReply, expected);
-    QCOMPARE(protocol::readBlockReply(reply), expected);
-}
+    QTest::addColumn<Command>("mode");
+    QTest::addColumn<QByteArray>("result");
+    QTest::addColumn<Meaning>("expected");
 
-void TestProtocol::writeBlockReply_data()
-{
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<WriteReply>("expected");
-
-    QTest::newRow("written") << u"AB 02 04 "_qs << WriteReply::Success;
-    QTest::newRow("not written") << u"AB 02 FB "_qs << WriteReply::Failed;
-    QTest::newRow("first half") << u"AB 02 "_qs << WriteReply::None;
-    QTest::newRow("twice") << u"AB 02 04 AB 02 04 "_qs << WriteReply::None;
-    QTest::newRow("lower case") << u"ab 02 fb "_qs << WriteReply::None;
-    QTest::newRow("eeprom written") << u"AB 02 0A "_qs << WriteReply::None;
-    QTest::newRow("nothing") << QString() << WriteReply::None;
-}
-
-void TestProtocol::writeBlockReply()
-{
-    QFETCH(QString, reply);
-    QFETCH(WriteReply, expected);
-    QCOMPARE(protocol::writeBlockReply(reply), expected);
-}
-
-void TestProtocol::readEepromReply_data()
-{
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<ReadReply>("expected");
-
-    QTest::newRow("4 bytes, one data byte") << u"AB 03 09 41 "_qs << ReadReply::Data;
-    QTest::newRow("many bytes") << u"AB 06 09 00 01 02 03 "_qs << ReadReply::Data;
-    QTest::newRow("253 bytes, the most")
-        << u"AB FF 09 "_qs + repeated(u"41 ", 253) << ReadReply::Data;
-    QTest::newRow("data bytes like a failure") << u"AB 05 09 AB 02 F6 "_qs << ReadReply::Data;
-    // A data reply is recognised by its head: AB, the length n + 2, the code 09.
-    QTest::newRow("4 bytes, head of zeros") << u"00 00 00 00 "_qs << ReadReply::None;
-    QTest::newRow("noise byte before a reply") << u"5A AB 03 09 41 "_qs << ReadReply::None;
-    QTest::newRow("reply and a noise byte") << u"AB 03 09 41 5A "_qs << ReadReply::None;
-    QTest::newRow("length one short") << u"AB 05 09 00 01 02 03 "_qs << ReadReply::None;
-    QTest::newRow("length one long") << u"AB 07 09 00 01 02 03 "_qs << ReadReply::None;
-    QTest::newRow("block code 03") << u"AB 03 03 41 "_qs << ReadReply::None;
-    QTest::newRow("header AA") << u"AA 03 09 41 "_qs << ReadReply::None;
-    QTest::newRow("lower case head") << u"ab 03 09 41 "_qs << ReadReply::None;
-    QTest::newRow("254 bytes: no length byte holds it")
-        << u"AB FF 09 "_qs + repeated(u"41 ", 254) << ReadReply::None;
-    QTest::newRow("failure and a further byte") << u"AB 02 F6 00 "_qs << ReadReply::None;
-    QTest::newRow("failure") << u"AB 02 F6 "_qs << ReadReply::Failed;
-    QTest::newRow("failure lower case") << u"ab 02 f6 "_qs << ReadReply::None;
-    QTest::newRow("other 3 bytes") << u"AB 02 09 "_qs << ReadReply::None;
-    QTest::newRow("2 bytes") << u"AB 02 "_qs << ReadReply::None;
-    QTest::newRow("1 byte") << u"F6 "_qs << ReadReply::None;
-    QTest::newRow("nothing") << QString() << ReadReply::None;
-}
-
-void TestProtocol::readEepromReply()
-{
-    QFETCH(QString, reply);
-    QFETCH(ReadReply, expected);
-    QCOMPARE(protocol::readEepromReply(reply), expected);
-}
-
-void TestProtocol::writeEepromReply_data()
-{
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<WriteReply>("expected");
-
-    QTest::newRow("written") << u"AB 02 0A "_qs << WriteReply::Success;
-    QTest::newRow("not written") << u"AB 02 F5 "_qs << WriteReply::Failed;
-    QTest::newRow("block written") << u"AB 02 04 "_qs << WriteReply::None;
-    QTest::newRow("lower case") << u"ab 02 0a "_qs << WriteReply::None;
-    QTest::newRow("written and a further byte") << u"AB 02 0A 00 "_qs << WriteReply::None;
-    QTest::newRow("nothing") << QString() << WriteReply::None;
-}
-
-void TestProtocol::writeEepromReply()
-{
-    QFETCH(QString, reply);
-    QFETCH(WriteReply, expected);
-    QCOMPARE(protocol::writeEepromReply(reply), expected);
-}
-
-void TestProtocol::modeReport_data()
-{
-    QTest::addColumn<Function>("function");
-    QTest::addColumn<QString>("reply");
-    QTest::addColumn<ModeReport>("expected");
-
-    QTest::newRow("card SN: serial number")
-        << Function::CardSerialNumbers << u"12 34 56 78 "_qs << ModeReport::SerialNumber;
-    QTest::newRow("card SN: any 12 characters")
-        << Function::CardSerialNumbers << u"03 03 03 03 "_qs << ModeReport::SerialNumber;
-    QTest::newRow("card SN: first half")
-        << Function::CardSerialNumbers << u"12 34 "_qs << ModeReport::None;
-    QTest::newRow("card SN: second half")
-        << Function::CardSerialNumbers << u"56 78 "_qs << ModeReport::None;
-    QTest::newRow("card SN: two serial numbers")
-        << Function::CardSerialNumbers << u"12 34 56 78 9A BC DE F0 "_qs << ModeReport::None;
-    QTest::newRow("card SN: result byte")
-        << Function::CardSerialNumbers << u"03 "_qs << ModeReport::None;
-    QTest::newRow("card SN: nothing")
-        << Function::CardSerialNumbers << QString() << ModeReport::None;
-
-    QTest::newRow("add: added") << Function::AddToList << u"03 "_qs << ModeReport::AddSuccess;
-    QTest::newRow("add: not added") << Function::AddToList << u"FC "_qs << ModeReport::UnableToAdd;
-    QTest::newRow("add: two result bytes")
-        << Function::AddToList << u"03 03 "_qs << ModeReport::None;
-    QTest::newRow("add: remove's byte") << Function::AddToList << u"05 "_qs << ModeReport::None;
-    QTest::newRow("add: serial number")
-        << Function::AddToList << u"12 34 56 78 "_qs << ModeReport::None;
-    QTest::newRow("add: lower case") << Function::AddToList << u"fc "_qs << ModeReport::None;
-
+    const Command sn = Command::SerialNumberMode;
+    QTest::newRow("card SN: serial number") << sn << hex("12345678") << Meaning::SerialNumber;
+    QTest::newRow("card SN: any four bytes") << sn << hex("03030303") << Meaning::SerialNumber;
+    QTest::newRow("card SN: half") << sn << hex("1234") << Meaning::Unrecognised;
+    QTest::newRow("add: added") << Command::AddToListMode << hex("03") << Meaning::AddSuccess;
+    QTest::newRow("add: not added") << Command::AddToListMode << hex("FC") << Meaning::UnableToAdd;
+    QTest::newRow("add: remove's byte")
+        << Command::AddToListMode << hex("05") << Meaning::Unrecognised;
     QTest::newRow("remove: removed")
-        << Function::RemoveFromList << u"05 "_qs << ModeReport::DeleteSuccess;
+        << Command::RemoveFromListMode << hex("05") << Meaning::RemoveSuccess;
     QTest::newRow("remove: not removed")
-        << Function::RemoveFromList << u"FA "_qs << ModeReport::UnableToDelete;
-    QTest::newRow("remove: add's byte")
-        << Function::RemoveFromList << u"03 "_qs << ModeReport::None;
-
-    QTest::newRow("check: in list") << Function::CheckList << u"04 "_qs << ModeReport::Yes;
-    QTest::newRow("check: not in list") << Function::CheckList << u"FB "_qs << ModeReport::No;
-    QTest::newRow("check: no final space") << Function::CheckList << u"04"_qs << ModeReport::None;
-    QTest::newRow("check: lower case") << Function::CheckList << u"fb "_qs << ModeReport::None;
-
-    QTest::newRow("card type: card type") << Function::CardType << u"03 "_qs << ModeReport::None;
-    QTest::newRow("card block: block window")
-        << Function::CardBlock << u"12 34 56 78 "_qs << ModeReport::None;
+        << Command::RemoveFromListMode << hex("FA") << Meaning::UnableToRemove;
+    QTest::newRow("check: in list") << Command::CheckListMode << hex("04") << Meaning::InList;
+    QTest::newRow("check: not in list")
+        << Command::CheckListMode << hex("FB") << Meaning::NotInList;
+    QTest::newRow("check: two bytes")
+        << Command::CheckListMode << hex("0404") << Meaning::Unrecognised;
+    QTest::newRow("not a mode") << Command::ReadBlock << hex("03") << Meaning::Unrecognised;
 }
 
-void TestProtocol::modeReport()
+void TestProtocol::results()
 {
-    QFETCH(Function, function);
-    QFETCH(QString, reply);
-    QFETCH(ModeReport, expected);
-    QCOMPARE(protocol::modeReport(function, reply), expected);
+    QFETCH(Command, mode);
+    QFETCH(QByteArray, result);
+    QFETCH(Meaning, expected);
+    QCOMPARE(resultMeaning(mode, result), expected);
 }
 
 QTEST_APPLESS_MAIN(TestProtocol)

@@ -9,6 +9,10 @@ using rfid::core::TraceFile;
 using rfid::core::TraceLog;
 using rfid::core::decoder::Direction;
 
+// A chunk the port handed over: its time, kind and bytes.
+using Chunks = QList<std::tuple<qint64, int, QByteArray>>;
+Q_DECLARE_METATYPE(Chunks)
+
 namespace {
 
 constexpr auto To = Direction::ToModule;
@@ -42,7 +46,7 @@ const QStringList kSessionLines = {
     u"   1400 ms  ->  AB 02 10  EndFunction"_qs,
     u"   1601 ms  <-  AB 02 10  EndFunction done"_qs,
     u"   1800 ms  ->  68 65 6C 6C 6F  unrecognised: wrong header 68, expected AB"_qs,
-    u"   2000 ms  <-  03  unrecognised: wrong header 03, expected AB"_qs,
+    u"   2000 ms  <-  03  stray: no frame: no header AB"_qs,
 };
 
 } // namespace
@@ -57,6 +61,8 @@ private slots:
     void keepsTheLast100000Entries();
     void floodInBigChunksIsBoundedByBytes();
     void clearStartsAgain();
+    void framesAcrossChunks_data();
+    void framesAcrossChunks();
     void longLineIsShortenedOnlyOnScreen();
     void fileHasTheSameLines();
     void fileThatCannotBeWritten();
@@ -158,10 +164,82 @@ void TestTraceLog::clearStartsAgain()
     QCoreApplication::processEvents();
     QCOMPARE(log.rowCount(), 0);
     QCOMPARE(log.dropped(), 0);
-    // The context survives: a result byte after a mode command still reads.
+    // The context survives: a result byte after a mode command still reads,
+    // once the line has been quiet for the report's gap.
+    log.setClock([] { return qint64(100); });
     log.record(10, From, hex("03"));
-    log.flush();
+    QTRY_COMPARE(log.rowCount(), 1);
     QCOMPARE(log.line(0), u"     10 ms  <-  03  Add Success"_qs);
+}
+
+// The trace reads frames as the windows do, whatever the pieces the port
+// gave: one line per frame with the time of its last piece, stray bytes on
+// lines of their own with the reason.
+void TestTraceLog::framesAcrossChunks_data()
+{
+    QTest::addColumn<Chunks>("chunks"); // ms, Chunk, bytes
+    QTest::addColumn<QStringList>("lines");
+
+    using rfid::core::Chunk;
+    const QByteArray block = hex("AB1203") + QByteArray(16, 0x41);
+    const QString blockHex = QString::fromLatin1(block.toHex(' ').toUpper());
+    const QString blockData =
+        u"block data "_qs + QString::fromLatin1(block.sliced(3).toHex(' ').toUpper());
+    const QByteArray read = hex("AB0A030400FFFFFFFFFFFF");
+    const QString readLine =
+        u"     10 ms  ->  AB 0A 03 04 00 FF FF FF FF FF FF  ReadBlock block 4 key A FF FF FF FF FF FF"_qs;
+    QTest::newRow("a reply read in two pieces is one line")
+        << Chunks{{10, int(Chunk::Written), read},
+                  {220, int(Chunk::Read), block.left(11)},
+                  {235, int(Chunk::Read), block.sliced(11)}}
+        << QStringList{readLine, u"    235 ms  <-  "_qs + blockHex + u"  "_qs + blockData};
+    QTest::newRow("a false header before the reply")
+        << Chunks{{10, int(Chunk::Written), read}, {220, int(Chunk::Read), hex("AB65") + block}}
+        << QStringList{
+               readLine,
+               u"    220 ms  <-  AB  stray: false header: length 65 and code AB fit no reply to ReadBlock"_qs,
+               u"    220 ms  <-  65  stray: no frame: no header AB"_qs,
+               u"    220 ms  <-  "_qs + blockHex + u"  "_qs + blockData};
+    QTest::newRow("a late reply, discarded before the next command")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {500, int(Chunk::Discarded), hex("AB04010400")},
+                  {501, int(Chunk::Written), hex("AB0201")}}
+        << QStringList{u"     10 ms  ->  AB 02 01  CardTypeRequest"_qs,
+                       u"    500 ms  <-  AB 04 01 04 00  discarded: S50"_qs,
+                       u"    501 ms  ->  AB 02 01  CardTypeRequest"_qs};
+    QTest::newRow("a reply cut short by the next command")
+        << Chunks{{10, int(Chunk::Written), read},
+                  {220, int(Chunk::Read), block.left(5)},
+                  {600, int(Chunk::Written), read}}
+        << QStringList{
+               readLine,
+               u"    220 ms  <-  AB 12 03 41 41  unrecognised: incomplete when the next command was sent"_qs,
+               QString(readLine).replace(u"     10 ms"_qs, u"    600 ms"_qs)};
+    QTest::newRow("two serial numbers in one report, then half of one")
+        << Chunks{{10, int(Chunk::Written), hex("02")},
+                  {300, int(Chunk::Read), hex("4A6B2C91")},
+                  {315, int(Chunk::Read), hex("01020304")},
+                  {900, int(Chunk::Read), hex("0102")},
+                  {2000, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{
+               u"     10 ms  ->  02  SerialNumberMode"_qs,
+               u"    315 ms  <-  4A 6B 2C 91 01 02 03 04  serial number 4A 6B 2C 91; serial number 01 02 03 04"_qs,
+               u"    900 ms  <-  01 02  not shown: 2 bytes are not a whole number of results of 4 bytes"_qs,
+               u"   2000 ms  ->  AB 02 10  EndFunction"_qs};
+}
+
+void TestTraceLog::framesAcrossChunks()
+{
+    QFETCH(Chunks, chunks);
+    QFETCH(QStringList, lines);
+    TraceLog log;
+    for (const auto &[ms, kind, bytes] : chunks)
+        log.record(ms, rfid::core::Chunk(kind), bytes);
+    log.flush();
+    QStringList seen;
+    for (int row = 0; row < log.rowCount(); ++row)
+        seen.append(log.line(row));
+    QCOMPARE(seen, lines);
 }
 
 void TestTraceLog::longLineIsShortenedOnlyOnScreen()

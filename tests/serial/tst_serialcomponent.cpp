@@ -69,7 +69,7 @@ void TestSerialComponent::startsClosedAt9600()
 {
     SerialComponent port;
     QVERIFY(!port.portOpen());
-    QCOMPARE(port.settings(), u"9600,n,8,1"_qs);
+    QCOMPARE(port.lineSettings().toString(), u"9600,n,8,1"_qs);
     QCOMPARE(port.inBufferCount(), 0);
     QVERIFY(port.input().isEmpty());
     QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
@@ -111,8 +111,7 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
     int maxDepth = 0;
     QByteArray seen;
     bool sentMeanwhile = false;
-    connect(&port, &SerialComponent::onComm, this, [&] {
-        QCOMPARE(port.commEvent(), SerialComponent::kEventReceive);
+    connect(&port, &SerialComponent::readyRead, this, [&] {
         ++depth;
         maxDepth = qMax(maxDepth, depth);
         // More bytes arrive while the handler sleeps; they must not enter it
@@ -132,7 +131,7 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
             seen += port.input();
         --depth;
     });
-    QSignalSpy spy(&port, &SerialComponent::onComm);
+    QSignalSpy spy(&port, &SerialComponent::readyRead);
 
     m_peer->send("first");
     QThread::msleep(100);
@@ -149,8 +148,10 @@ void TestSerialComponent::settingsApplyToTheOpenPort()
 {
     SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
     port.setPortOpen(true);
-    port.setSettings(u"115200,n,8,1");
-    QCOMPARE(port.settings(), u"115200,n,8,1"_qs);
+    rfid::serial::LineSettings fast;
+    fast.baudRate = 115200;
+    port.setLineSettings(fast);
+    QCOMPARE(port.lineSettings(), fast);
     // A pty's line settings are shared by both sides: read them from the slave.
     const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
     QVERIFY(fd >= 0);
@@ -159,8 +160,10 @@ void TestSerialComponent::settingsApplyToTheOpenPort()
     ::close(fd);
     QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
 
-    QVERIFY_THROWS_EXCEPTION(PortError, port.setSettings(u"fast"));
-    QCOMPARE(port.settings(), u"115200,n,8,1"_qs);
+    rfid::serial::LineSettings none;
+    none.baudRate = 0;
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setLineSettings(none));
+    QCOMPARE(port.lineSettings(), fast);
 }
 
 void TestSerialComponent::portNumberIsFixedWhileOpen()
@@ -301,7 +304,7 @@ void TestSerialComponent::streamIsNotTakenForLoss()
     port.setPortOpen(true);
     QSignalSpy lost(&port, &SerialComponent::deviceLost);
     QByteArray seen;
-    connect(&port, &SerialComponent::onComm, this, [&] {
+    connect(&port, &SerialComponent::readyRead, this, [&] {
         QThread::msleep(20);
         while (port.inBufferCount() != 0)
             seen += port.input();

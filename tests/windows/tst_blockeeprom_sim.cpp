@@ -203,15 +203,15 @@ void TestBlockEepromSim::eepromWriteAndRead()
         QCOMPARE(form->lengthEdit->text(), u"6"_qs);
         pressWrite(form);
         pressRead(form);
-        QCOMPARE(form->resultBox->toPlainText(), u"Success\nTe\nst\n"_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\nTe\u240D\u240Ast\n"_qs);
 
-        // The same bytes as hex text, then the whole box back to plain text.
+        // The same bytes as hex text, then the line back to plain text.
         QTest::mouseClick(form->clearResultButton, Qt::LeftButton);
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
         pressRead(form);
         QCOMPARE(form->resultBox->toPlainText(), u"54 65 0D 0A 73 74 \n"_qs);
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
-        QCOMPARE(form->resultBox->toPlainText(), u"Te\nst"_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"Te\u240D\u240Ast\n"_qs);
 
         // The Input converts to hex text and back.
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);

@@ -168,7 +168,7 @@ void TestCardBlockWindow::replies()
     m_peer->expect(kReadStart, blockReply("a\nb")); // a lone LF keeps the line whole
     m_peer->expect(writeHi, hex("AB0204"));
     m_peer->expect(writeHi, hex("AB02FB"));
-    m_peer->expect(writeHi, hex("AB0204FF")); // not a reply of WriteBlock
+    m_peer->expect(writeHi, hex("AB0204FF")); // the reply, then a stray byte
 
     inCardWindow([&](CardBlockWindow *form) {
         QTest::mouseClick(form->readButton, Qt::LeftButton);
@@ -180,7 +180,7 @@ void TestCardBlockWindow::replies()
         for (int i = 0; i < 3; ++i)
             QTest::mouseClick(form->writeButton, Qt::LeftButton);
         QCOMPARE(form->resultBox->toPlainText(),
-                 u"Hello\nFail to read\n\nAB\na\u240Ab\nSuccess\nFailed\n"_qs);
+                 u"Hello\nFail to read\n\nAB\na\u240Ab\nSuccess\nFailed\nSuccess\n"_qs);
         QCOMPARE(form->resultBox->textCursor().position(), 0);
 
         // Clear empties the Result box and nothing else.
@@ -261,7 +261,7 @@ void TestCardBlockWindow::startFieldsAndExit()
         QCOMPARE(form->blockEdit->text(), u"00"_qs);
         QCOMPARE(form->keyEdit->text(), u"FF FF FF FF FF FF"_qs);
         QCOMPARE(form->dataEdit->text(), QString());
-        QCOMPARE(form->keyTypeCode(), u"00"_qs);
+        QCOMPARE(form->keyType(), rfid::core::protocol::KeyType::A);
         QVERIFY(form->keyAButton->isChecked());
         QCOMPARE(form->blockEdit->maxLength(), 3);
         QCOMPARE(form->keyEdit->maxLength(), 18);

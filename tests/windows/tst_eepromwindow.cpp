@@ -182,8 +182,9 @@ void TestEepromWindow::replies()
     m_peer->expect(read, hex("AB0209")); // three bytes, not the failure
     m_peer->expect(write, hex("AB020A"));
     m_peer->expect(write, hex("AB02F5"));
-    m_peer->expect(write, hex("AB020A00")); // not a WriteEeprom reply
+    m_peer->expect(write, hex("AB020A00")); // the reply, then a stray byte
     m_peer->expect(read, hex("AB060941004243"));
+    m_peer->expect(write, hex("AB020A"));
 
     inEepromWindow([&](EepromWindow *form) {
         fill(form, {u"0010"_qs, u"04"_qs, false, true, u"11223344"_qs});
@@ -191,8 +192,9 @@ void TestEepromWindow::replies()
             press(form, Press::Read);
         for (int i = 0; i < 3; ++i)
             press(form, Press::Write);
-        // Plain data lines skip the 00 bytes.
-        QCOMPARE(form->resultBox->toPlainText(), u"ABC\nFail to read\nSuccess\nFailed\n"_qs);
+        // A plain data line shows a 00 byte as its picture.
+        QCOMPARE(form->resultBox->toPlainText(),
+                 u"A\u2400BC\nFail to read\nSuccess\nFailed\nSuccess\n"_qs);
 
         QTest::mouseClick(form->clearResultButton, Qt::LeftButton); // Clear Result
         QCOMPARE(form->resultBox->toPlainText(), QString());
@@ -203,6 +205,13 @@ void TestEepromWindow::replies()
         press(form, Press::Read);
         QCOMPARE(form->resultBox->toPlainText(), u"41 00 42 43 \n"_qs);
         QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 "_qs);
+        // An outcome appended while ticked stays a word when unticked, and
+        // every data byte comes back, the 00 included.
+        press(form, Press::Write);
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), u"A\u2400BC\nSuccess\n"_qs);
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), u"41 00 42 43 \nSuccess\n"_qs);
     });
 }
 
@@ -280,12 +289,13 @@ void TestEepromWindow::refusals()
 void TestEepromWindow::hexBoxes()
 {
     inEepromWindow([&](EepromWindow *form) {
-        // Result HEX converts the whole box, line breaks as CR LF.
-        typeKeys(form->resultBox, u"Success\n");
+        // Result HEX converts each data line by its own bytes; an outcome
+        // word stays a word.
+        typeKeys(form->resultBox, u"AB\nSuccess\n");
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
-        QCOMPARE(form->resultBox->toPlainText(), u"53 75 63 63 65 73 73 0D 0A "_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"41 42 \nSuccess\n"_qs);
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
-        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"AB\nSuccess\n"_qs);
 
         // Input HEX: the text converts, and the hex entry filter works only
         // while the box is ticked.
@@ -332,22 +342,27 @@ void TestEepromWindow::hexBoxes()
 void TestEepromWindow::lineBreakBytes_data()
 {
     QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QString>("shown"); // the plain text the Input and a Result line show
+    QTest::addColumn<QString>("shown"); // the plain text of the Input
+    QTest::addColumn<QString>("line");  // the plain Result line
 
-    // A CR LF pair is a line break of the box; a lone CR or LF shows as its
-    // control picture, so that it stays one byte.
-    QTest::newRow("lone LF") << QByteArray("A\nB") << u"A\u240AB"_qs;
-    QTest::newRow("lone CR") << QByteArray("A\rB") << u"A\u240DB"_qs;
-    QTest::newRow("CR LF") << QByteArray("A\r\nB") << u"A\nB"_qs;
-    QTest::newRow("LF CR") << QByteArray("\n\r") << u"\u240A\u240D"_qs;
-    QTest::newRow("CR, then CR LF") << QByteArray("A\r\r\nB") << u"A\u240D\nB"_qs;
-    QTest::newRow("LF first, CR last") << QByteArray("\nA\r") << u"\u240AA\u240D"_qs;
+    // In the Input a CR LF pair is a line break of the box; a lone CR or LF
+    // shows as its control picture, so that it stays one byte. A Result line
+    // shows every CR and LF as its picture: one read, one line.
+    QTest::newRow("lone LF") << QByteArray("A\nB") << u"A\u240AB"_qs << u"A\u240AB"_qs;
+    QTest::newRow("lone CR") << QByteArray("A\rB") << u"A\u240DB"_qs << u"A\u240DB"_qs;
+    QTest::newRow("CR LF") << QByteArray("A\r\nB") << u"A\nB"_qs << u"A\u240D\u240AB"_qs;
+    QTest::newRow("LF CR") << QByteArray("\n\r") << u"\u240A\u240D"_qs << u"\u240A\u240D"_qs;
+    QTest::newRow("CR, then CR LF")
+        << QByteArray("A\r\r\nB") << u"A\u240D\nB"_qs << u"A\u240D\u240D\u240AB"_qs;
+    QTest::newRow("LF first, CR last")
+        << QByteArray("\nA\r") << u"\u240AA\u240D"_qs << u"\u240AA\u240D"_qs;
 }
 
 void TestEepromWindow::lineBreakBytes()
 {
     QFETCH(QByteArray, data);
     QFETCH(QString, shown);
+    QFETCH(QString, line);
     const QString dataHex = QString::fromLatin1(data.toHex(' ').toUpper()) + u' ';
     const char count = char(data.size());
     m_peer->expect(hex("AB") + char(count + 5) + hex("0A000010") + data, hex("AB020A"));
@@ -364,12 +379,14 @@ void TestEepromWindow::lineBreakBytes()
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         QCOMPARE(form->inputBox->toPlainText(), dataHex);
 
-        // A plain READ of the same bytes: one line, its own break CR LF.
+        // A plain READ of the same bytes: one line, and the same bytes again
+        // when it turns into hex and back.
         press(form, Press::Read);
-        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + shown + u'\n');
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + line + u'\n');
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
-        QCOMPARE(form->resultBox->toPlainText(),
-                 u"53 75 63 63 65 73 73 0D 0A "_qs + dataHex + u"0D 0A "_qs);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + dataHex + u'\n');
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + line + u'\n');
     });
     QCOMPARE(m_peer->received(), hex("AB") + char(count + 5) + hex("0A000010") + data +
                                      hex("AB05090010") + count + kEndFunction);

@@ -2,13 +2,18 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
+#include "core/TraceLog.h"
 #include "serial/SerialComponent.h"
 #include "widgets/ReceiveView.h"
 #include "windows/CardBlockWindow.h"
 #include "windows/CardListWindow.h"
+#include "windows/CardTypeWindow.h"
 #include "windows/EepromWindow.h"
+#include "windows/FunctionDispatcher.h"
+#include "windows/TraceWindow.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -46,6 +51,28 @@ QByteArray modeCommand(Function function)
     return function == Function::CardSerialNumbers ? hex("02") : hex("03");
 }
 
+// A user takes a moment between two presses: what the module sent late has
+// arrived by the next one.
+void pressAfterPause(QPushButton *button, int press)
+{
+    if (press > 0)
+        QTest::qWait(400);
+    QTest::mouseClick(button, Qt::LeftButton);
+}
+
+// The protocol trace's lines from the module.
+QStringList linesFromModule(rfid::app::MainWindow &window)
+{
+    rfid::core::TraceLog &log = window.traceWindow()->log();
+    log.flush();
+    QStringList lines;
+    for (int row = 0; row < log.rowCount(); ++row) {
+        if (log.line(row).contains(u"  <-  "))
+            lines.append(log.line(row));
+    }
+    return lines;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ModuleWrite)
@@ -65,6 +92,9 @@ private slots:
 
     void replies_data();
     void replies();
+    void lateReplyIsNotTheNextBlock();
+    void bytesDuringTheCardTypeTips();
+    void replyInTwoPiecesIsOneTraceLine();
 
 private:
     ScriptedPeer *m_peer = nullptr;
@@ -95,40 +125,51 @@ void TestMisbehavingModule::replies_data()
 
     const QByteArray hello = blockReply("Hello");
     const QByteArray eeprom = hex("AB06094142430D"); // A B C and a lone CR
+    const QString abc = u"ABC\u240D\n"_qs;
 
-    // The exchange reads 200 ms after its command. A reply that comes later
-    // stays in the input buffer and is the start of the next read.
-    QTest::newRow("block reply 350 ms late, taken by the next Read")
-        << Function::CardBlock << 2 << QList<ModuleWrite>{{0, 350, hello}} << u"Hello\n"_qs;
-    QTest::newRow("block reply 350 ms late, no further Read")
-        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 350, hello}} << QString();
-    QTest::newRow("block reply 350 ms late, then the next Read's own reply")
-        << Function::CardBlock << 2 << QList<ModuleWrite>{{0, 350, hello}, {1, 0, hello}}
-        << QString();
-    // The drain reads while bytes wait, and stops at the first empty buffer.
+    // What waits on the port before a command goes out belongs to no command:
+    // a late reply is dropped, never shown as the next press's result.
+    QTest::newRow("block reply 600 ms late, dropped by the next Read")
+        << Function::CardBlock << 2 << QList<ModuleWrite>{{0, 600, hello}} << QString();
+    QTest::newRow("block reply 600 ms late, no further Read")
+        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 600, hello}} << QString();
+    QTest::newRow("block reply 600 ms late, then the next Read's own reply")
+        << Function::CardBlock << 2 << QList<ModuleWrite>{{0, 600, hello}, {1, 0, hello}}
+        << u"Hello\n"_qs;
+    // A reply begun within the wait is read to its end, by its length byte.
     QTest::newRow("block reply split 100 ms apart, both halves within the wait")
         << Function::CardBlock << 1
         << QList<ModuleWrite>{{0, 0, hello.left(10)}, {0, 100, hello.sliced(10)}} << u"Hello\n"_qs;
-    QTest::newRow("block reply split across the drain, spoiling the next Read")
+    QTest::newRow("block reply whose second half comes after the wait")
         << Function::CardBlock << 2
         << QList<ModuleWrite>{{0, 0, hello.left(10)}, {0, 300, hello.sliced(10)}, {1, 0, hello}}
-        << QString();
-    // A data reply is recognised by its head (AB, its length, its code).
+        << u"Hello\nHello\n"_qs;
+    QTest::newRow("block reply beginning after the wait")
+        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 260, hello}} << u"Hello\n"_qs;
+    // Bytes around a reply are stray; the reply is judged on its own.
     QTest::newRow("noise byte before a block reply")
-        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 0, hex("5A") + hello}} << QString();
+        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 0, hex("5A") + hello}}
+        << u"Hello\n"_qs;
+    QTest::newRow("false header before a block reply")
+        << Function::CardBlock << 1 << QList<ModuleWrite>{{0, 0, hex("AB65") + hello}}
+        << u"Hello\n"_qs;
+    QTest::newRow("late EEPROM reply holding a block failure, then the block")
+        << Function::CardBlock << 1
+        << QList<ModuleWrite>{{0, 0, hex("AB0609AB02FC00")}, {0, 50, hello}} << u"Hello\n"_qs;
     QTest::newRow("noise byte before an EEPROM reply")
-        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, hex("5A") + eeprom}} << QString();
+        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, hex("5A") + eeprom}} << abc;
     QTest::newRow("noise byte after an EEPROM reply")
-        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, eeprom + hex("5A")}} << QString();
+        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, eeprom + hex("5A")}} << abc;
     QTest::newRow("noise byte 100 ms before an EEPROM reply")
-        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, hex("00")}, {0, 100, eeprom}}
-        << QString();
+        << Function::Eeprom << 1 << QList<ModuleWrite>{{0, 0, hex("00")}, {0, 100, eeprom}} << abc;
     QTest::newRow("EEPROM reply, then noise 300 ms late")
         << Function::Eeprom << 2
-        << QList<ModuleWrite>{{0, 0, eeprom}, {0, 300, hex("5A")}, {1, 0, eeprom}}
-        << u"ABC\u240D\n"_qs;
-    // The reporting windows poll every 50 ms; one poll's read is one report.
-    QTest::newRow("serial number split across two polls, then a whole one")
+        << QList<ModuleWrite>{{0, 0, eeprom}, {0, 300, hex("5A")}, {1, 0, eeprom}} << abc + abc;
+    // Reports are cut at the line's quiet gaps, not at the 50 ms polls.
+    QTest::newRow("serial number in pieces 15 ms apart, across a poll")
+        << Function::CardSerialNumbers << 0
+        << QList<ModuleWrite>{{-1, 40, hex("4A6B")}, {-1, 55, hex("2C91")}} << u"4A 6B 2C 91 \n"_qs;
+    QTest::newRow("halves 150 ms apart are no serial number; then a whole one")
         << Function::CardSerialNumbers << 0
         << QList<ModuleWrite>{{-1, 50, hex("4A6B")},
                               {-1, 200, hex("2C91")},
@@ -136,10 +177,11 @@ void TestMisbehavingModule::replies_data()
         << u"01 02 03 04 \n"_qs;
     QTest::newRow("two serial numbers in one poll")
         << Function::CardSerialNumbers << 0 << QList<ModuleWrite>{{-1, 50, hex("4A6B2C9101020304")}}
-        << QString();
+        << u"4A 6B 2C 91 \n01 02 03 04 \n"_qs;
     QTest::newRow("two results in one poll, then one alone")
         << Function::AddToList << 0
-        << QList<ModuleWrite>{{-1, 50, hex("0303")}, {-1, 200, hex("FC")}} << u"Unable to add\n"_qs;
+        << QList<ModuleWrite>{{-1, 50, hex("0303")}, {-1, 200, hex("FC")}}
+        << u"Add Success\nAdd Success\nUnable to add\n"_qs;
 }
 
 void TestMisbehavingModule::replies()
@@ -174,13 +216,13 @@ void TestMisbehavingModule::replies()
         if (auto *block = qobject_cast<rfid::windows::CardBlockWindow *>(window)) {
             result = block->resultBox;
             for (int press = 0; press < presses; ++press)
-                QTest::mouseClick(block->readButton, Qt::LeftButton);
+                pressAfterPause(block->readButton, press);
         } else if (auto *eeprom = qobject_cast<rfid::windows::EepromWindow *>(window)) {
             result = eeprom->resultBox;
             eeprom->addressEdit->setText(u"00 10 "_qs);
             eeprom->lengthEdit->setText(u"04 "_qs);
             for (int press = 0; press < presses; ++press)
-                QTest::mouseClick(eeprom->readButton, Qt::LeftButton);
+                pressAfterPause(eeprom->readButton, press);
         } else {
             result = qobject_cast<rfid::windows::CardListWindow *>(window)->listBox;
         }
@@ -203,6 +245,73 @@ void TestMisbehavingModule::replies()
                                 ? command.repeated(presses)
                                 : modeCommand(function);
     QCOMPARE(m_peer->received(), sent + kEndFunction);
+}
+
+// Block 4's reply comes late; the user changes the block number to 5 and
+// presses Read again: block 4's data must not appear under block 5.
+void TestMisbehavingModule::lateReplyIsNotTheNextBlock()
+{
+    m_user->mainWindow().showTrace();
+    const QByteArray readBlock4 = hex("AB0A030400FFFFFFFFFFFF");
+    const QByteArray readBlock5 = hex("AB0A030500FFFFFFFFFFFF");
+    m_peer->expect(readBlock4, QList<TimedWrite>{{600, blockReply("Four")}});
+    m_peer->expect(readBlock5, QList<TimedWrite>{{0, blockReply("Five")}});
+    QString seen;
+    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
+        auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+        rfid::test::enter(form->blockEdit, u"4");
+        QTest::mouseClick(form->readButton, Qt::LeftButton);
+        rfid::test::enter(form->blockEdit, u"5");
+        pressAfterPause(form->readButton, 1);
+        seen = form->resultBox->toPlainText();
+    }));
+    QCOMPARE(seen, u"Five\n"_qs);
+    QCOMPARE(m_peer->received(), readBlock4 + readBlock5 + kEndFunction);
+    // The trace says what became of block 4's data.
+    const QStringList lines = linesFromModule(m_user->mainWindow());
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains(u"discarded: block data 46 6F 75 72"), qPrintable(lines[0]));
+    QVERIFY2(lines[1].endsWith(u"block data 46 69 76 65 00 00 00 00 00 00 00 00 00 00 00 00"),
+             qPrintable(lines[1]));
+}
+
+// Bytes that arrive while the Tips box waits for OK are no card type reply.
+void TestMisbehavingModule::bytesDuringTheCardTypeTips()
+{
+    m_peer->expect(hex("AB0201"), hex("AB04010400"));
+    m_user->boxes().onBox([&](const rfid::test::BoxSeen &box) {
+        if (box.title == u"Tips") {
+            m_peer->send(hex("5AAB04010200")); // noise, then a card type reply that is stale
+            QTest::qWait(100);
+        }
+    });
+    QTest::mouseClick(m_user->mainWindow().functionButton(Function::CardType), Qt::LeftButton);
+    QCOMPARE(m_user->boxes().titles(), QStringList{u"Tips"_qs});
+    rfid::windows::CardTypeWindow *typeWindow = m_user->mainWindow().dispatcher().cardTypeWindow();
+    QVERIFY(typeWindow);
+    QCOMPARE(typeWindow->s50Label->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
+    delete typeWindow;
+}
+
+// The trace reads frames as the window does: a reply that came in two
+// pieces is one line, with the time of its last piece.
+void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
+{
+    m_user->mainWindow().showTrace();
+    const QByteArray hello = blockReply("Hello");
+    m_peer->expect(kReadBlockStart,
+                   QList<TimedWrite>{{0, hello.left(11)}, {300, hello.sliced(11)}});
+    QString seen;
+    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
+        auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+        QTest::mouseClick(form->readButton, Qt::LeftButton);
+        seen = form->resultBox->toPlainText();
+    }));
+    QCOMPARE(seen, u"Hello\n"_qs);
+    const QStringList lines = linesFromModule(m_user->mainWindow());
+    QCOMPARE(lines.size(), 1);
+    QVERIFY2(lines[0].contains(u"AB 12 03 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
+    QVERIFY2(lines[0].contains(u"block data 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
 }
 
 QTEST_MAIN(TestMisbehavingModule)

@@ -26,7 +26,7 @@ void recordReads(TraceWindow &window, int from, int count)
 
 QString lineAt(int ms)
 {
-    return QStringLiteral("%1 ms  <-  04  unrecognised: wrong header 04, expected AB").arg(ms, 7);
+    return QStringLiteral("%1 ms  <-  04  stray: no frame: no header AB").arg(ms, 7);
 }
 
 // The entry shown in the list's top row.

@@ -1,0 +1,198 @@
+#include "FrameReader.h"
+
+namespace rfid::core::protocol {
+namespace {
+
+QString hexByte(quint8 byte)
+{
+    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+// The framed command one of whose replies begins with this length and code.
+Command replyOwner(quint8 length, quint8 code)
+{
+    for (const CommandRow &r : commandTable()) {
+        if (replySize(r.command, length, code) > 0)
+            return r.command;
+    }
+    return Command::None;
+}
+
+} // namespace
+
+void FrameReader::feed(QByteArrayView bytes, qint64 ms)
+{
+    if (bytes.isEmpty())
+        return;
+    m_lastMs = ms;
+    m_held.append(bytes);
+    scan();
+}
+
+QList<Piece> FrameReader::take()
+{
+    return std::exchange(m_done, {});
+}
+
+int FrameReader::missing(int largestReply) const
+{
+    if (m_held.isEmpty())
+        return 0;
+    if (m_held.size() < 3)
+        return int(qMax<qsizetype>(1, largestReply - m_held.size()));
+    return int(quint8(m_held[1]) + 1 - m_held.size());
+}
+
+void FrameReader::finish(const QString &why)
+{
+    if (!m_held.isEmpty())
+        emitPiece(Piece::Kind::Stray, m_held.size(), why);
+}
+
+void FrameReader::emitPiece(Piece::Kind kind, qsizetype size, QString why)
+{
+    Piece piece{kind, m_held.first(size), m_lastMs, std::move(why)};
+    m_held.remove(0, size);
+    if (kind == Piece::Kind::Reply) {
+        m_replyFound = true;
+        m_reply = piece.bytes;
+    }
+    m_done.append(std::move(piece));
+}
+
+void FrameReader::scan()
+{
+    while (!m_held.isEmpty()) {
+        const qsizetype header = m_held.indexOf(char(kHeader));
+        if (header != 0) {
+            emitPiece(Piece::Kind::Stray, header < 0 ? m_held.size() : header,
+                      QStringLiteral("no frame: no header AB"));
+            continue;
+        }
+        if (m_held.size() < 3)
+            return; // the head is not whole yet
+        const quint8 length = quint8(m_held[1]);
+        const quint8 code = quint8(m_held[2]);
+        const bool reply = !m_replyFound && replySize(m_expected, length, code) > 0;
+        const Command owner = reply ? m_expected : replyOwner(length, code);
+        if (owner == Command::None) {
+            emitPiece(Piece::Kind::Stray, 1,
+                      QStringLiteral("false header: length %1 and code %2 fit no reply%3")
+                          .arg(hexByte(length), hexByte(code),
+                               isFramed(m_expected)
+                                   ? QStringLiteral(" to ") + commandName(m_expected)
+                                   : QString()));
+            continue;
+        }
+        if (m_held.size() < length + 1)
+            return; // a frame is begun; wait for the rest
+        if (reply) {
+            emitPiece(Piece::Kind::Reply, length + 1, {});
+        } else if (m_replyFound && owner == m_expected) {
+            emitPiece(Piece::Kind::Frame, length + 1,
+                      QStringLiteral("a second reply to %1").arg(commandName(owner)));
+        } else if (isFramed(m_expected)) {
+            emitPiece(Piece::Kind::Frame, length + 1,
+                      QStringLiteral("a reply to %1, but %2 was sent")
+                          .arg(commandName(owner), commandName(m_expected)));
+        } else {
+            emitPiece(Piece::Kind::Frame, length + 1, {});
+        }
+    }
+}
+
+void ReportReader::feed(QByteArrayView bytes, qint64 ms)
+{
+    if (bytes.isEmpty())
+        return;
+    if (!m_open.isEmpty() && ms - m_lastMs >= m_gapMs)
+        close();
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        if (m_open.isEmpty())
+            m_firstMs = ms;
+        const qsizetype room = kMaxReportBytes - m_open.size();
+        const qsizetype part = qMin(room, bytes.size() - at);
+        m_open.append(bytes.sliced(at, part));
+        m_lastMs = ms;
+        at += part;
+        if (m_open.size() >= kMaxReportBytes)
+            close();
+    }
+}
+
+QList<Report> ReportReader::take(qint64 now)
+{
+    if (!m_open.isEmpty() && now - m_lastMs >= m_gapMs)
+        close();
+    return std::exchange(m_closed, {});
+}
+
+QList<Report> ReportReader::finish()
+{
+    if (!m_open.isEmpty())
+        close();
+    return std::exchange(m_closed, {});
+}
+
+qint64 ReportReader::closesAt() const
+{
+    return m_open.isEmpty() ? -1 : m_lastMs + m_gapMs;
+}
+
+void ReportReader::close()
+{
+    m_closed.append(judge(std::exchange(m_open, {}), m_firstMs, m_lastMs));
+}
+
+Report ReportReader::judge(QByteArray bytes, qint64 firstMs, qint64 lastMs) const
+{
+    Report report;
+    report.bytes = std::move(bytes);
+    report.firstMs = firstMs;
+    report.lastMs = lastMs;
+    const int size = row(m_mode).resultSize;
+    const QByteArrayView all(report.bytes);
+    if (size <= 0)
+        return report;
+    // A framed reply (to EndFunction, or a command sent in the mode) is no
+    // run of results.
+    if (all.size() >= 3 && quint8(all[0]) == kHeader && quint8(all[1]) + 1 == all.size() &&
+        matchReply(all).command != Command::None) {
+        report.why = QStringLiteral("a framed reply, not results of %1").arg(commandName(m_mode));
+        return report;
+    }
+    if (all.size() % size != 0) {
+        report.why = QStringLiteral("%1 bytes are not a whole number of results of %2 bytes")
+                         .arg(all.size())
+                         .arg(size);
+        return report;
+    }
+    QStringList refused;
+    for (qsizetype at = 0; at < all.size(); at += size) {
+        const QByteArrayView result = all.sliced(at, size);
+        const Meaning meaning = resultMeaning(m_mode, result);
+        if (meaning == Meaning::Unrecognised) {
+            refused.append(hexByte(quint8(result[0])));
+            continue;
+        }
+        report.results.append(result.toByteArray());
+        report.meanings.append(meaning);
+    }
+    if (!refused.isEmpty())
+        report.why = QStringLiteral("%1 %2 no result of %3")
+                         .arg(refused.join(u' '),
+                              refused.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                              commandName(m_mode));
+    return report;
+}
+
+int lineTimeMs(qsizetype bytes, qint32 baudRate)
+{
+    if (baudRate <= 0)
+        return 0;
+    const qint64 bits = qint64(bytes) * 10 * 1000;
+    return int((bits + baudRate - 1) / baudRate);
+}
+
+} // namespace rfid::core::protocol

@@ -1,0 +1,21 @@
+#include "FunctionDialog.h"
+
+#include "MessageBox.h"
+
+namespace rfid::windows {
+
+void FunctionDialog::reject()
+{
+    if (m_exchanging) {
+        m_closeAsked = true;
+        return;
+    }
+    QDialog::reject();
+}
+
+void FunctionDialog::refuse(const QString &why)
+{
+    showMessage(this, why, QStringLiteral("Error"));
+}
+
+} // namespace rfid::windows

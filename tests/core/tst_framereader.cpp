@@ -1,0 +1,229 @@
+#include "Bytes.h"
+#include "core/FrameReader.h"
+
+#include <QTest>
+
+using namespace rfid::core::protocol;
+
+Q_DECLARE_METATYPE(Command)
+
+namespace {
+
+// Bytes that arrive at a time.
+struct Arrival
+{
+    qint64 ms;
+    QByteArray bytes;
+};
+
+// What a piece was, compactly: "reply AB0204", "frame AB0209", "stray 5A".
+QString describe(const Piece &piece)
+{
+    const char *kind = piece.kind == Piece::Kind::Reply   ? "reply"
+                       : piece.kind == Piece::Kind::Frame ? "frame"
+                                                          : "stray";
+    return QStringLiteral("%1 %2@%3")
+        .arg(QLatin1String(kind), QString::fromLatin1(piece.bytes.toHex().toUpper()))
+        .arg(piece.ms);
+}
+
+const QByteArray kBlock = hex("AB1203") + QByteArray(16, 0x41);
+const QByteArray kBlockHex = kBlock.toHex().toUpper();
+
+} // namespace
+
+Q_DECLARE_METATYPE(QList<Arrival>)
+
+class TestFrameReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void replies_data();
+    void replies();
+    void missing();
+    void reports_data();
+    void reports();
+    void reportClosesAtItsGap();
+    void reportSizeLimit();
+    void lineTime();
+};
+
+// The reply to the command sent, found among what arrives: the pieces in
+// order, each with the arrival of its last byte.
+void TestFrameReader::replies_data()
+{
+    QTest::addColumn<Command>("sent");
+    QTest::addColumn<QList<Arrival>>("arrivals");
+    QTest::addColumn<QStringList>("pieces");
+
+    const QString block = QString::fromLatin1(kBlockHex);
+    QTest::newRow("whole reply") << Command::WriteBlock << QList<Arrival>{{200, hex("AB0204")}}
+                                 << QStringList{u"reply AB0204@200"_qs};
+    QTest::newRow("reply in two pieces: one, at the last piece's time")
+        << Command::ReadBlock << QList<Arrival>{{200, kBlock.left(11)}, {230, kBlock.sliced(11)}}
+        << QStringList{u"reply "_qs + block + u"@230"_qs};
+    QTest::newRow("noise before the reply")
+        << Command::ReadBlock << QList<Arrival>{{200, hex("5A") + kBlock}}
+        << QStringList{u"stray 5A@200"_qs, u"reply "_qs + block + u"@200"_qs};
+    QTest::newRow("card type, then a further byte")
+        << Command::CardTypeRequest << QList<Arrival>{{200, hex("AB0401040000")}}
+        << QStringList{u"reply AB04010400@200"_qs, u"stray 00@200"_qs};
+    QTest::newRow("false header before the real reply")
+        << Command::ReadBlock << QList<Arrival>{{200, hex("AB65") + kBlock}}
+        << QStringList{u"stray AB@200"_qs, u"stray 65@200"_qs, u"reply "_qs + block + u"@200"_qs};
+    QTest::newRow("late EEPROM reply holding a block failure: skipped whole")
+        << Command::ReadBlock << QList<Arrival>{{5, hex("AB0609AB02FC00")}, {200, hex("AB02FC")}}
+        << QStringList{u"frame AB0609AB02FC00@5"_qs, u"reply AB02FC@200"_qs};
+    QTest::newRow("a second reply after the reply")
+        << Command::WriteEeprom << QList<Arrival>{{200, hex("AB020AAB020A")}}
+        << QStringList{u"reply AB020A@200"_qs, u"frame AB020A@200"_qs};
+    QTest::newRow("a reply to another command is no reply")
+        << Command::WriteEeprom << QList<Arrival>{{200, hex("AB0204")}}
+        << QStringList{u"frame AB0204@200"_qs};
+    QTest::newRow("head split after AB")
+        << Command::WriteBlock << QList<Arrival>{{200, hex("AB")}, {210, hex("02FB")}}
+        << QStringList{u"reply AB02FB@210"_qs};
+    QTest::newRow("FD EEPROM bytes in three pieces")
+        << Command::ReadEeprom
+        << QList<Arrival>{{200, hex("ABFF09") + QByteArray(100, 1)},
+                          {300, QByteArray(100, 1)},
+                          {370, QByteArray(53, 1)}}
+        << QStringList{u"reply "_qs +
+                       QString::fromLatin1((hex("ABFF09") + QByteArray(253, 1)).toHex().toUpper()) +
+                       u"@370"_qs};
+}
+
+void TestFrameReader::replies()
+{
+    QFETCH(Command, sent);
+    QFETCH(QList<Arrival>, arrivals);
+    QFETCH(QStringList, pieces);
+
+    FrameReader reader(sent);
+    QStringList seen;
+    for (const Arrival &a : arrivals) {
+        reader.feed(a.bytes, a.ms);
+        for (const Piece &piece : reader.take())
+            seen.append(describe(piece));
+    }
+    QCOMPARE(seen, pieces);
+    QCOMPARE(reader.replyFound(), pieces.join(u' ').contains(u"reply"));
+    QVERIFY(!reader.frameBegun());
+}
+
+// The bytes a begun frame still lacks, which the wait for it is made of.
+void TestFrameReader::missing()
+{
+    FrameReader reader(Command::ReadEeprom);
+    QCOMPARE(reader.missing(256), 0);
+    reader.feed(hex("AB"), 1);
+    QCOMPARE(reader.missing(256), 255); // the head is not whole: the largest reply
+    reader.feed(hex("FF09") + QByteArray(50, 0), 2);
+    QCOMPARE(reader.missing(256), 256 - 53);
+    reader.finish(u"given up"_qs);
+    const QList<Piece> held = reader.take();
+    QCOMPARE(held.size(), 1);
+    QCOMPARE(held.front().kind, Piece::Kind::Stray);
+    QCOMPARE(held.front().bytes.size(), 53);
+    QCOMPARE(held.front().why, u"given up"_qs);
+    QVERIFY(!reader.replyFound());
+}
+
+// Reports of a mode, cut at quiet gaps of the line measured between the
+// bytes' arrival times; each shows its results, or why it shows none.
+void TestFrameReader::reports_data()
+{
+    QTest::addColumn<Command>("mode");
+    QTest::addColumn<QList<Arrival>>("arrivals");
+    QTest::addColumn<QStringList>("shown"); // one entry per report: results or why
+
+    const Command sn = Command::SerialNumberMode;
+    QTest::newRow("serial number in pieces 15 ms apart: once")
+        << sn << QList<Arrival>{{0, hex("4A")}, {15, hex("6B")}, {30, hex("2C")}, {45, hex("91")}}
+        << QStringList{u"4A6B2C91"_qs};
+    QTest::newRow("two serial numbers together: both")
+        << sn << QList<Arrival>{{0, hex("4A6B2C9101020304")}}
+        << QStringList{u"4A6B2C91 01020304"_qs};
+    QTest::newRow("halves further apart than the gap: two reports, neither shown")
+        << sn << QList<Arrival>{{0, hex("4A6B")}, {100, hex("2C91")}}
+        << QStringList{u"2 bytes are not a whole number of results of 4 bytes"_qs,
+                       u"2 bytes are not a whole number of results of 4 bytes"_qs};
+    QTest::newRow("two cards added")
+        << Command::AddToListMode << QList<Arrival>{{0, hex("0303")}} << QStringList{u"03 03"_qs};
+    QTest::newRow("a byte that is no result")
+        << Command::CheckListMode << QList<Arrival>{{0, hex("0477")}}
+        << QStringList{u"04 / 77 is no result of CheckListMode"_qs};
+    QTest::newRow("a framed reply is no result")
+        << Command::CheckListMode << QList<Arrival>{{0, hex("AB0210")}}
+        << QStringList{u"a framed reply, not results of CheckListMode"_qs};
+}
+
+void TestFrameReader::reports()
+{
+    QFETCH(Command, mode);
+    QFETCH(QList<Arrival>, arrivals);
+    QFETCH(QStringList, shown);
+
+    ReportReader reader(mode);
+    QList<Report> reports;
+    for (const Arrival &a : arrivals) {
+        reader.feed(a.bytes, a.ms);
+        reports += reader.take(a.ms);
+    }
+    reports += reader.finish();
+    QStringList seen;
+    for (const Report &r : reports) {
+        QStringList results;
+        for (const QByteArray &result : r.results)
+            results.append(QString::fromLatin1(result.toHex().toUpper()));
+        QString line = results.join(u' ');
+        if (!r.why.isEmpty())
+            line += (line.isEmpty() ? QString() : u" / "_qs) + r.why;
+        seen.append(line);
+    }
+    QCOMPARE(seen, shown);
+}
+
+// A report is judged once the line has been quiet for the gap, not before.
+void TestFrameReader::reportClosesAtItsGap()
+{
+    ReportReader reader(Command::SerialNumberMode, 50);
+    reader.feed(hex("4A6B2C91"), 100);
+    QCOMPARE(reader.closesAt(), 150);
+    QVERIFY(reader.take(149).isEmpty());
+    const QList<Report> closed = reader.take(150);
+    QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.front().firstMs, 100);
+    QCOMPARE(reader.closesAt(), -1);
+}
+
+// A line that never goes quiet is judged in reports of at most the limit.
+void TestFrameReader::reportSizeLimit()
+{
+    ReportReader reader(Command::AddToListMode);
+    qint64 ms = 0;
+    for (int i = 0; i < 3 * ReportReader::kMaxReportBytes / 100; ++i)
+        reader.feed(QByteArray(100, 0x03), ms++);
+    QList<Report> reports = reader.take(ms);
+    reports += reader.finish();
+    qsizetype results = 0;
+    for (const Report &r : reports) {
+        QVERIFY(r.bytes.size() <= ReportReader::kMaxReportBytes);
+        results += r.results.size();
+    }
+    QCOMPARE(results, 3 * ReportReader::kMaxReportBytes / 100 * 100);
+}
+
+void TestFrameReader::lineTime()
+{
+    // 10 bits a byte: 9600 baud carries 960 bytes a second.
+    QCOMPARE(lineTimeMs(960, 9600), 1000);
+    QCOMPARE(lineTimeMs(19, 9600), 20);   // a block reply: 19.8 ms
+    QCOMPARE(lineTimeMs(256, 9600), 267); // a 250-byte WriteEeprom: 266.7 ms
+    QCOMPARE(lineTimeMs(256, 115200), 23);
+    QCOMPARE(lineTimeMs(0, 9600), 0);
+}
+
+QTEST_APPLESS_MAIN(TestFrameReader)
+#include "tst_framereader.moc"
