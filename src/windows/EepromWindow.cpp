@@ -5,6 +5,7 @@
 #include "Host.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
+#include "ScreenFit.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -34,6 +35,7 @@ EepromWindow::EepromWindow(Host &host, QWidget *parent) : QDialog(parent), m_hos
     buildResult();
     buildFields();
     buildInput();
+    fitToScreen(this);
 }
 
 void EepromWindow::buildResult()
