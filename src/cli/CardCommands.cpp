@@ -114,10 +114,10 @@ QString blockFailureReasons(quint8 block, bool write)
     QString reasons;
     if (write && block == 0)
         reasons += QStringLiteral("Block 0 holds the maker's data; cards refuse to write it. ");
-    if (block > 63)
-        reasons += QStringLiteral("S50 cards end at block 63; if this is an S70: ");
-    return reasons + QStringLiteral("wrong key, or the access bits deny it. Is a card on the "
-                                    "module?");
+    reasons += block > 63 ? QStringLiteral("S50 cards end at block 63; if this is an S70: wrong "
+                                           "key, or the access bits deny it.")
+                          : QStringLiteral("Wrong key, or the access bits deny it.");
+    return reasons + QStringLiteral(" Is a card on the module?");
 }
 
 int countOption(const Invocation &inv)

@@ -274,7 +274,7 @@ void TestCli::refusalsSayWhy_data()
                "AB0210");
     QTest::newRow("read-block 12 with a key the card refuses")
         << QByteArray("s50") << words("read-block 12 --key-b --key A0A1A2A3A4A5")
-        << QByteArray("block 12: Fail to read. wrong key, or the access bits deny it. Is a card "
+        << QByteArray("block 12: Fail to read. Wrong key, or the access bits deny it. Is a card "
                       "on the module?\n")
         << hex("AB0A030C01A0A1A2A3A4A5"
                "AB0210");
