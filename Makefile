@@ -25,8 +25,13 @@ build: deps configure
 	cmake --build --preset $(PRESET)
 
 # Starts the simulated module on a pseudo-terminal, maps COM3 to it and runs the
-# tool, with ARGS as its options (make run ARGS="--open").
-run: build
+# tool, with ARGS as its options (make run ARGS="--open"); the terminal becomes
+# the simulator's console. Builds only the programs it starts and rfidtool-cli
+# (the README's scripting examples use it); make test builds the rest.
+RUN_TARGETS := rfidtool rfidtool-sim rfidtool-cli
+
+run: deps configure
+	cmake --build --preset $(PRESET) --target $(RUN_TARGETS)
 	@scripts/run-with-sim $(BUILD) -- $(ARGS)
 
 test: build

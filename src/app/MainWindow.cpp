@@ -452,10 +452,9 @@ void MainWindow::deviceLost(const QString &device, const QString &reason)
 {
     showPortState(false);
     m_dispatcher->abandon();
-    windows::showMessage(
-        this, lostDeviceText(), QStringLiteral("COM ERROR"),
-        QStringLiteral("Device: %1\nReason: %2\nReconnect it and open the port again.")
-            .arg(device, reason));
+    const serial::PortError lost(serial::PortError::Kind::Lost, device, reason,
+                                 QStringLiteral("Reconnect it and open the port again."));
+    windows::showMessage(this, lostDeviceText(), QStringLiteral("COM ERROR"), lost.details());
 }
 
 void MainWindow::showInformation()

@@ -128,6 +128,22 @@ int count(const QString &name, const QString &text, int min, int max)
     return int(value);
 }
 
+int eepromCount(const QString &name, const QString &text, int min, int max)
+{
+    // Hex like the EEPROM window's Length (HEX) and the simulator's
+    // `eeprom ADDR LEN`, so "10" is sixteen bytes.
+    const auto [digits, base] = numberText(text, 16);
+    bool ok = false;
+    const qlonglong value = digits.toLongLong(&ok, base);
+    if (!ok || digits.startsWith(u'-') || digits.startsWith(u'+'))
+        refuse(name, QStringLiteral("\"%1\" is not a hex number of bytes").arg(text));
+    if (value < min || value > max)
+        refuse(name, QStringLiteral("%1 (hex) is outside %2 to %3, counted in hex")
+                         .arg(text, QString::number(min, 16).toUpper(),
+                              QString::number(max, 16).toUpper()));
+    return int(value);
+}
+
 int milliseconds(const QString &name, const QString &text, int min, int max)
 {
     bool ok = false;

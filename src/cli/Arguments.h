@@ -32,6 +32,10 @@ int eepromAddress(const QString &name, const QString &text);
 // A count: decimal, or hex with 0x; from min to max.
 int count(const QString &name, const QString &text, int min, int max);
 
+// An EEPROM byte count: hex, with or without 0x ("10" and "0x10" are 16),
+// from min to max.
+int eepromCount(const QString &name, const QString &text, int min, int max);
+
 // Milliseconds: decimal, from min to max.
 int milliseconds(const QString &name, const QString &text, int min, int max);
 

@@ -34,12 +34,16 @@ BlockAccess blockAccess(const Invocation &inv)
 }
 
 // The outcome of a command whose reply was not what it asks for: a refusal
-// of the module or the card, or a reply outside the protocol.
-int refused(const Output &out, const QString &what, const Frame &reply, QJsonObject object)
+// of the module or the card (with what the user may do about it), or a reply
+// outside the protocol.
+int refused(const Output &out, const QString &what, const Frame &reply, QJsonObject object,
+            const QString &likely = {})
 {
-    out.problem(QStringLiteral("%1: %2").arg(
-        what,
-        reply.recognised() ? reply.text : QStringLiteral("unrecognised reply: ") + reply.text));
+    out.problem(QStringLiteral("%1: %2%3")
+                    .arg(what,
+                         reply.recognised() ? reply.text
+                                            : QStringLiteral("unrecognised reply: ") + reply.text,
+                         likely.isEmpty() ? QString() : QStringLiteral(". ") + likely));
     object.insert(QStringLiteral("error"), reply.text);
     if (out.json())
         out.result({}, object);
@@ -102,6 +106,21 @@ int runMode(Module &module, const Output &out, core::Function function, int coun
         }
         return anyRefused ? int(kRefused) : int(kDone);
     });
+}
+
+// Why a card may have answered a block read or write with a bare "Fail to
+// read" or "Failed": the module does not say, and asking the card type would
+// be one more exchange than the user asked for, so every likely reason for
+// this block is named.
+QString blockFailureReasons(quint8 block, bool write)
+{
+    QString reasons;
+    if (write && block == 0)
+        reasons += QStringLiteral("Block 0 holds the maker's data; cards refuse to write it. ");
+    reasons += block > 63 ? QStringLiteral("S50 cards end at block 63; if this is an S70: wrong "
+                                           "key, or the access bits deny it.")
+                          : QStringLiteral("Wrong key, or the access bits deny it.");
+    return reasons + QStringLiteral(" Is a card on the module?");
 }
 
 int countOption(const Invocation &inv)
@@ -193,7 +212,10 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
             const Frame reply = module.readBlock(block, access.keyB, access.key);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::BlockData)
-                return refused(out, QStringLiteral("block %1").arg(block), reply, object);
+                return refused(out, QStringLiteral("block %1").arg(block), reply, object,
+                               reply.meaning == Meaning::ReadBlockFailed
+                                   ? blockFailureReasons(block, false)
+                                   : QString());
             // As text like the card block window shows it: 00 bytes left out.
             const QString text = core::formatBytes(reply.data, false);
             QJsonObject result = object;
@@ -238,7 +260,10 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
             const Frame reply = module.writeBlock(block, access.keyB, access.key, data);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::WriteBlockSuccess)
-                return refused(out, QStringLiteral("block %1").arg(block), reply, object);
+                return refused(out, QStringLiteral("block %1").arg(block), reply, object,
+                               reply.meaning == Meaning::WriteBlockFailed
+                                   ? blockFailureReasons(block, true)
+                                   : QString());
             QJsonObject result = object;
             result.insert(QStringLiteral("result"), QStringLiteral("Success"));
             out.result(QStringLiteral("Success"), result);

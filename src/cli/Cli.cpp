@@ -9,24 +9,29 @@
 #include "serial/PortNames.h"
 
 #include <QCoreApplication>
-#include <QRegularExpression>
-#include <QSerialPortInfo>
 #include <cstdio>
 
 namespace rfid::cli {
 namespace {
 
-// COMn as rfidtool maps it, a system name such as ttyUSB0, or a path.
-QString deviceOf(const QString &port)
+// The port error as the main window's COM ERROR box words it (device,
+// reason, hint), after a line that names the port as the user gave it.
+QString portProblem(const QString &port, const QString &what, const serial::PortError &e)
 {
-    static const QRegularExpression com(QStringLiteral("^COM([1-9][0-9]{0,2})$"),
-                                        QRegularExpression::CaseInsensitiveOption);
-    const QRegularExpressionMatch m = com.match(port);
-    if (m.hasMatch())
-        return serial::resolvePortName(m.captured(1).toInt());
-    if (port.contains(u'/'))
-        return port;
-    return QSerialPortInfo(port).systemLocation();
+    return QStringLiteral("%1 %2\n%3").arg(what, port, e.details());
+}
+
+// What to try when the port cannot be opened: the list of ports, and the two
+// ways to name another device.
+QString openAdvice(const QString &port)
+{
+    const int n = serial::comItemNumber(port);
+    if (n != 0)
+        return QStringLiteral("See the ports with `rfidtool-cli ports`; map COM%1 to a device "
+                              "with RFIDTOOL_COM%1=PATH, or name the device with --port PATH.")
+            .arg(n);
+    return QStringLiteral(
+        "See the ports with `rfidtool-cli ports`, or name the device with --port PATH.");
 }
 
 Runner prepare(const Invocation &inv, const Output &out)
@@ -54,7 +59,7 @@ Runner prepare(const Invocation &inv, const Output &out)
 int runWithPort(const Invocation &inv, const Output &out)
 {
     Link::Settings settings;
-    settings.device = deviceOf(inv.port);
+    settings.device = serial::deviceOfPortName(inv.port);
     settings.baud = arguments::count(QStringLiteral("--baud"), inv.baud, 50, 4000000);
     if (!inv.timeout.isEmpty())
         settings.timeoutMs =
@@ -70,9 +75,10 @@ int runWithPort(const Invocation &inv, const Output &out)
     try {
         link.open();
     } catch (const serial::PortError &e) {
-        out.problem(QStringLiteral("cannot open %1 (%2): %3%4")
-                        .arg(inv.port, e.device(), e.reason(),
-                             e.hint().isEmpty() ? QString() : QStringLiteral("\n") + e.hint()));
+        QString problem = portProblem(inv.port, QStringLiteral("cannot open"), e);
+        if (e.kind() == serial::PortError::Kind::NotFound)
+            problem += u'\n' + openAdvice(inv.port);
+        out.problem(problem);
         return kPortError;
     }
     try {
@@ -84,7 +90,7 @@ int runWithPort(const Invocation &inv, const Output &out)
         out.problem(QStringLiteral("interrupted"));
         return kInterrupted;
     } catch (const serial::PortError &e) {
-        out.problem(QStringLiteral("%1 (%2): %3").arg(inv.port, e.device(), e.reason()));
+        out.problem(portProblem(inv.port, QStringLiteral("lost"), e));
         return kPortError;
     }
 }

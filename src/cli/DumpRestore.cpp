@@ -292,6 +292,13 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
             }
         }
     }
+    if (!inv.has(QStringLiteral("--force"))) {
+        const QStringList problems = imageProblems(image);
+        if (!problems.isEmpty())
+            throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
+                                            "was written; give --force to write it all the same.")
+                                 .arg(path, problems.join(QStringLiteral("; "))));
+    }
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
     return [=, &out](Module &module) {
         return inFunction(module, [&] {

@@ -40,8 +40,8 @@ void printListing(const Output &out, int address, const QByteArray &data)
 Runner prepareEepromRead(const Invocation &inv, const Output &out)
 {
     const int address = arguments::eepromAddress(QStringLiteral("ADDR"), inv.arguments.at(0));
-    const int count = arguments::count(QStringLiteral("COUNT"), inv.arguments.at(1), 1,
-                                       core::kEepromEnd - address);
+    const int count = arguments::eepromCount(QStringLiteral("COUNT"), inv.arguments.at(1), 1,
+                                             core::kEepromEnd - address);
     const QString path = inv.value(QStringLiteral("-o"));
     return [=, &out](Module &module) {
         return inFunction(module, [&] {
@@ -112,7 +112,10 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
                 const Frame f = module.writeEeprom(at, data.mid(done, n), cover);
                 ++writes;
                 if (f.meaning != Meaning::WriteEepromSuccess) {
-                    out.problem(QStringLiteral("writing %1: %2%3")
+                    // Without cover the module refuses bytes that are not FF,
+                    // which is the likely reason; it does not say so itself.
+                    const bool likelyWritten = f.meaning == Meaning::WriteEepromFailed && !cover;
+                    out.problem(QStringLiteral("writing %1: %2%3%4")
                                     .arg(rangeText(at, n),
                                          f.recognised()
                                              ? f.text
@@ -120,7 +123,12 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
                                          done ? QStringLiteral(" (%1 bytes before it were "
                                                                "written)")
                                                     .arg(done)
-                                              : QString()));
+                                              : QString(),
+                                         likelyWritten ? QStringLiteral(". Bytes there are "
+                                                                        "already written: use "
+                                                                        "--cover to write over "
+                                                                        "them.")
+                                                       : QString()));
                     return int(kRefused);
                 }
                 done += n;

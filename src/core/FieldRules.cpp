@@ -107,7 +107,19 @@ QString blockToken(quint8 block)
 
 QByteArray keyBytes(QStringView text)
 {
-    return exactByteValues(text, 6, u"the key", u"six byte values, such as FF FF FF FF FF FF");
+    const QByteArray key =
+        exactByteValues(text, 6, u"the key", u"six byte values, such as FF FF FF FF FF FF");
+    // The field spaces the pairs as they are typed, so a last token of one
+    // digit is a key typed one digit short ("A0 A1 A2 A3 A4 A" from
+    // A0A1A2A3A4A), not a byte meant as 0A.
+    const QStringView last = splitHexTokens(text).back();
+    if (last.size() == 1) {
+        throw TextError::refused(
+            QStringLiteral("The key needs six bytes of two hex digits each, such as FF FF FF FF "
+                           "FF FF; %1 ends in the single digit %2.")
+                .arg(quoted(text.trimmed()), quoted(last)));
+    }
+    return key;
 }
 
 QByteArray blockData(QStringView text)

@@ -26,7 +26,8 @@ quint8 blockNumber(QStringView text);
 QString blockToken(quint8 block);
 
 // The key field: exactly six byte values (hex tokens of hex digits only, each
-// at most FF), the bytes in the order typed.
+// at most FF), the bytes in the order typed. The last token must have two
+// digits or more: one digit there is a key typed a digit short.
 QByteArray keyBytes(QStringView text);
 
 // The 16 data bytes of a block write: the single-byte code of each character

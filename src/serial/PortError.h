@@ -32,8 +32,15 @@ public:
     const QString &hint() const noexcept { return m_hint; }
     const char *what() const noexcept override { return "rfid::serial::PortError"; }
 
-    // "Device: /dev/ttyUSB0\nReason: ...\n<hint>", for a message box's details.
+    // "Device: /dev/ttyUSB0\nReason: ...\n<hint>", for a message box's details
+    // and rfidtool-cli's message. Where the system's text misleads (a port
+    // held by another program is a "Permission error while locking the
+    // device"; a vanished device "Resource temporarily unavailable"), the
+    // reason is said in plain words and the system's text follows as
+    // "Detail: ...".
     QString details() const;
+    // The plain words for the kind, or empty where the system's text says it.
+    QString plainReason() const;
 
 private:
     Kind m_kind;

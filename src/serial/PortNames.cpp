@@ -39,4 +39,10 @@ QString devicePathOf(const QString &name)
 #endif
 }
 
+QString deviceOfPortName(const QString &name, const QProcessEnvironment &env)
+{
+    const int n = comItemNumber(name);
+    return n != 0 ? resolvePortName(n, env) : devicePathOf(name);
+}
+
 } // namespace rfid::serial

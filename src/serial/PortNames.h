@@ -21,4 +21,10 @@ int comItemNumber(QStringView name);
 // COM17).
 QString devicePathOf(const QString &name);
 
+// The device a port name the user gives stands for, as the main window and
+// rfidtool-cli resolve it: COM1 to COM15 by resolvePortName, anything else
+// by devicePathOf ("COM16" is /dev/COM16, as no item stands for it).
+QString deviceOfPortName(const QString &name,
+                         const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
+
 } // namespace rfid::serial

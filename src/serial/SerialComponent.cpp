@@ -37,14 +37,6 @@ bool isLossError(QSerialPort::SerialPortError error)
 
 } // namespace
 
-QString PortError::details() const
-{
-    QString text = QStringLiteral("Device: %1\nReason: %2").arg(m_device, m_reason);
-    if (!m_hint.isEmpty())
-        text += u'\n' + m_hint;
-    return text;
-}
-
 SerialComponent::SerialComponent(QObject *parent, Resolver resolver)
     : QObject(parent), m_resolver(std::move(resolver))
 {
@@ -167,7 +159,7 @@ PortError SerialComponent::openError() const
     case QSerialPort::PermissionError:
         if (lower.contains(u"lock") || lower.contains(u"busy"))
             return {PortError::Kind::Busy, device, reason,
-                    QStringLiteral("Another program holds the port.")};
+                    QStringLiteral("Close the program that holds it, then open the port again.")};
         return {PortError::Kind::PermissionDenied, device, reason,
                 QStringLiteral("Your user must be in the group that owns the device (%1), "
                                "usually dialout.")
@@ -175,7 +167,7 @@ PortError SerialComponent::openError() const
     default:
         if (lower.contains(u"busy"))
             return {PortError::Kind::Busy, device, reason,
-                    QStringLiteral("Another program holds the port.")};
+                    QStringLiteral("Close the program that holds it, then open the port again.")};
         return {PortError::Kind::Io, device, reason};
     }
 }

@@ -5,6 +5,7 @@
 #include "Host.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
+#include "ScreenFit.h"
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
@@ -35,6 +36,7 @@ EepromWindow::EepromWindow(Host &host, QWidget *parent) : FunctionDialog(parent)
     buildResult();
     buildFields();
     buildInput();
+    fitToScreen(this);
 }
 
 void EepromWindow::buildResult()

@@ -238,6 +238,10 @@ void TestPortList::lossOfASystemDeviceNamesIt()
     QCOMPARE(
         m_boxes->boxes().first().text,
         QStringLiteral("The device %1 has gone away; the port is closed.").arg(m_usb->slavePath()));
+    const QString details = m_boxes->boxes().first().informativeText;
+    QVERIFY2(details.contains(u"Reason: The device was disconnected.\nDetail: "),
+             qPrintable(details));
+    QVERIFY2(details.endsWith(u"Reconnect it and open the port again."), qPrintable(details));
     QCOMPARE(form->openButton->text(), u"OPEN COM"_qs);
 }
 

@@ -72,9 +72,13 @@ private slots:
 
     void commands_data();
     void commands();
+    void refusalsSayWhy_data();
+    void refusalsSayWhy();
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void portError();
+    void missingDevice_data();
+    void missingDevice();
     void noReplyInTime();
     void eepromRanges_data();
     void eepromRanges();
@@ -82,6 +86,7 @@ private slots:
     void dump();
     void restoreThenDump();
     void restoreRefusesABadTrailer();
+    void restoreRefusesWhatIsNoCard();
     void modes_data();
     void modes();
     void interruptOutsideAMode();
@@ -205,6 +210,16 @@ void TestCli::commands_data()
                                         << QByteArray("0010  FF FF FF FF FF FF FF FF\n")
                                         << hex("AB0509001008"
                                                "AB0210");
+    QTest::newRow("eeprom-read COUNT 10 is sixteen bytes, as hex")
+        << QByteArray("s50") << words("eeprom-read 0010 10") << 0
+        << QByteArray("0010  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF\n")
+        << hex("AB0509001010"
+               "AB0210");
+    QTest::newRow("eeprom-read COUNT with 0x")
+        << QByteArray("s50") << words("eeprom-read 0x1F0 0x11") << 0
+        << QByteArray("01F0  FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF\n0200  FF\n")
+        << hex("AB050901F011"
+               "AB0210");
     QTest::newRow("eeprom-write with cover")
         << QByteArray("s50") << words("eeprom-write 0x10 11223344 --cover") << 0
         << QByteArray("wrote 4 bytes at 0010 in 1 writes\n")
@@ -242,6 +257,62 @@ void TestCli::commands()
         QVERIFY2(!run.err.isEmpty() || run.out == "none\n", "a refusal is explained");
 }
 
+// The module answers only "Fail to read" or "Failed"; the message names the
+// likely reasons, and nothing is sent to find out which.
+void TestCli::refusalsSayWhy_data()
+{
+    QTest::addColumn<QByteArray>("card"); // s50, none
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("why");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("read-block 64: past an S50's last block")
+        << QByteArray("s50") << words("read-block 64")
+        << QByteArray("block 64: Fail to read. S50 cards end at block 63; if this is an S70: "
+                      "wrong key, or the access bits deny it. Is a card on the module?\n")
+        << hex("AB0A034000FFFFFFFFFFFF"
+               "AB0210");
+    QTest::newRow("read-block 12 with a key the card refuses")
+        << QByteArray("s50") << words("read-block 12 --key-b --key A0A1A2A3A4A5")
+        << QByteArray("block 12: Fail to read. Wrong key, or the access bits deny it. Is a card "
+                      "on the module?\n")
+        << hex("AB0A030C01A0A1A2A3A4A5"
+               "AB0210");
+    QTest::newRow("read-block without a card")
+        << QByteArray("none") << words("read-block 1") << QByteArray("Is a card on the module?")
+        << hex("AB0A030100FFFFFFFFFFFF"
+               "AB0210");
+    QTest::newRow("write-block 0: the maker's block")
+        << QByteArray("s50") << words("write-block 0 00000000000000000000000000000000")
+        << QByteArray("block 0: Failed. Block 0 holds the maker's data; cards refuse to write it.")
+        << hex("AB1A040000FFFFFFFFFFFF00000000000000000000000000000000"
+               "AB0210");
+    QTest::newRow("eeprom-write over written bytes without --cover")
+        << QByteArray("written") << words("eeprom-write 0010 11")
+        << QByteArray("writing 0010-0010: Failed (EEPROM). Bytes there are already written: use "
+                      "--cover to write over them.\n")
+        << hex("AB060A000010"
+               "11"
+               "AB0210");
+}
+
+void TestCli::refusalsSayWhy()
+{
+    QFETCH(QByteArray, card);
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, why);
+    QFETCH(QByteArray, sent);
+
+    if (card == "none")
+        m_sim->removeCard();
+    if (card == "written")
+        m_sim->setEeprom(0x10, {0x00});
+    const Run run = cli(args);
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.err.contains(why), run.err.constData());
+    QCOMPARE(received(*m_sim).toHex(' '), sent.toHex(' '));
+}
+
 // Bad arguments: status 2, a message naming the argument, and not one byte
 // sent.
 void TestCli::refusedBeforeSending_data()
@@ -265,6 +336,10 @@ void TestCli::refusedBeforeSending_data()
         << words("eeprom-write FFFE 112233") << QByteArray("DATA");
     QTest::newRow("EEPROM read past FFFF") << words("eeprom-read FFFF 2") << QByteArray("COUNT");
     QTest::newRow("EEPROM read of nothing") << words("eeprom-read 0 0") << QByteArray("COUNT");
+    QTest::newRow("EEPROM read of 100 (hex) bytes past FFFF")
+        << words("eeprom-read FF01 100") << QByteArray("COUNT: 100 (hex) is outside 1 to FF");
+    QTest::newRow("EEPROM count that is not hex")
+        << words("eeprom-read 0 1G") << QByteArray("COUNT");
     QTest::newRow("EEPROM address of five digits")
         << words("eeprom-read 10000 1") << QByteArray("ADDR");
     QTest::newRow("EEPROM write with DATA and -i")
@@ -321,6 +396,45 @@ void TestCli::portError()
     // A system device that is a COM item's (COM1 is /dev/ttyS0) is not listed again.
     QVERIFY(std::none_of(lines.begin(), lines.end(),
                          [](const QByteArray &line) { return line.startsWith("ttyS0 "); }));
+}
+
+// A device that is not there: the main window's resolution and words
+// (device, reason), then what to do.
+void TestCli::missingDevice_data()
+{
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("err");
+
+    const QString advice = u"See the ports with `rfidtool-cli ports`, or name the device with "
+                           "--port PATH.\n"_qs;
+    QTest::newRow("a system name") << u"ttyUSB9"_qs
+                                   << u"rfidtool-cli: cannot open ttyUSB9\nDevice: /dev/ttyUSB9\n"
+                                      "Reason: No such file or directory\n"_qs +
+                                          advice;
+    QTest::newRow("COM0 is no COM item") << u"COM0"_qs
+                                         << u"rfidtool-cli: cannot open COM0\nDevice: /dev/COM0\n"
+                                            "Reason: No such file or directory\n"_qs +
+                                                advice;
+    QTest::newRow("COM9 mapped to a missing device")
+        << u"COM9"_qs
+        << u"rfidtool-cli: cannot open COM9\nDevice: /nonexistent/COM9\n"
+           "Reason: No such file or directory\nSee the ports with `rfidtool-cli ports`; map COM9 "
+           "to a device with RFIDTOOL_COM9=PATH, or name the device with --port PATH.\n"_qs;
+}
+
+void TestCli::missingDevice()
+{
+    QFETCH(QString, port);
+    QFETCH(QString, err);
+
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"RFIDTOOL_COM9"_qs, u"/nonexistent/COM9"_qs);
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), {u"--port"_qs, port, u"card-type"_qs});
+    QVERIFY(p.waitForFinished(10000));
+    QCOMPARE(p.exitCode(), 3);
+    QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()), err);
 }
 
 void TestCli::noReplyInTime()
@@ -398,8 +512,8 @@ void TestCli::eepromRanges()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.data()), count), data);
 
     m_sim->clearReceived();
-    run = cli(
-        {QStringLiteral("eeprom-read"), addr, QString::number(count), QStringLiteral("-o"), back});
+    run = cli({QStringLiteral("eeprom-read"), addr, QString::number(count, 16),
+               QStringLiteral("-o"), back});
     QCOMPARE(run.status, 0);
     QFile readBack(back);
     QVERIFY(readBack.open(QIODevice::ReadOnly));
@@ -519,7 +633,9 @@ void TestCli::restoreThenDump()
         for (int i = 0; i < 16; ++i)
             image[b * 16 + i] = char(QRandomGenerator::global()->bounded(256));
     }
-    image.replace(0, 16, QByteArray(16, 'X')); // block 0 must not be written
+    // Block 0 of another card (UID 01 02 03 04, BCC 04): it must not be written.
+    const QByteArray otherBlock0 = hex("0102030404") + QByteArray(11, 'X');
+    image.replace(0, 16, otherBlock0);
     // Sector 3 gets key A A0A1A2A3A4A5 (one of the default keys).
     image.replace(15 * 16, 16, trailer("A0A1A2A3A4A5", "FF0780"));
     const QString edited = path("edited.mfd");
@@ -533,7 +649,7 @@ void TestCli::restoreThenDump()
     QVERIFY2(restore.out.contains("S50: 63 blocks written, 0 not written"),
              restore.out.constData());
     QCOMPARE(bytesOf(m_sim->block(15)).first(6), hex("A0A1A2A3A4A5"));
-    QVERIFY(bytesOf(m_sim->block(0)) != QByteArray(16, 'X'));
+    QVERIFY(bytesOf(m_sim->block(0)) != otherBlock0);
 
     const QString again = path("again.mfd");
     const Run dump = cli({QStringLiteral("dump"), QStringLiteral("-o"), again});
@@ -562,11 +678,46 @@ void TestCli::restoreRefusesABadTrailer()
     QVERIFY2(run.err.contains("Block 7 is the trailer of sector 1"), run.err.constData());
     QCOMPARE(received(*m_sim), QByteArray());
 
-    // Without --with-trailers the trailers are not written, so none is checked.
+    // Without --with-trailers the trailers are not written, but such a trailer
+    // says the file is no card's image: written only when the user insists.
     run = cli({QStringLiteral("restore"), file.fileName()});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("the access bits of 1 trailer disagree with their inverted copies "
+                              "(block 7)"),
+             run.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+    run = cli({QStringLiteral("restore"), file.fileName(), QStringLiteral("--force")});
     QCOMPARE(run.status, 0);
     QCOMPARE(received(*m_sim).count(hex("AB1A04")), 47);
     QCOMPARE(bytesOf(m_sim->block(7)).mid(6, 3), hex("FF0780"));
+}
+
+// A text file of the size of an S50 image is no card's: refused, saying
+// which checks failed, and nothing is sent unless the user insists.
+void TestCli::restoreRefusesWhatIsNoCard()
+{
+    QByteArray text;
+    while (text.size() < 1024)
+        text += "# rfidtool\n\nrfidtool tests and demonstrates an RFID reader/writer module.\n";
+    text.truncate(1024);
+    QFile file(path("README.md"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(text);
+    file.close();
+
+    Run run = cli({QStringLiteral("restore"), file.fileName()});
+    QCOMPARE(run.status, 2);
+    // "# rf": BCC 23^20^72^66 = 17, byte 4 'i' = 69.
+    QVERIFY2(run.err.contains("block 0's check byte (BCC, byte 4) is 69, but its UID 23 20 72 66 "
+                              "gives 17"),
+             run.err.constData());
+    QVERIFY2(run.err.contains("the access bits of 16 trailers disagree"), run.err.constData());
+    QVERIFY2(run.err.contains("--force"), run.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+
+    run = cli({QStringLiteral("restore"), file.fileName(), QStringLiteral("--force")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(received(*m_sim).count(hex("AB1A04")), 47);
 }
 
 // A reporting mode: one result per card presented; ended by --count or by

@@ -127,6 +127,10 @@ void TestFieldRules::keyBytes_data()
     QTest::newRow("empty") << QString() << QByteArray() << u"0 values"_qs;
     QTest::newRow("three digits") << u"FF FF FF FF FF 1FF"_qs << QByteArray() << u"\"1FF\""_qs;
     QTest::newRow("not hex") << u"FF FF GG FF FF FF"_qs << QByteArray() << u"\"GG\""_qs;
+    QTest::newRow("eleven digits: the last byte has one")
+        << u"A0 A1 A2 A3 A4 A"_qs << QByteArray() << u"two hex digits each"_qs;
+    QTest::newRow("one digit last, after a final space")
+        << u"1 2 3 4 5 6 "_qs << QByteArray() << u"single digit \"6\""_qs;
 }
 
 void TestFieldRules::keyBytes()

@@ -1,4 +1,5 @@
 #include "serial/LineSettings.h"
+#include "serial/PortError.h"
 #include "serial/PortNames.h"
 
 #include <QTest>
@@ -68,6 +69,60 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, path);
         QCOMPARE(rfid::serial::devicePathOf(name), path);
+    }
+
+    // The CLI's --port and the window's port name one device the same way.
+    void deviceOfPortName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("device");
+        QTest::newRow("COM3 mapped") << u"COM3"_qs << u"/run/user/0/rfidtool/COM3"_qs;
+        QTest::newRow("COM4 unmapped") << u"com4"_qs << u"/dev/ttyS3"_qs;
+        QTest::newRow("system name, no such device") << u"ttyUSB9"_qs << u"/dev/ttyUSB9"_qs;
+        QTest::newRow("COM0 is no item") << u"COM0"_qs << u"/dev/COM0"_qs;
+        QTest::newRow("COM16 is no item") << u"COM16"_qs << u"/dev/COM16"_qs;
+        QTest::newRow("path") << u"/tmp/COM3"_qs << u"/tmp/COM3"_qs;
+    }
+    void deviceOfPortName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, device);
+        QProcessEnvironment env;
+        env.insert(u"RFIDTOOL_COM3"_qs, u"/run/user/0/rfidtool/COM3"_qs);
+        QCOMPARE(rfid::serial::deviceOfPortName(name, env), device);
+    }
+
+    // Plain words first where the system's text misleads, the system's text
+    // after them; elsewhere the system's text is the reason.
+    void portErrorDetails_data()
+    {
+        QTest::addColumn<PortError::Kind>("kind");
+        QTest::addColumn<QString>("reason");
+        QTest::addColumn<QString>("details");
+        QTest::newRow("held by another program")
+            << PortError::Kind::Busy << u"Permission error while locking the device"_qs
+            << u"Device: /dev/ttyUSB0\nReason: The port is in use by another program.\n"
+               "Detail: Permission error while locking the device\nHINT"_qs;
+        QTest::newRow("disconnected")
+            << PortError::Kind::Lost << u"Resource temporarily unavailable"_qs
+            << u"Device: /dev/ttyUSB0\nReason: The device was disconnected.\n"
+               "Detail: Resource temporarily unavailable\nHINT"_qs;
+        QTest::newRow("disconnected, no system text")
+            << PortError::Kind::Lost << QString()
+            << u"Device: /dev/ttyUSB0\nReason: The device was disconnected.\nHINT"_qs;
+        QTest::newRow("missing")
+            << PortError::Kind::NotFound << u"No such file or directory"_qs
+            << u"Device: /dev/ttyUSB0\nReason: No such file or directory\nHINT"_qs;
+        QTest::newRow("no permission")
+            << PortError::Kind::PermissionDenied << u"Permission denied"_qs
+            << u"Device: /dev/ttyUSB0\nReason: Permission denied\nHINT"_qs;
+    }
+    void portErrorDetails()
+    {
+        QFETCH(PortError::Kind, kind);
+        QFETCH(QString, reason);
+        QFETCH(QString, details);
+        QCOMPARE(PortError(kind, u"/dev/ttyUSB0"_qs, reason, u"HINT"_qs).details(), details);
     }
 
     void settings_data()

@@ -231,6 +231,9 @@ void TestSerialComponent::busyWhenAnotherHoldsIt()
         QFAIL("a port held by another opener was opened again");
     } catch (const PortError &e) {
         QCOMPARE(e.kind(), PortError::Kind::Busy);
+        // The plain words first, the system's lock message after them.
+        QVERIFY2(e.details().contains(u"Reason: The port is in use by another program.\nDetail: "),
+                 qPrintable(e.details()));
     }
     QVERIFY(!second.portOpen());
     first.setPortOpen(false);

@@ -215,6 +215,9 @@ void TestCardBlockWindow::refusals_data()
         << QString() << u"=1 2 3 4 5 6 7"_qs << QString() << Press::Write << u"7 values"_qs;
     QTest::newRow("key byte of three digits pasted")
         << QString() << u"=FF FF FF FF FF 1FF"_qs << QString() << Press::Read << u"\"1FF\""_qs;
+    QTest::newRow("key typed one digit short")
+        << QString() << u"A0A1A2A3A4A"_qs << QString() << Press::Write
+        << u"six bytes of two hex digits each"_qs;
     QTest::newRow("data without a single-byte code")
         << QString() << QString() << u"a\u4E2D"_qs << Press::Write << u"'\u4E2D'"_qs;
     QTest::newRow("typed text on trailer 3")

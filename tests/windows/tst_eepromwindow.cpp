@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <QTextDocument>
 
@@ -436,6 +437,9 @@ void TestEepromWindow::startFieldsAndExit()
         auto *form = qobject_cast<EepromWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Form5"_qs);
+        // On a screen it fits, the designed size and nothing around it.
+        QCOMPARE(form->size(), QSize(503, 836));
+        QVERIFY(!form->findChild<QScrollArea *>());
         for (QLineEdit *field : {form->addressEdit, form->lengthEdit})
             QCOMPARE(field->text(), QString());
         QCOMPARE(form->addressEdit->maxLength(), 6);

@@ -1,0 +1,66 @@
+#include "FunctionWindowUser.h"
+#include "Pty.h"
+#include "windows/EepromWindow.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
+using rfid::test::FunctionWindowUser;
+using rfid::test::ScriptedPeer;
+using rfid::windows::EepromWindow;
+
+// Runs in a process of its own on an offscreen screen of 1366x768, a common
+// laptop's, shorter than the EEPROM window's designed 836 pixels (see
+// tests/windows/CMakeLists.txt).
+class TestScreenFit : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void eepromWindowExitReachable();
+};
+
+void TestScreenFit::eepromWindowExitReachable()
+{
+    QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    FunctionWindowUser user(peer.slavePath());
+    QVERIFY2(user.portOpen(), qPrintable(user.openFailure()));
+
+    bool exited = false;
+    const bool opened = user.inWindow(rfid::core::Function::Eeprom, [&](QDialog *window) {
+        auto *form = qobject_cast<EepromWindow *>(window);
+        QVERIFY(form);
+        QVERIFY(QTest::qWaitForWindowExposed(form));
+        QVERIFY2(form->frameGeometry().height() <= form->screen()->availableGeometry().height(),
+                 qPrintable(QStringLiteral("%1 pixels tall").arg(form->frameGeometry().height())));
+        // The controls keep their designed places; Exit lies below the fold
+        // until the user scrolls down.
+        QCOMPARE(form->exitButton->geometry(), QRect(12, 774, 479, 50));
+        auto *scroll = form->findChild<QScrollArea *>();
+        QVERIFY(scroll);
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        const QRect exitOnWindow(form->exitButton->mapTo(form, QPoint(0, 0)),
+                                 form->exitButton->size());
+        QVERIFY2(scroll->viewport()->geometry().contains(exitOnWindow),
+                 qPrintable(QStringLiteral("Exit at %1,%2 in a window of %3x%4")
+                                .arg(exitOnWindow.x())
+                                .arg(exitOnWindow.y())
+                                .arg(form->width())
+                                .arg(form->height())));
+        QVERIFY(form->exitButton->isVisible());
+        QTest::mouseClick(form->exitButton, Qt::LeftButton);
+        exited = !form->isVisible();
+    });
+    QVERIFY(opened);
+    QVERIFY(exited);
+}
+
+QTEST_MAIN(TestScreenFit)
+#include "tst_screenfit.moc"
