@@ -10,6 +10,7 @@
 #include <csignal>
 
 using rfid::sim::BlockData;
+using rfid::sim::Bytes;
 using rfid::sim::CardType;
 using rfid::sim::PtySimulator;
 
@@ -87,6 +88,8 @@ private slots:
     void restoreThenDump();
     void restoreRefusesABadTrailer();
     void restoreRefusesWhatIsNoCard();
+    void sameOutputUnderFaults_data();
+    void sameOutputUnderFaults();
     void modes_data();
     void modes();
     void interruptOutsideAMode();
@@ -614,6 +617,65 @@ void TestCli::dump()
     QVERIFY(run.out.contains(QStringLiteral("sector %1: no key\n").arg(lockedSector, 2).toUtf8()));
     QVERIFY(run.out.contains("sector  0: key A FFFFFFFFFFFF\n"));
     QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// A module that answers late, in two pieces or after noise gives the same
+// output as one that answers at once.
+void TestCli::sameOutputUnderFaults_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("image"); // also compare the file written to -o
+
+    QTest::newRow("read-block") << words("read-block 4") << false;
+    QTest::newRow("eeprom-read") << words("eeprom-read 0010 20") << false;
+    QTest::newRow("dump") << QStringList{QStringLiteral("dump"), QStringLiteral("-o"),
+                                         QStringLiteral("card.mfd")}
+                          << true;
+}
+
+void TestCli::sameOutputUnderFaults()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, image);
+
+    m_sim->placeCard(CardType::S50);
+    QVERIFY(m_sim->setBlock(4, blockOf(QByteArray("written to four!"))));
+    Bytes eeprom;
+    for (int i = 0; i < 0x20; ++i)
+        eeprom.push_back(std::uint8_t(0xAB - i)); // AB and other head bytes among the data
+    m_sim->setEeprom(0x0010, eeprom);
+    if (image)
+        args.last() = path("clean.mfd");
+    const Run clean = cli(args);
+    QCOMPARE(clean.status, 0);
+
+    struct Fault
+    {
+        const char *name;
+        rfid::sim::FaultOptions options;
+    };
+    rfid::sim::FaultOptions split;
+    split.splitReplies = true;
+    rfid::sim::FaultOptions noise;
+    noise.noiseInterval = 40;
+    rfid::sim::FaultOptions late;
+    late.replyDelay = 150;
+    for (const Fault &fault : {Fault{"split", split}, Fault{"noise", noise}, Fault{"late", late}}) {
+        m_sim->setOptions(fault.options);
+        if (image)
+            args.last() = path(fault.name);
+        const Run faulty = cli(args);
+        QVERIFY2(faulty.status == 0, qPrintable(QString::fromLatin1(fault.name) + u": "_qs +
+                                                QString::fromUtf8(faulty.err)));
+        QCOMPARE(QByteArray(faulty.out).replace(path(fault.name).toUtf8(), "FILE"),
+                 QByteArray(clean.out).replace(path("clean.mfd").toUtf8(), "FILE"));
+        if (image) {
+            QFile a(path("clean.mfd"));
+            QFile b(path(fault.name));
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            QCOMPARE(b.readAll(), a.readAll());
+        }
+    }
 }
 
 // An image written with restore reads back the same with dump; trailers go
