@@ -44,6 +44,7 @@ std::string modeName(Mode mode)
     return {};
 }
 
+// Hex digits only: from_chars would also take a minus sign.
 int parseHexNumber(const std::string &text)
 {
     std::string_view digits = text;
@@ -51,7 +52,8 @@ int parseHexNumber(const std::string &text)
         digits.remove_prefix(2);
     int value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+    if (digits.empty() || digits.front() == '-' || ec != std::errc() ||
+        end != digits.data() + digits.size())
         throw UsageError("'" + text + "' is not a hex number");
     return value;
 }
@@ -101,6 +103,9 @@ std::string Console::execute(std::string_view line)
         throw UsageError("unknown command '" + command + "' (try help)");
     } catch (const UsageError &error) {
         return std::string("error: ") + error.what() + "\n";
+    } catch (const std::exception &error) {
+        // A slip at the console must not end the module the tool is using.
+        return std::string("error: '") + command + "' failed: " + error.what() + "\n";
     }
 }
 
@@ -151,7 +156,7 @@ std::string Console::dumpEeprom(const std::vector<std::string> &words) const
         throw UsageError("eeprom needs an address and a length: eeprom ADDR LEN (hex)");
     const int address = parseHexNumber(words[1]);
     const int count = parseHexNumber(words[2]);
-    if (count < 1 || address >= Eeprom::kSize || count > Eeprom::kSize - address)
+    if (count < 1 || address < 0 || address >= Eeprom::kSize || count > Eeprom::kSize - address)
         throw UsageError("range outside EEPROM 0000-FFFF");
     const Bytes data = m_simulator.eeprom(address, count);
     std::string out;
