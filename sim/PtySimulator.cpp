@@ -262,12 +262,11 @@ void PtySimulator::readLineRate(int master)
         m_engine.setBaudRate(baud, now());
 }
 
-// Keeps a tail of what the tool sent: trimmed only when twice the limit, so
-// that trimming costs little per byte.
+// Keeps the tail of what the tool sent; a deque drops its front cheaply.
 void PtySimulator::keep(const std::uint8_t *data, std::size_t size)
 {
     m_received.insert(m_received.end(), data, data + size);
-    if (m_received.size() > 2 * kReceivedKept)
+    if (m_received.size() > kReceivedKept)
         m_received.erase(m_received.begin(), m_received.end() - std::ptrdiff_t(kReceivedKept));
 }
 
@@ -424,8 +423,7 @@ int PtySimulator::baudRate() const
 Bytes PtySimulator::received() const
 {
     std::lock_guard lock(m_mutex);
-    const std::size_t from = m_received.size() - std::min(m_received.size(), kReceivedKept);
-    return Bytes(m_received.begin() + std::ptrdiff_t(from), m_received.end());
+    return Bytes(m_received.begin(), m_received.end());
 }
 
 void PtySimulator::clearReceived()

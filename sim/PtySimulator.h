@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -102,7 +103,7 @@ private:
     const std::chrono::steady_clock::time_point m_epoch;
     mutable std::mutex m_mutex;
     Engine m_engine;
-    Bytes m_received;
+    std::deque<std::uint8_t> m_received; // at most kReceivedKept
     std::string m_slavePath;
 
     std::mutex m_lifecycle; // serialises start() and stop()
