@@ -264,11 +264,14 @@ void TestSimPty::receivedKeepsATail()
     QByteArray sent(kept + 100'000, '\0');
     for (qsizetype i = 0; i < sent.size(); ++i)
         sent[i] = char(0x10 + i % 0x90);
+    // An end that the repeating pattern never shows, to know when all is in.
+    const QByteArray end = hex("C0 C1 C2 C3");
+    sent.replace(sent.size() - end.size(), end.size(), end);
     port.write(sent);
     QVERIFY(port.waitForBytesWritten(5000));
     while (port.bytesToWrite() > 0)
         QVERIFY(port.waitForBytesWritten(5000));
-    QTRY_VERIFY_WITH_TIMEOUT(toByteArray(sim.received()).endsWith(sent.right(16)), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(toByteArray(sim.received()).endsWith(end), 10000);
     QCOMPARE(toByteArray(sim.received()), sent.right(kept));
 }
 
