@@ -153,7 +153,7 @@ Options:
   --auto-tap SECONDS   present the card at this interval, for demonstrations
   --reply-delay MS     send every reply and report MS milliseconds later
                        (at most 600000)
-  --split-replies      send each reply in two writes 30 ms apart
+  --split-replies      send each reply in two halves, 30 ms between them
   --noise MS           send one to three random bytes, unasked, every MS ms
                        (at most 600000)
   --ignore-every N     give no answer to, and ignore, every Nth command

@@ -71,7 +71,7 @@ std::string Console::helpText()
            "                     UID: 8 hex digits, default the --uid value\n"
            "remove               take the card away\n"
            "tap                  the card leaves and re-enters the field: one presentation\n"
-           "status               card, mode, list size, auto-tap and fault options\n"
+           "status               card, mode, list size, auto-tap, fault options, line time\n"
            "list                 the UIDs in the module's list\n"
            "eeprom ADDR LEN      dump LEN EEPROM bytes from ADDR (both hex)\n"
            "help                 this text\n";
@@ -136,6 +136,12 @@ std::string Console::status() const
         << (faults.splitReplies ? "on" : "off") << ", noise every "
         << onOff(faults.noiseInterval, " ms") << ", ignore every "
         << (faults.ignoreEvery > 0 ? std::to_string(faults.ignoreEvery) : "off") << "\n";
+    const Pacing pacing = m_simulator.pacing();
+    if (pacing.paced)
+        out << "line " << m_simulator.baudRate() << " baud, processing " << pacing.processing
+            << " ms\n";
+    else
+        out << "line not paced\n";
     return out.str();
 }
 

@@ -155,13 +155,15 @@ void TestSimTool::consoleSession()
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
     QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 02 00"));
 
+    // The rate the tool set on its side.
+    QVERIFY(command(sim, "status", 7).endsWith("\nline 9600 baud, processing 10 ms"));
     QCOMPARE(command(sim, "remove"), QByteArray("card removed"));
     QCOMPARE(exchange(port, hex("AB 02 01"), 3), hex("AB 02 FE"));
     QCOMPARE(command(sim, "tap"), QByteArray("no card on the module"));
 
     // A mode byte counts once the line has been quiet for 50 ms after it.
     QCOMPARE(exchange(port, hex("03"), 0), QByteArray());
-    QTRY_VERIFY(command(sim, "status", 6).contains("\nmode add to list (03)\n"));
+    QTRY_VERIFY(command(sim, "status", 7).contains("\nmode add to list (03)\n"));
     QCOMPARE(command(sim, "place s50 A1 B2 C3 D4"), QByteArray("card placed: S50 UID A1 B2 C3 D4"));
     QCOMPARE(readBytes(port, 1), hex("03"));
     QCOMPARE(command(sim, "tap"), QByteArray("card presented"));
