@@ -88,9 +88,6 @@ int main(int argc, char *argv[])
             return 1;
         }
         sim.placeCard(type);
-        // The figures above were taken on the unpaced module: keep them
-        // comparable (a paced one adds line time at the CLI's rate).
-        sim.setPacing(rfid::sim::Pacing{.paced = false});
         std::vector<double> times;
         int exchanges = 0;
         for (int i = 0; i < repeat; ++i) {

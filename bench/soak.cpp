@@ -605,10 +605,6 @@ int main(int argc, char **argv)
         return 1;
     }
     sim.setOptions(options.faults);
-    // The windows wait a fixed 200 ms for a reply; a paced FD-byte EEPROM
-    // answer at 9600 takes longer than that, so the soak keeps the unpaced
-    // module its verdicts were made on.
-    sim.setPacing(rfid::sim::Pacing{.paced = false});
 
     print(
         u"soak: every function against the simulated module with faults\n"_qs +

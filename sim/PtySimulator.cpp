@@ -96,9 +96,6 @@ bool slaveHungUp(int master)
 PtySimulator::PtySimulator() : m_epoch(std::chrono::steady_clock::now())
 {
     m_engine.placeCard(Card(CardType::S50, kDefaultUid), 0);
-    Pacing pacing;
-    pacing.paced = true;
-    m_engine.setPacing(pacing, 0);
 }
 
 PtySimulator::~PtySimulator()

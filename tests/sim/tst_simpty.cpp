@@ -236,6 +236,7 @@ void TestSimPty::rateChangeByTheTool()
 {
     // The module follows the rate the tool sets on the open port.
     PtySimulator sim;
+    sim.setPacing(Pacing{.paced = true});
     QVERIFY(sim.start());
     QSerialPort port;
     QVERIFY(openPort(port, sim.slavePath(), 9600));
