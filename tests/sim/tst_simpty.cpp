@@ -72,6 +72,7 @@ class TestSimPty : public QObject
     Q_OBJECT
 
 private slots:
+    void exchangesOverAPty_data();
     void exchangesOverAPty();
     void deviceLossAndReturn();
     void nothingWaitsForTheNextOpener();
@@ -79,15 +80,30 @@ private slots:
     void lineTime();
     void rateChangeByTheTool();
     void receivedKeepsATail();
+    void wholeCardDump_data();
+    void wholeCardDump();
 };
+
+void TestSimPty::exchangesOverAPty_data()
+{
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<qint32>("baud");
+    QTest::newRow("unpaced") << false << qint32(9600);
+    QTest::newRow("paced at 9600") << true << qint32(9600);
+    QTest::newRow("paced at 115200") << true << qint32(115200);
+}
 
 void TestSimPty::exchangesOverAPty()
 {
+    QFETCH(bool, paced);
+    QFETCH(qint32, baud);
+
     PtySimulator sim;
+    sim.setPacing(Pacing{.paced = paced});
     std::string error;
     QVERIFY2(sim.start(&error), error.c_str());
     QSerialPort port;
-    QVERIFY2(openPort(port, sim.slavePath()), qPrintable(port.errorString()));
+    QVERIFY2(openPort(port, sim.slavePath(), baud), qPrintable(port.errorString()));
 
     QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
     QCOMPARE(toByteArray(sim.received()), hex("AB 02 01"));
@@ -274,6 +290,56 @@ void TestSimPty::receivedKeepsATail()
         QVERIFY(port.waitForBytesWritten(5000));
     QTRY_VERIFY_WITH_TIMEOUT(toByteArray(sim.received()).endsWith(end), 10000);
     QCOMPARE(toByteArray(sim.received()), sent.right(kept));
+}
+
+void TestSimPty::wholeCardDump_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("minTotal"); // ms: line time of 64 commands and replies, and processing
+    QTest::addColumn<int>("maxTotal"); // loose: well below 64 exchanges of the unpaced 50 ms
+
+    // Each block: 11 command bytes and 19 reply bytes, and 10 ms of processing:
+    // 2.6 s at 9600, 0.8 s at 115200.
+    QTest::newRow("S50 at 9600") << qint32(9600) << int(64 * (30 * 10'000 / 9600 + 10)) << 10'000;
+    QTest::newRow("S50 at 115200")
+        << qint32(115200) << int(64 * (30 * 10'000 / 115200 + 10)) << 2'500;
+}
+
+// Every block of an S50 card read one after the other, as a dump does: each
+// command waits for the whole answer before the next goes out.
+void TestSimPty::wholeCardDump()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, minTotal);
+    QFETCH(int, maxTotal);
+
+    PtySimulator sim;
+    sim.setPacing(Pacing{.paced = true});
+    QVERIFY(sim.start());
+    // Data blocks hold their number in every byte; block 0 and the trailers
+    // stay as made (key A reads back as zeros).
+    const QByteArray trailer = hex("000000000000 FF0780 69 FFFFFFFFFFFF");
+    for (int block = 1; block < 64; ++block) {
+        if (block % 4 != 3)
+            QVERIFY(sim.setBlock(block,
+                                 hexArray<16>(QByteArray(16, char(block)).toHex().toStdString())));
+    }
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.slavePath(), baud));
+    QElapsedTimer clock;
+    clock.start();
+    for (int block = 0; block < 64; ++block) {
+        const QByteArray command = hex("AB 0A 03") + char(block) + hex("00 FFFFFFFFFFFF");
+        const QByteArray reply = exchange(port, command, 19);
+        QCOMPARE(reply.size(), 19);
+        QCOMPARE(reply.left(3), hex("AB 12 03"));
+        if (block % 4 == 3)
+            QCOMPARE(reply.mid(3), trailer);
+        else if (block > 0)
+            QCOMPARE(reply.mid(3), QByteArray(16, char(block)));
+    }
+    const qint64 total = clock.elapsed();
+    QVERIFY2(total >= minTotal && total <= maxTotal, qPrintable(QString::number(total)));
 }
 
 QTEST_GUILESS_MAIN(TestSimPty)
