@@ -56,10 +56,14 @@ bool terminationSignal(int signalFd)
 }
 
 // The console is read only from a terminal whose foreground job this is; a
-// pipe or file is always read.
+// pipe or file, or a terminal that is not the controlling one (it has no
+// foreground job for us), is always read.
 bool consoleInForeground()
 {
-    return !isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) == getpgrp();
+    if (!isatty(STDIN_FILENO))
+        return true;
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 void configure(PtySimulator &simulator, const Settings &settings)
