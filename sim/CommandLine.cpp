@@ -16,13 +16,14 @@ std::string lower(std::string_view text)
     return out;
 }
 
-long long parseInteger(const std::string &option, const std::string &value, long long min)
+long long parseInteger(const std::string &option, const std::string &value, long long min,
+                       long long max)
 {
     long long number = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), number);
-    if (ec != std::errc() || end != value.data() + value.size() || number < min)
-        throw UsageError(option + ": '" + value + "' is not a whole number of at least " +
-                         std::to_string(min));
+    if (ec != std::errc() || end != value.data() + value.size() || number < min || number > max)
+        throw UsageError(option + ": '" + value + "' is not a whole number from " +
+                         std::to_string(min) + " to " + std::to_string(max));
     return number;
 }
 
@@ -30,9 +31,11 @@ Millis parseSeconds(const std::string &option, const std::string &value)
 {
     double seconds = 0;
     const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), seconds);
-    if (ec != std::errc() || end != value.data() + value.size() || !(seconds > 0) ||
+    // At least a millisecond, at most a day.
+    if (ec != std::errc() || end != value.data() + value.size() || !(seconds >= 0.001) ||
         seconds > 86400)
-        throw UsageError(option + ": '" + value + "' is not a number of seconds above 0");
+        throw UsageError(option + ": '" + value +
+                         "' is not a number of seconds from 0.001 to 86400");
     return std::llround(seconds * 1000);
 }
 
@@ -114,13 +117,20 @@ Settings parseCommandLine(const std::vector<std::string> &args)
         else if (option == "--auto-tap")
             settings.autoTap = parseSeconds(option, value());
         else if (option == "--reply-delay")
-            settings.faults.replyDelay = parseInteger(option, value(), 0);
+            settings.faults.replyDelay =
+                parseInteger(option, value(), 0, FaultOptions::kMaxReplyDelay);
         else if (option == "--split-replies")
             settings.faults.splitReplies = true;
         else if (option == "--noise")
-            settings.faults.noiseInterval = parseInteger(option, value(), 1);
+            settings.faults.noiseInterval =
+                parseInteger(option, value(), 1, FaultOptions::kMaxNoiseInterval);
         else if (option == "--ignore-every")
-            settings.faults.ignoreEvery = int(parseInteger(option, value(), 1));
+            settings.faults.ignoreEvery =
+                int(parseInteger(option, value(), 1, FaultOptions::kMaxIgnoreEvery));
+        else if (option == "--processing")
+            settings.pacing.processing = parseInteger(option, value(), 0, Pacing::kMaxProcessing);
+        else if (option == "--no-pacing")
+            settings.pacing.paced = false;
         else
             throw UsageError("unknown option '" + option + "'");
     }
@@ -142,9 +152,15 @@ Options:
   --link PATH          also make PATH a symlink to the terminal; removed on exit
   --auto-tap SECONDS   present the card at this interval, for demonstrations
   --reply-delay MS     send every reply and report MS milliseconds later
-  --split-replies      send each reply in two writes 30 ms apart
+                       (at most 600000)
+  --split-replies      send each reply in two halves, 30 ms between them
   --noise MS           send one to three random bytes, unasked, every MS ms
+                       (at most 600000)
   --ignore-every N     give no answer to, and ignore, every Nth command
+  --processing MS      answer a complete frame MS ms after its last byte
+                       (default 10, at most 10000)
+  --no-pacing          no line time: take bytes when read, answer frames after
+                       the 50 ms gap, write replies at once (for benchmarks)
   -h, --help           show this text
 
 Module behaviour:
@@ -152,9 +168,13 @@ Module behaviour:
   state: keys FF FF FF FF FF FF, access bytes FF 07 80, GPB 69. Reads and
   writes follow the access bits; block 0 is read-only; a trailer written with
   inconsistent access bits locks its sector for good.
-  A frame (AB, length, code, parameters) is answered 50 ms after its last
-  byte, once the line has stayed quiet; a frame cut short or followed by more
-  bytes within those 50 ms is dropped (a WriteEeprom answers AB 02 F5).
+  The line keeps time at the rate the tool set on the terminal (10 bits a
+  byte: 9600 baud is 960 bytes a second), both for the bytes the tool sends
+  and for the replies. A frame (AB, length, code, parameters) is answered the
+  processing time (10 ms) after its last byte has arrived; a frame followed by
+  more bytes within that time, or cut short and then quiet for 50 ms, is
+  dropped (a WriteEeprom answers AB 02 F5). With --no-pacing every frame is
+  answered 50 ms after its last byte, once the line has stayed quiet.
   A mode byte (02 serial number, 03 add, 05 remove, 04 check) counts when it
   comes alone; it has no answer. The mode reports each presentation of the
   card (place, tap, auto-tap) until EndFunction (AB 02 10, answered AB 02 10).

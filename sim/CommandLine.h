@@ -18,6 +18,7 @@ struct Settings
     Uid uid = PtySimulator::kDefaultUid;
     Millis autoTap = 0;
     FaultOptions faults;
+    Pacing pacing{.paced = true};
     std::string link; // symlink to the slave side; empty: none
     bool help = false;
 };

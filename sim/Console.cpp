@@ -44,6 +44,7 @@ std::string modeName(Mode mode)
     return {};
 }
 
+// Hex digits only: from_chars would also take a minus sign.
 int parseHexNumber(const std::string &text)
 {
     std::string_view digits = text;
@@ -51,7 +52,8 @@ int parseHexNumber(const std::string &text)
         digits.remove_prefix(2);
     int value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value, 16);
-    if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
+    if (digits.empty() || digits.front() == '-' || ec != std::errc() ||
+        end != digits.data() + digits.size())
         throw UsageError("'" + text + "' is not a hex number");
     return value;
 }
@@ -69,7 +71,7 @@ std::string Console::helpText()
            "                     UID: 8 hex digits, default the --uid value\n"
            "remove               take the card away\n"
            "tap                  the card leaves and re-enters the field: one presentation\n"
-           "status               card, mode, list size, auto-tap and fault options\n"
+           "status               card, mode, list size, auto-tap, fault options, line time\n"
            "list                 the UIDs in the module's list\n"
            "eeprom ADDR LEN      dump LEN EEPROM bytes from ADDR (both hex)\n"
            "help                 this text\n";
@@ -101,6 +103,9 @@ std::string Console::execute(std::string_view line)
         throw UsageError("unknown command '" + command + "' (try help)");
     } catch (const UsageError &error) {
         return std::string("error: ") + error.what() + "\n";
+    } catch (const std::exception &error) {
+        // A slip at the console must not end the module the tool is using.
+        return std::string("error: '") + command + "' failed: " + error.what() + "\n";
     }
 }
 
@@ -131,6 +136,12 @@ std::string Console::status() const
         << (faults.splitReplies ? "on" : "off") << ", noise every "
         << onOff(faults.noiseInterval, " ms") << ", ignore every "
         << (faults.ignoreEvery > 0 ? std::to_string(faults.ignoreEvery) : "off") << "\n";
+    const Pacing pacing = m_simulator.pacing();
+    if (pacing.paced)
+        out << "line " << m_simulator.baudRate() << " baud, processing " << pacing.processing
+            << " ms\n";
+    else
+        out << "line not paced\n";
     return out.str();
 }
 
@@ -151,7 +162,7 @@ std::string Console::dumpEeprom(const std::vector<std::string> &words) const
         throw UsageError("eeprom needs an address and a length: eeprom ADDR LEN (hex)");
     const int address = parseHexNumber(words[1]);
     const int count = parseHexNumber(words[2]);
-    if (count < 1 || address >= Eeprom::kSize || count > Eeprom::kSize - address)
+    if (count < 1 || address < 0 || address >= Eeprom::kSize || count > Eeprom::kSize - address)
         throw UsageError("range outside EEPROM 0000-FFFF");
     const Bytes data = m_simulator.eeprom(address, count);
     std::string out;

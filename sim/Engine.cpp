@@ -72,7 +72,7 @@ void Engine::feed(const std::uint8_t *data, std::size_t size, Millis now)
 {
     now = advanceTo(now);
     for (std::size_t i = 0; i < size; ++i) {
-        if (const auto unit = m_receiver.push(data[i], now))
+        if (const auto unit = m_receiver.push(data[i], m_arrivals.arrive(now)))
             execute(*unit);
     }
 }
@@ -83,21 +83,15 @@ std::vector<Bytes> Engine::poll(Millis now)
     if (const auto unit = m_receiver.expire(now))
         execute(*unit);
     runTimers(now);
-
-    std::vector<Bytes> due;
-    const auto end = m_outbox.upper_bound(now);
-    for (auto it = m_outbox.begin(); it != end; ++it)
-        due.push_back(std::move(it->second));
-    m_outbox.erase(m_outbox.begin(), end);
-    return due;
+    return m_transmitter.poll(now);
 }
 
 std::optional<Millis> Engine::nextDeadline() const
 {
     std::optional<Millis> next = m_receiver.deadline();
     const auto consider = [&next](Millis at) { next = next ? std::min(*next, at) : at; };
-    if (!m_outbox.empty())
-        consider(m_outbox.begin()->first);
+    if (const auto sending = m_transmitter.nextDeadline())
+        consider(*sending);
     if (m_autoTapInterval > 0)
         consider(m_nextAutoTap);
     if (m_faults.noiseInterval > 0)
@@ -109,8 +103,9 @@ void Engine::reset(Millis now)
 {
     now = advanceTo(now);
     m_receiver.reset();
+    m_arrivals.reset();
     m_mode = Mode::Idle;
-    m_outbox.clear();
+    m_transmitter.clear();
     m_commands = 0;
     m_nextAutoTap = now + m_autoTapInterval;
     m_nextNoise = now + m_faults.noiseInterval;
@@ -135,16 +130,42 @@ bool Engine::tap(Millis now)
     return true;
 }
 
+void Engine::setPacing(const Pacing &pacing, Millis now)
+{
+    m_pacing = pacing;
+    m_pacing.processing = std::clamp<Millis>(pacing.processing, 0, Pacing::kMaxProcessing);
+    m_receiver.setCompleteFrameDelay(m_pacing.paced ? m_pacing.processing
+                                                    : FrameReceiver::kInterByteGap);
+    applyLineTime(advanceTo(now));
+}
+
+void Engine::setBaudRate(int baud, Millis now)
+{
+    m_baud = std::clamp(baud, 0, LineTime::kMaxBaud);
+    applyLineTime(advanceTo(now));
+}
+
+void Engine::applyLineTime(Millis now)
+{
+    const LineTime line(m_pacing.paced ? m_baud : 0);
+    m_arrivals.setLineTime(line);
+    m_transmitter.setLineTime(line, now);
+}
+
 void Engine::setFaults(const FaultOptions &faults, Millis now)
 {
     m_faults = faults;
+    m_faults.replyDelay = std::clamp<Millis>(faults.replyDelay, 0, FaultOptions::kMaxReplyDelay);
+    m_faults.noiseInterval =
+        std::clamp<Millis>(faults.noiseInterval, 0, FaultOptions::kMaxNoiseInterval);
+    m_faults.ignoreEvery = std::clamp(faults.ignoreEvery, 0, FaultOptions::kMaxIgnoreEvery);
     m_noise.seed(faults.noiseSeed);
-    m_nextNoise = advanceTo(now) + faults.noiseInterval;
+    m_nextNoise = advanceTo(now) + m_faults.noiseInterval;
 }
 
 void Engine::setAutoTapInterval(Millis interval, Millis now)
 {
-    m_autoTapInterval = std::max<Millis>(interval, 0);
+    m_autoTapInterval = std::clamp<Millis>(interval, 0, kMaxAutoTapInterval);
     m_nextAutoTap = advanceTo(now) + m_autoTapInterval;
 }
 
@@ -304,12 +325,12 @@ void Engine::send(const Bytes &bytes, Millis at)
 {
     const Millis due = at + m_faults.replyDelay;
     if (!m_faults.splitReplies || bytes.size() < 2) {
-        m_outbox.emplace(due, bytes);
+        m_transmitter.queue(due, {{bytes, 0}});
         return;
     }
     const auto half = bytes.begin() + static_cast<std::ptrdiff_t>(bytes.size() / 2);
-    m_outbox.emplace(due, Bytes(bytes.begin(), half));
-    m_outbox.emplace(due + kSplitPause, Bytes(half, bytes.end()));
+    m_transmitter.queue(due,
+                        {{Bytes(bytes.begin(), half), 0}, {Bytes(half, bytes.end()), kSplitPause}});
 }
 
 void Engine::runTimers(Millis now)
@@ -327,7 +348,7 @@ void Engine::runTimers(Millis now)
         Bytes noise(static_cast<std::size_t>(count(m_noise)));
         for (auto &byte : noise)
             byte = static_cast<std::uint8_t>(value(m_noise));
-        m_outbox.emplace(tick, std::move(noise));
+        m_transmitter.queueNoise(tick, std::move(noise));
     }
 }
 

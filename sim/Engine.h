@@ -1,25 +1,48 @@
 #pragma once
 
+#include "sim/ArrivalClock.h"
 #include "sim/Card.h"
 #include "sim/CardList.h"
 #include "sim/Eeprom.h"
 #include "sim/FrameReceiver.h"
+#include "sim/Transmitter.h"
 #include "sim/Types.h"
 
 #include <cstddef>
-#include <map>
 #include <optional>
 #include <random>
 
 namespace rfid::sim {
 
-// Misbehaviour on request, for robustness tests of the tool.
+// How the module keeps line time. Unpaced (the default), bytes from the tool
+// count as arrived when read, every frame is taken once the line has been
+// quiet for the inter-byte gap, and replies are written whole at once. Paced,
+// bytes arrive one line time apart at the rate the tool set, a complete frame
+// is answered the processing time after its last byte, and replies leave at
+// the line rate.
+struct Pacing
+{
+    static constexpr Millis kDefaultProcessing = 10;
+    static constexpr Millis kMaxProcessing = 10'000;
+
+    bool paced = false;
+    Millis processing = kDefaultProcessing; // 0 to kMaxProcessing
+
+    bool operator==(const Pacing &) const = default;
+};
+
+// Misbehaviour on request, for robustness tests of the tool. setFaults()
+// clamps the numbers into these ranges.
 struct FaultOptions
 {
-    Millis replyDelay = 0;       // every reply and report leaves this much later
-    bool splitReplies = false;   // replies of two bytes or more go in two writes, kSplitPause apart
-    Millis noiseInterval = 0;    // > 0: one to three random bytes, unasked, at this interval
-    int ignoreEvery = 0;         // > 0: every Nth command gets neither an answer nor an effect
+    static constexpr Millis kMaxReplyDelay = 600'000;
+    static constexpr Millis kMaxNoiseInterval = 600'000;
+    static constexpr int kMaxIgnoreEvery = 1'000'000;
+
+    Millis replyDelay = 0;     // every reply and report leaves this much later
+    bool splitReplies = false; // replies of two bytes or more go in two halves, kSplitPause between
+    Millis noiseInterval = 0;  // > 0: one to three random bytes, unasked, at this interval
+    int ignoreEvery = 0;       // > 0: every Nth command gets neither an answer nor an effect
     std::uint32_t noiseSeed = 1; // the noise is reproducible from this seed
 
     bool operator==(const FaultOptions &) const = default;
@@ -31,13 +54,16 @@ struct FaultOptions
 // one seen). Between calls nothing happens by itself: call poll() again at
 // nextDeadline() at the latest.
 //
-// Framed commands are answered once the inter-byte gap after them has passed
-// (see FrameReceiver), also while a reporting mode is active. A mode command
-// switches the mode at once, from any mode; it has no answer of its own.
+// Framed commands are answered once the inter-byte gap after them has passed,
+// or when paced the processing time after their last byte (see FrameReceiver
+// and Pacing), also while a reporting mode is active. A mode command switches
+// the mode at once, from any mode; it has no answer of its own. What the
+// module sends goes out through a Transmitter, one message at a time.
 class Engine
 {
 public:
     static constexpr Millis kSplitPause = 30;
+    static constexpr Millis kMaxAutoTapInterval = 86'400'000; // a day
 
     // Bytes received from the tool at now.
     void feed(const std::uint8_t *data, std::size_t size, Millis now);
@@ -65,6 +91,13 @@ public:
     const CardList &cardList() const { return m_list; }
     Mode mode() const { return m_mode; }
 
+    const Pacing &pacing() const { return m_pacing; }
+    void setPacing(const Pacing &pacing, Millis now);
+    // The rate the tool set on the line, in bits per second; paced, it times
+    // the bytes read from now on and the bytes still to send.
+    int baudRate() const { return m_baud; }
+    void setBaudRate(int baud, Millis now);
+
     const FaultOptions &faults() const { return m_faults; }
     void setFaults(const FaultOptions &faults, Millis now);
     // > 0: the card lying on the module is presented at this interval.
@@ -79,6 +112,7 @@ private:
     void present(Millis at);
     void send(const Bytes &bytes, Millis at);
     void runTimers(Millis now);
+    void applyLineTime(Millis now);
 
     Bytes cardType() const;
     Bytes readBlock(const Bytes &params) const;
@@ -87,6 +121,10 @@ private:
     Bytes writeEeprom(const Bytes &params);
 
     FrameReceiver m_receiver;
+    ArrivalClock m_arrivals;
+    Transmitter m_transmitter;
+    Pacing m_pacing;
+    int m_baud = 9600;
     std::optional<Card> m_card;
     Eeprom m_eeprom;
     CardList m_list;
@@ -99,7 +137,6 @@ private:
     Millis m_autoTapInterval = 0;
     Millis m_nextAutoTap = 0;
 
-    std::multimap<Millis, Bytes> m_outbox; // by due time; equal times keep their order
     Millis m_now = 0;
 };
 

@@ -18,7 +18,11 @@ bool isModeByte(std::uint8_t byte)
 std::optional<Received> FrameReceiver::push(std::uint8_t byte, Millis now)
 {
     std::optional<Received> done = expire(now);
-    const bool afterGap = !m_lastByte || now - *m_lastByte >= kInterByteGap;
+    // A unit just taken counts as a pause: paced, a frame is answered before
+    // the gap has passed, and the tool may send a mode command right after
+    // the answer.
+    const bool afterGap = done || m_unitTaken || !m_lastByte || now - *m_lastByte >= kInterByteGap;
+    m_unitTaken = false;
     m_lastByte = now;
     take(byte);
     if (m_state == State::Hunting)
@@ -71,11 +75,12 @@ void FrameReceiver::hunt(std::uint8_t byte, bool afterGap)
 
 std::optional<Received> FrameReceiver::expire(Millis now)
 {
-    if (m_state == State::Hunting || !m_lastByte || now - *m_lastByte < kInterByteGap)
+    if (m_state == State::Hunting || !m_lastByte || now - *m_lastByte < quietNeeded())
         return std::nullopt;
     const State state = m_state;
-    const Millis at = *m_lastByte + kInterByteGap;
+    const Millis at = *m_lastByte + quietNeeded();
     m_state = State::Hunting;
+    m_unitTaken = true;
     switch (state) {
     case State::ModeCandidate:
         return Received{Received::Kind::ModeCommand, m_bytes, at};
@@ -98,7 +103,14 @@ std::optional<Millis> FrameReceiver::deadline() const
 {
     if (m_state == State::Hunting || !m_lastByte)
         return std::nullopt;
-    return *m_lastByte + kInterByteGap;
+    return *m_lastByte + quietNeeded();
+}
+
+// A frame its length byte says is whole waits only for the complete-frame
+// delay; anything the length byte does not describe waits for the gap.
+Millis FrameReceiver::quietNeeded() const
+{
+    return m_state == State::Complete ? m_completeDelay : kInterByteGap;
 }
 
 void FrameReceiver::reset()
@@ -106,6 +118,7 @@ void FrameReceiver::reset()
     m_state = State::Hunting;
     m_bytes.clear();
     m_lastByte.reset();
+    m_unitTaken = false;
 }
 
 } // namespace rfid::sim

@@ -2,6 +2,7 @@
 
 #include "sim/Types.h"
 
+#include <algorithm>
 #include <optional>
 
 namespace rfid::sim {
@@ -24,15 +25,22 @@ struct Received
 // Splits the byte stream from the tool into frames and mode commands.
 //
 // A frame starts at a header byte AB (anything before it that is not a mode
-// command is ignored) and has as many bytes as its length byte says. It counts
-// only when the line then stays quiet for kInterByteGap: a frame still short
-// of its length at the gap, or followed by more bytes within the gap, is bad,
-// and the bytes up to the next gap go with it. A mode command is a byte 02 to
-// 05 with a gap before and after it.
+// command is ignored) and has as many bytes as its length byte says. Once its
+// last byte is in, it is taken after the complete-frame delay (by default the
+// inter-byte gap; the module's processing time when the line is paced). A
+// frame followed by more bytes within that delay is too long, and a frame
+// still short of its length when the line has been quiet for kInterByteGap is
+// cut short: both are bad, and the bytes up to the next gap go with them. A
+// mode command is a byte 02 to 05 with a gap after it, and before it a gap or
+// a unit just taken.
 class FrameReceiver
 {
 public:
     static constexpr Millis kInterByteGap = 50;
+
+    // How long after its last byte a complete frame is taken (0 or more).
+    void setCompleteFrameDelay(Millis delay) { m_completeDelay = std::max<Millis>(delay, 0); }
+    Millis completeFrameDelay() const { return m_completeDelay; }
 
     // A byte received at now (times never decrease). Gives the unit that the
     // gap before this byte completed, if any.
@@ -49,11 +57,14 @@ private:
 
     void hunt(std::uint8_t byte, bool afterGap);
     void take(std::uint8_t byte);
+    Millis quietNeeded() const;
 
     State m_state = State::Hunting;
     Bytes m_bytes;
     std::size_t m_expected = 0;
     std::optional<Millis> m_lastByte;
+    Millis m_completeDelay = kInterByteGap;
+    bool m_unitTaken = false; // since the last byte
 };
 
 } // namespace rfid::sim

@@ -64,6 +64,27 @@ int openRawMaster(std::string &slavePath, std::string *error)
     return master;
 }
 
+// The rate of a termios speed code, in bits per second; 0 for B0 (hang up)
+// and for codes this table does not know.
+int baudOf(speed_t speed)
+{
+    static constexpr std::pair<speed_t, int> kRates[] = {
+        {B50, 50},           {B75, 75},           {B110, 110},         {B134, 134},
+        {B150, 150},         {B200, 200},         {B300, 300},         {B600, 600},
+        {B1200, 1200},       {B1800, 1800},       {B2400, 2400},       {B4800, 4800},
+        {B9600, 9600},       {B19200, 19200},     {B38400, 38400},     {B57600, 57600},
+        {B115200, 115200},   {B230400, 230400},   {B460800, 460800},   {B500000, 500000},
+        {B576000, 576000},   {B921600, 921600},   {B1000000, 1000000}, {B1152000, 1152000},
+        {B1500000, 1500000}, {B2000000, 2000000}, {B2500000, 2500000}, {B3000000, 3000000},
+        {B3500000, 3500000}, {B4000000, 4000000},
+    };
+    for (const auto &[code, baud] : kRates) {
+        if (code == speed)
+            return baud;
+    }
+    return 0;
+}
+
 bool slaveHungUp(int master)
 {
     pollfd fd{master, POLLIN, 0};
@@ -166,6 +187,7 @@ void PtySimulator::run(int master, int wakeFd)
     for (;;) {
         std::vector<Bytes> writes;
         std::optional<Millis> deadline;
+        readLineRate(master);
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
@@ -175,9 +197,12 @@ void PtySimulator::run(int master, int wakeFd)
         }
         writeOut(master, writes, hungUp);
 
+        // A paced reply asks for the next byte about every byte time; waking
+        // at least a millisecond apart writes what is due in small pieces
+        // without spinning.
         int timeout = -1;
         if (deadline)
-            timeout = int(std::clamp<Millis>(*deadline - now(), 0, kLongestWaitMs));
+            timeout = int(std::clamp<Millis>(*deadline - now(), 1, kLongestWaitMs));
         if (hungUp)
             timeout = timeout < 0 ? kHangUpRecheckMs : std::min(timeout, kHangUpRecheckMs);
         // A hung-up master is left out: poll would report it at once, forever.
@@ -205,9 +230,10 @@ void PtySimulator::readIn(int master, bool &hungUp)
     for (;;) {
         const ssize_t got = read(master, buffer, sizeof buffer);
         if (got > 0) {
+            readLineRate(master);
             std::lock_guard lock(m_mutex);
             m_engine.feed(buffer, std::size_t(got), now());
-            m_received.insert(m_received.end(), buffer, buffer + got);
+            keep(buffer, std::size_t(got));
             continue;
         }
         if (got < 0 && errno == EINTR)
@@ -216,6 +242,29 @@ void PtySimulator::readIn(int master, bool &hungUp)
             hungUp = true; // EIO: the last holder of the slave side closed it
         return;
     }
+}
+
+// The master side reports the line settings the tool made on the slave side
+// (also once the tool has closed it), so the rate needs no second descriptor.
+void PtySimulator::readLineRate(int master)
+{
+    termios settings{};
+    if (tcgetattr(master, &settings) != 0)
+        return;
+    const int baud = baudOf(cfgetospeed(&settings));
+    if (baud == 0)
+        return;
+    std::lock_guard lock(m_mutex);
+    if (baud != m_engine.baudRate())
+        m_engine.setBaudRate(baud, now());
+}
+
+// Keeps the tail of what the tool sent; a deque drops its front cheaply.
+void PtySimulator::keep(const std::uint8_t *data, std::size_t size)
+{
+    m_received.insert(m_received.end(), data, data + size);
+    if (m_received.size() > kReceivedKept)
+        m_received.erase(m_received.begin(), m_received.end() - std::ptrdiff_t(kReceivedKept));
 }
 
 // Each element is one write(). What the tool's side has no room for, or what
@@ -349,10 +398,29 @@ void PtySimulator::setOptions(const FaultOptions &options)
     wake();
 }
 
+Pacing PtySimulator::pacing() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.pacing();
+}
+
+void PtySimulator::setPacing(const Pacing &pacing)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine.setPacing(pacing, now());
+    wake();
+}
+
+int PtySimulator::baudRate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.baudRate();
+}
+
 Bytes PtySimulator::received() const
 {
     std::lock_guard lock(m_mutex);
-    return m_received;
+    return Bytes(m_received.begin(), m_received.end());
 }
 
 void PtySimulator::clearReceived()

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -22,6 +23,12 @@ namespace rfid::sim {
 // Starts with an S50 card in transport state, UID kDefaultUid, on the module.
 // While nobody holds the slave side open, what the module writes is dropped
 // rather than left for the next opener, as on a real line.
+//
+// Unpaced by default, with the timing the test suites were written against
+// (every frame answered 50 ms after its last byte, replies written at once);
+// setPacing() turns line time on (see Pacing). The rate is then the one the
+// tool set on the slave side, read from the master side each time bytes come
+// in or go out, so that a change of rate by the tool takes effect at once.
 class PtySimulator
 {
 public:
@@ -75,9 +82,14 @@ public:
     Mode mode() const;
     FaultOptions options() const;
     void setOptions(const FaultOptions &options);
+    Pacing pacing() const;
+    void setPacing(const Pacing &pacing);
+    // The rate last read from the pty, in bits per second.
+    int baudRate() const;
 
-    // Every byte the tool has sent, over all starts, since construction or the
-    // last clearReceived().
+    // The last bytes the tool has sent, at most kReceivedKept of them, over
+    // all starts, since construction or the last clearReceived().
+    static constexpr std::size_t kReceivedKept = 1 << 20;
     Bytes received() const;
     void clearReceived();
 
@@ -87,11 +99,13 @@ private:
     void run(int master, int wakeFd);
     void readIn(int master, bool &hungUp);
     void writeOut(int master, const std::vector<Bytes> &writes, bool &hungUp);
+    void readLineRate(int master);
+    void keep(const std::uint8_t *data, std::size_t size);
 
     const std::chrono::steady_clock::time_point m_epoch;
     mutable std::mutex m_mutex;
     Engine m_engine;
-    Bytes m_received;
+    std::deque<std::uint8_t> m_received; // at most kReceivedKept
     std::string m_slavePath;
 
     std::mutex m_lifecycle; // serialises start() and stop()

@@ -3,6 +3,7 @@
 
 #include "sim/CommandLine.h"
 #include "sim/Console.h"
+#include "sim/ConsoleLines.h"
 #include "sim/PtySimulator.h"
 
 #include <cerrno>
@@ -18,20 +19,51 @@ using namespace rfid::sim;
 
 namespace {
 
+// While in the background of its terminal, the console is not read; it looks
+// again at this interval, besides when SIGCONT says the job was resumed.
+constexpr int kBackgroundRecheckMs = 250;
+
 // SIGINT, SIGTERM and SIGHUP arrive through a descriptor, so the main loop
-// can remove the symlink and close the pty before exiting. They are blocked
-// before the simulator's thread starts so that it inherits the mask.
-int blockTerminationSignals()
+// can remove the symlink and close the pty before exiting; SIGCONT comes the
+// same way (continuing still happens) to say that `fg` may have given the
+// terminal back. They are blocked before the simulator's thread starts so
+// that it inherits the mask.
+int blockSignals()
 {
     sigset_t signals;
     sigemptyset(&signals);
     sigaddset(&signals, SIGINT);
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGHUP);
+    sigaddset(&signals, SIGCONT);
     sigprocmask(SIG_BLOCK, &signals, nullptr);
     // Whoever reads the first line may close the pipe; output then goes nowhere.
     std::signal(SIGPIPE, SIG_IGN);
+    // Started with & from a shell with job control, the simulator must keep
+    // serving the line: a read (or with `stty tostop` a write) on the terminal
+    // from the background would stop the whole process.
+    std::signal(SIGTTIN, SIG_IGN);
+    std::signal(SIGTTOU, SIG_IGN);
     return signalfd(-1, &signals, SFD_CLOEXEC);
+}
+
+// True when a signal other than SIGCONT arrived: time to end.
+bool terminationSignal(int signalFd)
+{
+    signalfd_siginfo info{};
+    const ssize_t got = read(signalFd, &info, sizeof info);
+    return got == ssize_t(sizeof info) && info.ssi_signo != SIGCONT;
+}
+
+// The console is read only from a terminal whose foreground job this is; a
+// pipe or file, or a terminal that is not the controlling one (it has no
+// foreground job for us), is always read.
+bool consoleInForeground()
+{
+    if (!isatty(STDIN_FILENO))
+        return true;
+    const pid_t foreground = tcgetpgrp(STDIN_FILENO);
+    return foreground < 0 || foreground == getpgrp();
 }
 
 void configure(PtySimulator &simulator, const Settings &settings)
@@ -41,6 +73,7 @@ void configure(PtySimulator &simulator, const Settings &settings)
     else
         simulator.removeCard();
     simulator.setOptions(settings.faults);
+    simulator.setPacing(settings.pacing);
     simulator.setAutoTap(settings.autoTap);
 }
 
@@ -64,34 +97,43 @@ void removeLink(const std::string &link, const std::string &target)
         unlink(link.c_str());
 }
 
+void run(Console &console, const ConsoleLines::Line &line)
+{
+    if (line.overLong)
+        std::cout << "error: line longer than " << ConsoleLines::kMaxLine << " characters\n";
+    else
+        std::cout << console.execute(line.text);
+    std::cout << std::flush;
+}
+
 // Runs console lines from standard input until a termination signal. At the
 // end of standard input the simulator keeps running, so that it can be
 // started in the background with </dev/null.
 void serve(Console &console, int signalFd)
 {
     bool inputOpen = true;
-    std::string pending;
+    ConsoleLines lines;
     for (;;) {
-        pollfd fds[2] = {{signalFd, POLLIN, 0}, {inputOpen ? STDIN_FILENO : -1, POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        const bool reading = inputOpen && consoleInForeground();
+        pollfd fds[2] = {{signalFd, POLLIN, 0}, {reading ? STDIN_FILENO : -1, POLLIN, 0}};
+        const int timeout = inputOpen && !reading ? kBackgroundRecheckMs : -1;
+        if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             return;
-        if (fds[0].revents & POLLIN)
+        if ((fds[0].revents & POLLIN) && terminationSignal(signalFd))
             return;
         if (!(fds[1].revents & (POLLIN | POLLHUP | POLLERR)))
             continue;
         char buffer[1024];
         const ssize_t got = read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN || !consoleInForeground()))
+            continue; // sent to the background between the check and the read
         if (got <= 0) {
             inputOpen = false;
-            std::cout << console.execute(pending) << std::flush;
-            pending.clear();
+            run(console, lines.finish());
             continue;
         }
-        pending.append(buffer, std::size_t(got));
-        for (auto end = pending.find('\n'); end != std::string::npos; end = pending.find('\n')) {
-            std::cout << console.execute(std::string_view(pending).substr(0, end)) << std::flush;
-            pending.erase(0, end + 1);
-        }
+        for (const ConsoleLines::Line &line : lines.add(buffer, std::size_t(got)))
+            run(console, line);
     }
 }
 
@@ -111,7 +153,7 @@ int main(int argc, char **argv)
         return 0;
     }
 
-    const int signalFd = blockTerminationSignals();
+    const int signalFd = blockSignals();
     PtySimulator simulator;
     configure(simulator, settings);
     std::string error;

@@ -3,6 +3,7 @@
 
 #include <QTest>
 #include <algorithm>
+#include <limits>
 
 using namespace rfid::sim;
 
@@ -37,7 +38,44 @@ struct Line
         send(hex);
         return settle();
     }
+    // Keeps line time at baud, answering processing ms after a frame.
+    void pace(int baud, Millis processing = 10)
+    {
+        Pacing pacing;
+        pacing.paced = true;
+        pacing.processing = processing;
+        engine.setPacing(pacing, now);
+        engine.setBaudRate(baud, now);
+    }
+    // Polls every millisecond up to until, as the pty front end does while a
+    // reply goes out, and gives each byte written with the time it came.
+    std::vector<std::pair<Millis, std::uint8_t>> timedBytes(Millis until)
+    {
+        std::vector<std::pair<Millis, std::uint8_t>> out;
+        for (; now <= until; ++now) {
+            for (const Bytes &write : engine.poll(now)) {
+                for (std::uint8_t byte : write)
+                    out.emplace_back(now, byte);
+            }
+        }
+        now = until;
+        return out;
+    }
 };
+
+// Milliseconds that count bytes take on the line: 10 bits a byte.
+double lineMs(qsizetype count, int baud)
+{
+    return double(count) * 10'000.0 / baud;
+}
+
+QByteArray bytesOf(const std::vector<std::pair<Millis, std::uint8_t>> &timed)
+{
+    QByteArray out;
+    for (const auto &[at, byte] : timed)
+        out.append(char(byte));
+    return out;
+}
 
 } // namespace
 
@@ -65,6 +103,15 @@ private slots:
     void listModes();
     void framesAnsweredInAMode();
     void autoTap();
+
+    void pacedTiming_data();
+    void pacedTiming();
+    void arrivalsQueueBehindEachOther();
+    void rateChangeDuringAReply();
+    void pacedNoiseStaysOutsideFrames_data();
+    void pacedNoiseStaysOutsideFrames();
+    void reportsBeyondTheLineRateAreDropped();
+    void optionsAreBounded();
 
     void replyDelay();
     void splitReplies();
@@ -496,6 +543,182 @@ void TestSimEngine::noise()
         if (write != at)
             QVERIFY(write->second.size() >= 1 && write->second.size() <= 3);
     }
+}
+
+void TestSimEngine::pacedTiming_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("processing");
+    QTest::addColumn<QByteArray>("request");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<double>("start"); // when the reply's first byte begins, exactly
+
+    const int slow = 9600, fast = 115200;
+    const QByteArray fdRead = hex("AB 05 09 00 00 FD");
+    const QByteArray fdReply = hex("AB FF 09") + QByteArray(253, '\xFF');
+    const QByteArray write250 = hex("AB FF 0A 00 00 00") + QByteArray(250, '\x5A');
+    QTest::newRow("card type at 9600: answered 10 ms after its last byte")
+        << slow << 10 << hex("AB 02 01") << hex("AB 04 01 04 00") << lineMs(3, slow) + 10;
+    QTest::newRow("read block: 19-byte reply at 9600")
+        << slow << 10 << hex("AB 0A 03 01 00 FFFFFFFFFFFF") << hex("AB 12 03") + QByteArray(16, 0)
+        << lineMs(11, slow) + 10;
+    QTest::newRow("FD EEPROM read at 9600")
+        << slow << 10 << fdRead << fdReply << lineMs(6, slow) + 10;
+    QTest::newRow("FD EEPROM read at 115200")
+        << fast << 10 << fdRead << fdReply << lineMs(6, fast) + 10;
+    QTest::newRow("250-byte EEPROM write at 9600")
+        << slow << 10 << write250 << hex("AB 02 0A") << lineMs(256, slow) + 10;
+    QTest::newRow("processing 0") << slow << 0 << hex("AB 02 01") << hex("AB 04 01 04 00")
+                                  << lineMs(3, slow);
+    QTest::newRow("processing 100")
+        << slow << 100 << hex("AB 02 01") << hex("AB 04 01 04 00") << lineMs(3, slow) + 100;
+    QTest::newRow("write cut short waits the 50 ms gap")
+        << slow << 10 << hex("AB 09 0A 00 00 10 0102") << hex("AB 02 F5") << lineMs(8, slow) + 50;
+    QTest::newRow("write too long waits the 50 ms gap")
+        << slow << 10 << hex("AB 07 0A 00 00 10 010203") << hex("AB 02 F5") << lineMs(9, slow) + 50;
+    QTest::newRow("mode command waits the 50 ms gap, then reports")
+        << slow << 10 << hex("02") << hex("4A 6B 2C 91") << lineMs(1, slow) + 50;
+}
+
+// Every byte of the reply leaves once its line time after the start has
+// passed, and no earlier: the k-th at start + k byte times, rounded up to the
+// millisecond the front end polls at (the two roundings allow 2 ms).
+void TestSimEngine::pacedTiming()
+{
+    QFETCH(int, baud);
+    QFETCH(int, processing);
+    QFETCH(QByteArray, request);
+    QFETCH(QByteArray, reply);
+    QFETCH(double, start);
+
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.pace(baud, processing);
+    line.send(request.toHex().toStdString());
+    const auto timed = line.timedBytes(Millis(start + lineMs(reply.size(), baud)) + 500);
+    QCOMPARE(bytesOf(timed), reply);
+    for (std::size_t k = 0; k < timed.size(); ++k) {
+        const double due = start + lineMs(qsizetype(k) + 1, baud);
+        const Millis at = timed[k].first;
+        QVERIFY2(at >= due && at <= due + 2,
+                 qPrintable(u"byte %1 at %2 ms, due at %3 ms"_qs.arg(k).arg(at).arg(due)));
+    }
+}
+
+void TestSimEngine::arrivalsQueueBehindEachOther()
+{
+    // The 256 bytes of a 250-byte EEPROM write, handed over in two parts 50 ms
+    // apart, still need 256 byte times on the line: the second part waits for
+    // the first.
+    Line line;
+    line.pace(9600);
+    const QByteArray request = hex("AB FF 0A 00 00 00") + QByteArray(250, '\x5A');
+    line.send(request.left(128).toHex().toStdString());
+    QCOMPARE(bytesOf(line.timedBytes(50)), QByteArray());
+    line.send(request.mid(128).toHex().toStdString());
+    const auto timed = line.timedBytes(400);
+    QCOMPARE(bytesOf(timed), hex("AB 02 0A"));
+    QVERIFY2(timed.front().first >= lineMs(257, 9600) + 10,
+             qPrintable(QString::number(timed.front().first)));
+}
+
+void TestSimEngine::rateChangeDuringAReply()
+{
+    // The tool switches to 115200 while the 256 bytes of an FD EEPROM reply
+    // go out at 9600:
+    // what is left goes at the new rate.
+    Line line;
+    line.pace(9600);
+    line.send("AB 05 09 00 00 FD");
+    const auto before = line.timedBytes(100);
+    QVERIFY(before.size() > 50 && before.size() < 100);
+    line.engine.setBaudRate(115'200, line.now);
+    const auto after = line.timedBytes(400);
+    QCOMPARE(before.size() + after.size(), std::size_t(256));
+    const double rest = lineMs(qsizetype(after.size()), 115'200);
+    QVERIFY2(after.back().first <= 100 + rest + 2, qPrintable(QString::number(after.back().first)));
+}
+
+void TestSimEngine::pacedNoiseStaysOutsideFrames_data()
+{
+    QTest::addColumn<bool>("split");
+    QTest::newRow("whole reply") << false;
+    QTest::newRow("split reply") << true;
+}
+
+// Noise every 3 ms is faster than the line at 9600 can carry three bytes; it
+// waits while a reply goes out, and the reply reaches the tool unbroken.
+void TestSimEngine::pacedNoiseStaysOutsideFrames()
+{
+    QFETCH(bool, split);
+
+    Line line;
+    Bytes pattern(253);
+    for (std::size_t i = 0; i < pattern.size(); ++i)
+        pattern[i] = std::uint8_t(i);
+    line.engine.eeprom().setBytes(0, pattern);
+    FaultOptions faults;
+    faults.noiseInterval = 3;
+    faults.noiseSeed = 11;
+    faults.splitReplies = split;
+    line.engine.setFaults(faults, 0);
+    line.pace(9600);
+    line.timedBytes(100);
+    line.send("AB 05 09 00 00 FD");
+    const QByteArray all = bytesOf(line.timedBytes(800));
+    const QByteArray reply = hex("AB FF 09") + toByteArray(pattern);
+    const qsizetype at = all.indexOf(reply);
+    QVERIFY2(at > 0, "the reply is broken up, or no noise came before it");
+    QVERIFY2(all.size() > at + reply.size(), "no noise after the reply");
+}
+
+void TestSimEngine::reportsBeyondTheLineRateAreDropped()
+{
+    // Auto-tap every millisecond in serial-number mode makes four bytes a
+    // millisecond, four times what 9600 baud carries. What waits is bounded:
+    // once the taps stop, the line empties within the module's buffer.
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.pace(9600);
+    line.send("02");
+    line.engine.setAutoTapInterval(1, line.now);
+    line.timedBytes(5000);
+    line.engine.setAutoTapInterval(0, line.now);
+    const auto rest = line.timedBytes(line.now + 20'000);
+    // The buffer, and the report already on its way.
+    QVERIFY2(rest.size() <= 4096 + 4, qPrintable(QString::number(rest.size())));
+    QVERIFY(rest.size() > 1000);
+    // The module answers again once the line is free.
+    QCOMPARE(line.exchange("AB 02 01"), hex("AB 04 01 04 00"));
+}
+
+void TestSimEngine::optionsAreBounded()
+{
+    Engine engine;
+    FaultOptions faults;
+    faults.replyDelay = std::numeric_limits<Millis>::max();
+    faults.noiseInterval = std::numeric_limits<Millis>::max();
+    faults.ignoreEvery = std::numeric_limits<int>::max();
+    engine.setFaults(faults, 0);
+    QCOMPARE(engine.faults().replyDelay, Millis(600'000));
+    QCOMPARE(engine.faults().noiseInterval, Millis(600'000));
+    QCOMPARE(engine.faults().ignoreEvery, 1'000'000);
+
+    // A reply delayed by the most allowed still comes, at its time.
+    faults = FaultOptions{};
+    faults.replyDelay = std::numeric_limits<Millis>::max();
+    engine.setFaults(faults, 0);
+    const Bytes request = hexBytes("AB 02 01");
+    engine.feed(request.data(), request.size(), 0);
+    QCOMPARE(engine.poll(50).size(), std::size_t(0));
+    QCOMPARE(engine.nextDeadline(), std::optional<Millis>(50 + 600'000));
+    QCOMPARE(engine.poll(50 + 600'000), (std::vector<Bytes>{hexBytes("AB 02 FE")}));
+
+    Pacing pacing{.paced = true, .processing = -5};
+    engine.setPacing(pacing, 0);
+    QCOMPARE(engine.pacing().processing, Millis(0));
+    engine.setAutoTapInterval(std::numeric_limits<Millis>::max(), 0);
+    QCOMPARE(engine.autoTapInterval(), Millis(86'400'000));
 }
 
 QTEST_APPLESS_MAIN(TestSimEngine)

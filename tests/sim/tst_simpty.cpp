@@ -2,6 +2,7 @@
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTest>
 
@@ -9,11 +10,39 @@ using namespace rfid::sim;
 
 namespace {
 
-bool openPort(QSerialPort &port, const std::string &path)
+bool openPort(QSerialPort &port, const std::string &path, qint32 baud = QSerialPort::Baud9600)
 {
     port.setPortName(QString::fromStdString(path));
-    port.setBaudRate(QSerialPort::Baud9600);
+    port.setBaudRate(baud);
     return port.open(QIODevice::ReadWrite);
+}
+
+// When the bytes of a reply came, in milliseconds after the command was
+// handed to the port.
+struct TimedReply
+{
+    QByteArray bytes;
+    qint64 first = -1;
+    qint64 last = -1;
+};
+
+TimedReply timedExchange(QSerialPort &port, const QByteArray &command, qsizetype replySize)
+{
+    TimedReply reply;
+    QElapsedTimer clock;
+    clock.start();
+    port.write(command);
+    port.waitForBytesWritten(1000);
+    const QDeadlineTimer deadline(5000);
+    while (reply.bytes.size() < replySize && !deadline.hasExpired()) {
+        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(deadline.remainingTime())))
+            continue;
+        reply.bytes += port.readAll();
+        reply.last = clock.elapsed();
+        if (reply.first < 0)
+            reply.first = reply.last;
+    }
+    return reply;
 }
 
 // Reads until count bytes have arrived or 5 s have passed.
@@ -43,18 +72,38 @@ class TestSimPty : public QObject
     Q_OBJECT
 
 private slots:
+    void exchangesOverAPty_data();
     void exchangesOverAPty();
     void deviceLossAndReturn();
     void nothingWaitsForTheNextOpener();
+    void lineTime_data();
+    void lineTime();
+    void rateChangeByTheTool();
+    void receivedKeepsATail();
+    void wholeCardDump_data();
+    void wholeCardDump();
 };
+
+void TestSimPty::exchangesOverAPty_data()
+{
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<qint32>("baud");
+    QTest::newRow("unpaced") << false << qint32(9600);
+    QTest::newRow("paced at 9600") << true << qint32(9600);
+    QTest::newRow("paced at 115200") << true << qint32(115200);
+}
 
 void TestSimPty::exchangesOverAPty()
 {
+    QFETCH(bool, paced);
+    QFETCH(qint32, baud);
+
     PtySimulator sim;
+    sim.setPacing(Pacing{.paced = paced});
     std::string error;
     QVERIFY2(sim.start(&error), error.c_str());
     QSerialPort port;
-    QVERIFY2(openPort(port, sim.slavePath()), qPrintable(port.errorString()));
+    QVERIFY2(openPort(port, sim.slavePath(), baud), qPrintable(port.errorString()));
 
     QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
     QCOMPARE(toByteArray(sim.received()), hex("AB 02 01"));
@@ -138,6 +187,159 @@ void TestSimPty::nothingWaitsForTheNextOpener()
     QSerialPort port;
     QVERIFY(openPort(port, sim.slavePath()));
     QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
+}
+
+void TestSimPty::lineTime_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<bool>("paced");
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<QByteArray>("reply");
+    // Lower bounds are the line time, less what a late first read of a busy
+    // test thread can take from the spread; upper bounds only catch what is
+    // far off.
+    QTest::addColumn<int>("minTotal");  // ms from the command to the reply's last byte
+    QTest::addColumn<int>("minSpread"); // ms from the reply's first byte to its last
+    QTest::addColumn<int>("maxSpread");
+
+    const QByteArray fdRead = hex("AB 05 09 00 00 FD");
+    const QByteArray fdReply = hex("AB FF 09") + QByteArray(253, '\xFF');
+    // 6 + 256 bytes at 960 a second and 10 ms of processing: 283 ms; from
+    // the first byte of the answer to the last 266 ms.
+    QTest::newRow("FD EEPROM read at 9600")
+        << qint32(9600) << true << fdRead << fdReply << 280 << 200 << 3000;
+    // The same at 11520 bytes a second: 33 ms.
+    QTest::newRow("FD EEPROM read at 115200")
+        << qint32(115200) << true << fdRead << fdReply << 32 << 0 << 1000;
+    // 256 bytes on the line before the module has the command: 267 ms, then
+    // 10 ms and the three bytes of the answer.
+    QTest::newRow("250-byte EEPROM write at 9600")
+        << qint32(9600) << true << hex("AB FF 0A 00 00 00") + QByteArray(250, '\x5A')
+        << hex("AB 02 0A") << 275 << 0 << 1000;
+    QTest::newRow("FD EEPROM read without pacing: whole, after the 50 ms gap")
+        << qint32(9600) << false << fdRead << fdReply << 50 << 0 << 100;
+}
+
+void TestSimPty::lineTime()
+{
+    QFETCH(qint32, baud);
+    QFETCH(bool, paced);
+    QFETCH(QByteArray, command);
+    QFETCH(QByteArray, reply);
+    QFETCH(int, minTotal);
+    QFETCH(int, minSpread);
+    QFETCH(int, maxSpread);
+
+    PtySimulator sim;
+    Pacing pacing;
+    pacing.paced = paced;
+    sim.setPacing(pacing);
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY2(openPort(port, sim.slavePath(), baud), qPrintable(port.errorString()));
+
+    const TimedReply got = timedExchange(port, command, reply.size());
+    QCOMPARE(got.bytes, reply);
+    QVERIFY2(got.last >= minTotal, qPrintable(u"last byte after %1 ms"_qs.arg(got.last)));
+    const qint64 spread = got.last - got.first;
+    QVERIFY2(spread >= minSpread && spread <= maxSpread,
+             qPrintable(u"reply spread over %1 ms"_qs.arg(spread)));
+    if (paced)
+        QCOMPARE(sim.baudRate(), baud);
+}
+
+void TestSimPty::rateChangeByTheTool()
+{
+    // The module follows the rate the tool sets on the open port.
+    PtySimulator sim;
+    sim.setPacing(Pacing{.paced = true});
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.slavePath(), 9600));
+    const QByteArray fdRead = hex("AB 05 09 00 00 FD");
+    // 283 ms at 9600, 33 ms at 115200.
+    const TimedReply slow = timedExchange(port, fdRead, 256);
+    QCOMPARE(slow.bytes.size(), 256);
+    QVERIFY2(slow.last >= 280, qPrintable(QString::number(slow.last)));
+
+    QVERIFY(port.setBaudRate(115200));
+    const TimedReply fast = timedExchange(port, fdRead, 256);
+    QCOMPARE(fast.bytes.size(), 256);
+    QVERIFY2(fast.last >= 32 && fast.last < 200, qPrintable(QString::number(fast.last)));
+    QCOMPARE(sim.baudRate(), 115200);
+}
+
+void TestSimPty::receivedKeepsATail()
+{
+    // More than the kept tail, in bytes that are neither a header nor a mode
+    // command: received() gives the last kReceivedKept of them.
+    PtySimulator sim;
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.slavePath(), 921600));
+    const qsizetype kept = qsizetype(PtySimulator::kReceivedKept);
+    QByteArray sent(kept + 100'000, '\0');
+    for (qsizetype i = 0; i < sent.size(); ++i)
+        sent[i] = char(0x10 + i % 0x90);
+    // An end that the repeating pattern never shows, to know when all is in.
+    const QByteArray end = hex("C0 C1 C2 C3");
+    sent.replace(sent.size() - end.size(), end.size(), end);
+    port.write(sent);
+    QVERIFY(port.waitForBytesWritten(5000));
+    while (port.bytesToWrite() > 0)
+        QVERIFY(port.waitForBytesWritten(5000));
+    QTRY_VERIFY_WITH_TIMEOUT(toByteArray(sim.received()).endsWith(end), 10000);
+    QCOMPARE(toByteArray(sim.received()), sent.right(kept));
+}
+
+void TestSimPty::wholeCardDump_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("minTotal"); // ms: line time of 64 commands and replies, and processing
+    QTest::addColumn<int>("maxTotal"); // loose: well below 64 exchanges of the unpaced 50 ms
+
+    // Each block: 11 command bytes and 19 reply bytes, and 10 ms of processing:
+    // 2.6 s at 9600, 0.8 s at 115200.
+    QTest::newRow("S50 at 9600") << qint32(9600) << int(64 * (30 * 10'000 / 9600 + 10)) << 10'000;
+    QTest::newRow("S50 at 115200")
+        << qint32(115200) << int(64 * (30 * 10'000 / 115200 + 10)) << 2'500;
+}
+
+// Every block of an S50 card read one after the other, as a dump does: each
+// command waits for the whole answer before the next goes out.
+void TestSimPty::wholeCardDump()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, minTotal);
+    QFETCH(int, maxTotal);
+
+    PtySimulator sim;
+    sim.setPacing(Pacing{.paced = true});
+    QVERIFY(sim.start());
+    // Data blocks hold their number in every byte; block 0 and the trailers
+    // stay as made (key A reads back as zeros).
+    const QByteArray trailer = hex("000000000000 FF0780 69 FFFFFFFFFFFF");
+    for (int block = 1; block < 64; ++block) {
+        if (block % 4 != 3)
+            QVERIFY(sim.setBlock(block,
+                                 hexArray<16>(QByteArray(16, char(block)).toHex().toStdString())));
+    }
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.slavePath(), baud));
+    QElapsedTimer clock;
+    clock.start();
+    for (int block = 0; block < 64; ++block) {
+        const QByteArray command = hex("AB 0A 03") + char(block) + hex("00 FFFFFFFFFFFF");
+        const QByteArray reply = exchange(port, command, 19);
+        QCOMPARE(reply.size(), 19);
+        QCOMPARE(reply.left(3), hex("AB 12 03"));
+        if (block % 4 == 3)
+            QCOMPARE(reply.mid(3), trailer);
+        else if (block > 0)
+            QCOMPARE(reply.mid(3), QByteArray(16, char(block)));
+    }
+    const qint64 total = clock.elapsed();
+    QVERIFY2(total >= minTotal && total <= maxTotal, qPrintable(QString::number(total)));
 }
 
 QTEST_GUILESS_MAIN(TestSimPty)

@@ -1,11 +1,18 @@
 #include "Bytes.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <utility>
 
 // rfidtool-sim as a user and `make run` drive it: a process whose first line
 // names the pty, with console commands on standard input.
@@ -44,6 +51,73 @@ QByteArray command(QProcess &sim, const QByteArray &line, int lines = 1)
     return answer.trimmed();
 }
 
+// bash -i on a terminal of its own, so that it has job control as in a
+// terminal window: what is typed goes to the foreground job.
+class InteractiveShell
+{
+public:
+    ~InteractiveShell()
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_master >= 0)
+            close(m_master);
+    }
+
+    bool start()
+    {
+        m_pid = forkpty(&m_master, nullptr, nullptr, nullptr);
+        if (m_pid == 0) {
+            setenv("PS1", "$ ", 1);
+            setenv("TERM", "dumb", 1);
+            execl("/bin/bash", "bash", "--norc", "--noprofile", "--noediting", "-i", nullptr);
+            _exit(127);
+        }
+        return m_pid > 0;
+    }
+    void type(const QByteArray &keys)
+    {
+        [[maybe_unused]] const auto written =
+            write(m_master, keys.constData(), size_t(keys.size()));
+    }
+    // Reads the terminal until text has appeared since the last wait; gives
+    // what was read up to and including it.
+    QByteArray waitFor(const QByteArray &text, int timeoutMs = 5000)
+    {
+        const QDeadlineTimer deadline(timeoutMs);
+        while (!m_output.contains(text) && !deadline.hasExpired()) {
+            pollfd fd{m_master, POLLIN, 0};
+            if (poll(&fd, 1, int(deadline.remainingTime())) <= 0)
+                continue;
+            char buffer[4096];
+            const ssize_t got = read(m_master, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            m_output.append(buffer, got);
+        }
+        const qsizetype end = m_output.indexOf(text);
+        if (end < 0)
+            return "not seen: " + text + "; terminal shows: " + m_output;
+        const QByteArray seen = m_output.left(end + text.size());
+        m_output.remove(0, end + text.size());
+        return seen;
+    }
+    bool finish()
+    {
+        type("exit\n");
+        int status = 0;
+        const bool ended = waitpid(std::exchange(m_pid, -1), &status, 0) > 0;
+        return ended && WIFEXITED(status);
+    }
+
+private:
+    pid_t m_pid = -1;
+    int m_master = -1;
+    QByteArray m_output;
+};
+
 } // namespace
 
 class TestSimTool : public QObject
@@ -52,7 +126,13 @@ class TestSimTool : public QObject
 
 private slots:
     void consoleSession();
+    void consoleRefusals_data();
+    void consoleRefusals();
+    void refusesBadOptions_data();
     void refusesBadOptions();
+    void timingOptions_data();
+    void timingOptions();
+    void keepsRunningInTheBackground();
 };
 
 void TestSimTool::consoleSession()
@@ -75,13 +155,15 @@ void TestSimTool::consoleSession()
     QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
     QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 02 00"));
 
+    // The rate the tool set on its side.
+    QVERIFY(command(sim, "status", 7).endsWith("\nline 9600 baud, processing 10 ms"));
     QCOMPARE(command(sim, "remove"), QByteArray("card removed"));
     QCOMPARE(exchange(port, hex("AB 02 01"), 3), hex("AB 02 FE"));
     QCOMPARE(command(sim, "tap"), QByteArray("no card on the module"));
 
     // A mode byte counts once the line has been quiet for 50 ms after it.
     QCOMPARE(exchange(port, hex("03"), 0), QByteArray());
-    QTRY_VERIFY(command(sim, "status", 6).contains("\nmode add to list (03)\n"));
+    QTRY_VERIFY(command(sim, "status", 7).contains("\nmode add to list (03)\n"));
     QCOMPARE(command(sim, "place s50 A1 B2 C3 D4"), QByteArray("card placed: S50 UID A1 B2 C3 D4"));
     QCOMPARE(readBytes(port, 1), hex("03"));
     QCOMPARE(command(sim, "tap"), QByteArray("card presented"));
@@ -105,13 +187,178 @@ void TestSimTool::consoleSession()
     QVERIFY(!QFileInfo::exists(link) && !QFileInfo(link).isSymLink());
 }
 
+void TestSimTool::consoleRefusals_data()
+{
+    QTest::addColumn<QByteArray>("line");
+    QTest::addColumn<QByteArray>("answer");
+
+    QTest::newRow("eeprom -1 10") << QByteArray("eeprom -1 10")
+                                  << QByteArray("error: '-1' is not a hex number");
+    QTest::newRow("eeprom 0 -1") << QByteArray("eeprom 0 -1")
+                                 << QByteArray("error: '-1' is not a hex number");
+    QTest::newRow("eeprom address beyond int")
+        << QByteArray("eeprom 1FFFFFFFF 1") << QByteArray("error: '1FFFFFFFF' is not a hex number");
+    QTest::newRow("eeprom address beyond the EEPROM")
+        << QByteArray("eeprom 10000 1") << QByteArray("error: range outside EEPROM 0000-FFFF");
+    QTest::newRow("eeprom count 0")
+        << QByteArray("eeprom 0 0") << QByteArray("error: range outside EEPROM 0000-FFFF");
+    QTest::newRow("place with a bad UID")
+        << QByteArray("place s50 12")
+        << QByteArray("error: UID '12': give 4 bytes as 8 hex digits");
+    QTest::newRow("a line of 5000 characters")
+        << QByteArray(5000, 'x') << QByteArray("error: line longer than 4096 characters");
+}
+
+// A slip at the console gets an error line, and the module keeps answering.
+void TestSimTool::consoleRefusals()
+{
+    QFETCH(QByteArray, line);
+    QFETCH(QByteArray, answer);
+
+    QProcess sim;
+    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH), {});
+    QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
+    QTRY_VERIFY(sim.canReadLine());
+    const QString path = QString::fromUtf8(sim.readLine().trimmed());
+
+    QCOMPARE(command(sim, line), answer);
+    QCOMPARE(command(sim, "eeprom FFFF 1"), QByteArray("FFFF: FF"));
+    QSerialPort port;
+    port.setPortName(path);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+    QCOMPARE(sim.exitStatus(), QProcess::NormalExit);
+}
+
+void TestSimTool::refusesBadOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("message");
+
+    QTest::newRow("UID of 5 digits")
+        << QStringList{u"--uid"_qs, u"12345"_qs} << QByteArray("UID '12345'");
+    QTest::newRow("reply delay beyond 64 bits")
+        << QStringList{u"--reply-delay"_qs, u"99999999999999999999"_qs}
+        << QByteArray(
+               "--reply-delay: '99999999999999999999' is not a whole number from 0 to 600000");
+    QTest::newRow("reply delay of 600001 ms")
+        << QStringList{u"--reply-delay"_qs, u"600001"_qs} << QByteArray("from 0 to 600000");
+    QTest::newRow("noise 0") << QStringList{u"--noise"_qs, u"0"_qs}
+                             << QByteArray("from 1 to 600000");
+    QTest::newRow("ignore every 2^32 + 1")
+        << QStringList{u"--ignore-every"_qs, u"4294967297"_qs} << QByteArray("from 1 to 1000000");
+    QTest::newRow("processing -1")
+        << QStringList{u"--processing"_qs, u"-1"_qs} << QByteArray("from 0 to 10000");
+    QTest::newRow("processing 10001")
+        << QStringList{u"--processing"_qs, u"10001"_qs} << QByteArray("from 0 to 10000");
+    QTest::newRow("auto-tap below a millisecond")
+        << QStringList{u"--auto-tap"_qs, u"0.0004"_qs} << QByteArray("from 0.001 to 86400");
+    QTest::newRow("auto-tap nan") << QStringList{u"--auto-tap"_qs, u"nan"_qs}
+                                  << QByteArray("from 0.001 to 86400");
+}
+
 void TestSimTool::refusesBadOptions()
 {
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, message);
+
     QProcess sim;
-    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH), {u"--uid"_qs, u"12345"_qs});
+    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH), args);
     QVERIFY(sim.waitForFinished(5000));
     QCOMPARE(sim.exitCode(), 2);
-    QVERIFY(sim.readAllStandardError().contains("UID '12345'"));
+    const QByteArray error = sim.readAllStandardError();
+    QVERIFY2(error.contains(message), error.constData());
+}
+
+void TestSimTool::timingOptions_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("minTotal");  // ms from the FD EEPROM read to the reply's last byte
+    QTest::addColumn<int>("maxSpread"); // ms from the reply's first byte to its last
+
+    // At 9600: 283 ms, the reply spread over 266 ms.
+    QTest::newRow("paced by default") << QStringList{} << 280 << 3000;
+    QTest::newRow("processing 300") << QStringList{u"--processing"_qs, u"300"_qs} << 570 << 3000;
+    // Whole after the 50 ms gap.
+    QTest::newRow("no pacing") << QStringList{u"--no-pacing"_qs} << 50 << 100;
+}
+
+void TestSimTool::timingOptions()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, minTotal);
+    QFETCH(int, maxSpread);
+
+    QProcess sim;
+    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH), args);
+    QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
+    QTRY_VERIFY(sim.canReadLine());
+    QSerialPort port;
+    port.setPortName(QString::fromUtf8(sim.readLine().trimmed()));
+    port.setBaudRate(9600);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+
+    QElapsedTimer clock;
+    clock.start();
+    port.write(hex("AB 05 09 00 00 FD"));
+    port.waitForBytesWritten(1000);
+    QByteArray reply;
+    qint64 first = -1;
+    const QDeadlineTimer deadline(5000);
+    while (reply.size() < 256 && !deadline.hasExpired()) {
+        if (port.bytesAvailable() == 0 && !port.waitForReadyRead(int(deadline.remainingTime())))
+            continue;
+        reply += port.readAll();
+        if (first < 0)
+            first = clock.elapsed();
+    }
+    const qint64 last = clock.elapsed();
+    QCOMPARE(reply, hex("AB FF 09") + QByteArray(253, '\xFF'));
+    QVERIFY2(last >= minTotal, qPrintable(QString::number(last)));
+    QVERIFY2(last - first <= maxSpread, qPrintable(QString::number(last - first)));
+    if (maxSpread > 1000)
+        QVERIFY2(last - first >= 200, qPrintable(QString::number(last - first)));
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+}
+
+// Started with & from an interactive shell, as the README shows it, the
+// simulator keeps answering on its link instead of being stopped for reading
+// the terminal; fg gives it the console back.
+void TestSimTool::keepsRunningInTheBackground()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString link = dir.filePath(u"COM3"_qs);
+    InteractiveShell shell;
+    QVERIFY(shell.start());
+    QVERIFY(shell.waitFor("$ ").endsWith("$ "));
+
+    shell.type(QByteArray(RFIDTOOL_SIM_PATH) + " --link " + link.toUtf8() + " --auto-tap 3 &\n");
+    QTRY_VERIFY(QFileInfo(link).isSymLink());
+    QTest::qWait(300); // a simulator reading its terminal would be stopped by now
+    QSerialPort port;
+    port.setPortName(link);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
+
+    // The marker is computed so that the typed line's echo does not match it.
+    shell.type("jobs; echo JOBS$((1+1))\n");
+    const QByteArray jobs = shell.waitFor("JOBS2");
+    QVERIFY2(jobs.contains("Running") && !jobs.contains("Stopped"), jobs.constData());
+
+    shell.type("fg\n");
+    QTest::qWait(300);
+    shell.type("status\n");
+    const QByteArray status = shell.waitFor("\nmode none");
+    QVERIFY2(status.contains("\nport /dev/pts/"), status.constData());
+    QCOMPARE(exchange(port, hex("AB 02 01"), 5), hex("AB 04 01 04 00"));
+
+    shell.type("\x03"); // Ctrl+C ends the foreground job
+    QTRY_VERIFY(!QFileInfo(link).isSymLink());
+    QVERIFY(shell.finish());
 }
 
 QTEST_GUILESS_MAIN(TestSimTool)
