@@ -599,6 +599,9 @@ int main(int argc, char **argv)
     const Options options = parseOptions(app);
 
     PtySimulator sim;
+    // The soak's figures in README.md were made against a module that
+    // answers at once.
+    sim.setPacing(rfid::sim::Pacing{.paced = false});
     std::string error;
     if (!sim.start(&error)) {
         std::fprintf(stderr, "no simulated module: %s\n", error.c_str());

@@ -96,6 +96,7 @@ bool slaveHungUp(int master)
 PtySimulator::PtySimulator() : m_epoch(std::chrono::steady_clock::now())
 {
     m_engine.placeCard(Card(CardType::S50, kDefaultUid), 0);
+    m_engine.setPacing(Pacing{true, Pacing::kDefaultProcessing}, 0);
 }
 
 PtySimulator::~PtySimulator()

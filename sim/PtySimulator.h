@@ -24,11 +24,11 @@ namespace rfid::sim {
 // While nobody holds the slave side open, what the module writes is dropped
 // rather than left for the next opener, as on a real line.
 //
-// Unpaced by default, with the timing the test suites were written against
-// (every frame answered 50 ms after its last byte, replies written at once);
-// setPacing() turns line time on (see Pacing). The rate is then the one the
-// tool set on the slave side, read from the master side each time bytes come
-// in or go out, so that a change of rate by the tool takes effect at once.
+// Paced by default, as a real module on a real line (see Pacing): the rate is
+// the one the tool set on the slave side, read from the master side each time
+// bytes come in or go out, so that a change of rate by the tool takes effect
+// at once. setPacing() turns line time off for the instant answers of the
+// benchmarks made before it.
 class PtySimulator
 {
 public:

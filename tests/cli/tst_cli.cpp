@@ -43,6 +43,13 @@ QByteArray bytesOf(const std::optional<BlockData> &block)
     return block ? QByteArray(reinterpret_cast<const char *>(block->data()), 16) : QByteArray();
 }
 
+// Whether the program has ended within ms. QProcess::waitForFinished() says
+// false for a process that has already ended, which a quick one may have.
+bool finished(QProcess &p, int ms)
+{
+    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
+}
+
 struct Run
 {
     int status = -1;
@@ -123,7 +130,7 @@ Run TestCli::cli(const QStringList &args, int timeoutMs)
             QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
                 args);
     Run run;
-    if (!p.waitForFinished(timeoutMs)) {
+    if (!finished(p, timeoutMs)) {
         p.kill();
         p.waitForFinished();
         run.err = "did not finish in time";
@@ -377,7 +384,7 @@ void TestCli::portError()
 {
     QProcess p;
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port /nonexistent/ttyUSB9 card-type"));
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finished(p, 10000));
     QCOMPARE(p.exitCode(), 3);
     const QByteArray err = p.readAllStandardError();
     QVERIFY2(err.contains("/nonexistent/ttyUSB9") && err.contains("No such file or directory"),
@@ -388,10 +395,10 @@ void TestCli::portError()
     env.insert(QStringLiteral("RFIDTOOL_COM7"), QString::fromStdString(m_sim->slavePath()));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port COM7 card-type"));
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finished(p, 10000));
     QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("ports"));
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finished(p, 10000));
     const QList<QByteArray> lines = p.readAllStandardOutput().split('\n');
     QVERIFY(std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
         return line.simplified() == "COM7 " + QByteArray::fromStdString(m_sim->slavePath());
@@ -435,7 +442,7 @@ void TestCli::missingDevice()
     env.insert(u"RFIDTOOL_COM9"_qs, u"/nonexistent/COM9"_qs);
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), {u"--port"_qs, port, u"card-type"_qs});
-    QVERIFY(p.waitForFinished(10000));
+    QVERIFY(finished(p, 10000));
     QCOMPARE(p.exitCode(), 3);
     QCOMPARE(QString::fromLocal8Bit(p.readAllStandardError()), err);
 }
@@ -536,12 +543,16 @@ void TestCli::dump_data()
     QTest::addColumn<int>("lockedFirst");
     QTest::addColumn<int>("lockedBlocks");
     QTest::addColumn<QByteArray>("keys"); // --keys file; empty: the default keys
+    QTest::addColumn<int>("baud");        // the simulated module keeps its line time
 
-    QTest::newRow("S50, default keys: sector 2 under D3F7D3F7D3F7, sector 5 locked")
-        << false << 2 << 8 << 4 << 5 << 20 << 4 << QByteArray();
-    QTest::newRow("S70, --keys: sector 33 (16 blocks) under a key of the file, sector 35 locked")
+    QTest::newRow("S50 at 9600, default keys: sector 2 under D3F7D3F7D3F7, sector 5 locked")
+        << false << 2 << 8 << 4 << 5 << 20 << 4 << QByteArray() << 9600;
+    QTest::newRow("S50 at 115200, default keys: sector 2 under D3F7D3F7D3F7, sector 5 locked")
+        << false << 2 << 8 << 4 << 5 << 20 << 4 << QByteArray() << 115200;
+    QTest::newRow("S70 at 9600, --keys: sector 33 (16 blocks) under a key of the file, sector 35 "
+                  "locked")
         << true << 33 << 144 << 16 << 35 << 176 << 16
-        << QByteArray("# keys of the site\nFFFFFFFFFFFF\n\n0123456789AB  # sector 33\n");
+        << QByteArray("# keys of the site\nFFFFFFFFFFFF\n\n0123456789AB  # sector 33\n") << 9600;
 }
 
 void TestCli::dump()
@@ -554,6 +565,7 @@ void TestCli::dump()
     QFETCH(int, lockedFirst);
     QFETCH(int, lockedBlocks);
     QFETCH(QByteArray, keys);
+    QFETCH(int, baud);
 
     const QByteArray keyA = keys.isEmpty() ? hex("D3F7D3F7D3F7") : hex("0123456789AB");
     m_sim->placeCard(s70 ? CardType::S70 : CardType::S50);
@@ -581,7 +593,8 @@ void TestCli::dump()
     QVERIFY(m_sim->setBlock(lockedTrailer, blockOf(trailer("FFFFFFFFFFFF", "000000"))));
     expected.replace(lockedFirst * 16, lockedBlocks * 16, QByteArray(lockedBlocks * 16, '\0'));
 
-    QStringList args{QStringLiteral("dump"), QStringLiteral("-o"), path("card.mfd")};
+    QStringList args{QStringLiteral("--baud"), QString::number(baud), QStringLiteral("dump"),
+                     QStringLiteral("-o"), path("card.mfd")};
     if (!keys.isEmpty()) {
         QFile keyFile(path("keys"));
         QVERIFY(keyFile.open(QIODevice::WriteOnly));
@@ -838,7 +851,7 @@ void TestCli::modes()
         QVERIFY(p->processId() > 0);
         ::kill(pid_t(p->processId()), SIGINT);
     }
-    QVERIFY(p->waitForFinished(5000));
+    QVERIFY(finished(*p, 5000));
     QCOMPARE(p->exitCode(), status);
     QCOMPARE(p->readAllStandardOutput(), out);
     QCOMPARE(received(*m_sim), modeByte + hex("AB0210"));
@@ -853,7 +866,7 @@ void TestCli::interruptOutsideAMode()
     QTRY_VERIFY(received(*m_sim).contains(hex("AB0A03")));
     QVERIFY(p->processId() > 0);
     ::kill(pid_t(p->processId()), SIGTERM);
-    QVERIFY(p->waitForFinished(5000));
+    QVERIFY(finished(*p, 5000));
     QCOMPARE(p->exitCode(), 130);
     QVERIFY(waitForReceived(hex("AB0210")));
 }

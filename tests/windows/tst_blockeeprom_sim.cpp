@@ -1,5 +1,6 @@
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
+#include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "windows/CardBlockWindow.h"
 #include "windows/EepromWindow.h"
@@ -80,6 +81,7 @@ private slots:
     void trailerRefusalKeepsTheCard();
     void eepromWriteAndRead();
     void eepromCoverAndSectors();
+    void longEepromExchangesAt9600();
     void closeBoxEndsTheFunction();
 
 private:
@@ -192,6 +194,36 @@ void TestBlockEepromSim::trailerRefusalKeepsTheCard()
     QCOMPARE(m_user->boxes().boxes().size(), 1);
     QVERIFY(m_user->boxes().boxes()[0].text.contains(u"Block 3"_qs));
     QVERIFY(!received(*m_sim).contains(QByteArray::fromHex("AB1A0403")));
+}
+
+// At 9600 baud a write of 250 bytes is 256 bytes on the line (267 ms) before
+// the module can answer, and a read of FD bytes answers with 256 bytes (267
+// ms): neither fits the 200 ms wait alone. The simulated module keeps line
+// time, as a real one does.
+void TestBlockEepromSim::longEepromExchangesAt9600()
+{
+    QCOMPARE(m_user->mainWindow().port().lineSettings().baudRate, 9600);
+    QVERIFY(m_sim->pacing().paced);
+    QByteArray data;
+    for (int i = 0; i < 0xFA; ++i)
+        data.append(char(0xAB + i)); // AB and other head bytes among the data
+    const QString hexData = QString::fromLatin1(data.toHex(' ').toUpper());
+    inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
+        QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
+        enter(form->addressEdit, u"0200");
+        enter(form->lengthEdit, u"FA");
+        QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
+        enter(form->inputBox, u"="_qs + hexData);
+        pressWrite(form);
+        QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs);
+        QCOMPARE(eepromOf(*m_sim, 0x0200, 0xFA), data);
+
+        enter(form->lengthEdit, u"FD");
+        pressRead(form);
+        const QByteArray read = eepromOf(*m_sim, 0x0200, 0xFD);
+        QCOMPARE(form->resultBox->toPlainText(),
+                 u"Success\n"_qs + QString::fromLatin1(read.toHex(' ').toUpper()) + u" \n"_qs);
+    });
 }
 
 void TestBlockEepromSim::eepromWriteAndRead()
