@@ -166,7 +166,7 @@ std::string Console::dumpEeprom(const std::vector<std::string> &words) const
         throw UsageError("range outside EEPROM 0000-FFFF");
     const Bytes data = m_simulator.eeprom(address, count);
     std::string out;
-    char label[8];
+    char label[16]; // room for any int, though addresses stop at FFFF
     for (int row = 0; row < count; row += 16) {
         std::snprintf(label, sizeof label, "%04X: ", address + row);
         const auto size = std::size_t(std::min(16, count - row));
