@@ -107,7 +107,7 @@ void FunctionDispatcher::cardType()
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
     else if (type == protocol::Meaning::CardS70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
-    else
+    else // "Unkown" is the design's own spelling, kept verbatim: do not correct it.
         showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
     cardTypeWindow->show();
     cardTypeWindow->raise();
