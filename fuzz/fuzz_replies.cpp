@@ -76,6 +76,25 @@ void checkReplies(QByteArrayView bytes)
         check(replyMeaning(command, bytes) == expectedMeaning(command, bytes), "replyMeaning");
 }
 
+// Whether bytes are one whole frame with the code of a reply to command: AB,
+// a length byte counting the rest, and a code that one of the command's
+// replies above carries (its data replies: 03 for a block, 09 for EEPROM).
+// What the reply says (a card type of neither kind, say) is not asked here.
+bool isReplyFrame(Command command, QByteArrayView bytes)
+{
+    if (bytes.size() < 3 || quint8(bytes[0]) != 0xAB || quint8(bytes[1]) != bytes.size() - 1)
+        return false;
+    const int code = quint8(bytes[2]);
+    if ((command == Command::ReadBlock && code == 0x03) ||
+        (command == Command::ReadEeprom && code == 0x09))
+        return true;
+    for (const FixedReply &row : kFixedReplies) {
+        if (row.command == command && std::data(row.bytes)[2] == code)
+            return true;
+    }
+    return false;
+}
+
 // The pieces of a reader are the bytes fed, in order, none lost; at most one
 // is the reply, and it is one.
 void checkFrameReader(Command sent, QByteArrayView bytes, std::uint8_t split)
@@ -93,9 +112,7 @@ void checkFrameReader(Command sent, QByteArrayView bytes, std::uint8_t split)
             out += piece.bytes;
             if (piece.kind == Piece::Kind::Reply) {
                 ++replies;
-                check(replyMeaning(sent, piece.bytes) != Meaning::Unrecognised ||
-                          (sent == Command::ReadEeprom && isDataFrame(piece.bytes, 0x09)),
-                      "the reply is a reply to the command sent");
+                check(isReplyFrame(sent, piece.bytes), "the reply is a reply to the command sent");
             }
             check(!piece.bytes.isEmpty(), "no empty piece");
         }
