@@ -35,6 +35,12 @@ class Link : public QObject
 
 public:
     static constexpr int kQuietGapMs = core::protocol::ReportReader::kQuietGapMs;
+    // Bytes of a stray or incomplete reply shown in a message; the rest is
+    // counted.
+    static constexpr qsizetype kShownBytes = 64;
+    // The most read from the port in one go, so that a device flooding the
+    // line is read and judged in pieces of bounded size.
+    static constexpr qint64 kMaxChunkBytes = 64 * 1024;
 
     struct Settings
     {
@@ -76,9 +82,15 @@ public:
     // completes.
     QByteArray collectReply();
 
-    // Sends EndFunction and waits for its reply; never throws (it runs on the
-    // way out of errors and signals too). False when it could not be sent.
-    bool endFunction();
+    // Sends EndFunction and waits for its reply (AB 02 10); never throws (it
+    // runs on the way out of errors and signals too). No reply at all counts
+    // as ended: some modules answer nothing.
+    struct EndResult
+    {
+        enum Outcome { Ended, Refused, NotSent } outcome = Ended;
+        QString problem; // for the user; empty when ended
+    };
+    EndResult endFunction();
 
     bool interrupted() const;
     int exchanges() const { return m_exchanges; }
