@@ -250,8 +250,11 @@ void TestTraceLog::longLineIsShortenedOnlyOnScreen()
     const QString shown = log.data(log.index(0)).toString();
     QCOMPARE(shown.size(), TraceLog::kShownChars + 2);
     QVERIFY(shown.endsWith(u" \u2026"));
-    QVERIFY(log.line(0).size() > 3'000);
     QVERIFY(log.line(0).startsWith(shown.chopped(2)));
+    // The line itself (Copy, Save As, the trace file) shows 256 bytes and
+    // counts the rest.
+    QVERIFY2(log.line(0).contains(u"41 41 \u2026 744 more bytes"), qPrintable(log.line(0)));
+    QVERIFY(log.line(0).size() < 1'000);
 }
 
 void TestTraceLog::fileHasTheSameLines()
