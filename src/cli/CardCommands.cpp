@@ -303,9 +303,17 @@ Runner prepareSend(const Invocation &inv, const Output &out)
                 ? QString()
                 : core::decoder::decode(core::decoder::Direction::FromModule, got, link.lastSent())
                       .text();
-        out.result(spacedHex(got), {{QStringLiteral("sent"), compactHex(bytes)},
-                                    {QStringLiteral("received"), compactHex(got)},
-                                    {QStringLiteral("reading"), reading}});
+        // A device that floods the line is shown up to the limit, with the
+        // count of the rest.
+        const qint64 more = link.collectedMore();
+        const QString moreText =
+            more ? QStringLiteral(" \u2026 %1 more bytes").arg(more) : QString();
+        QJsonObject result{{QStringLiteral("sent"), compactHex(bytes)},
+                           {QStringLiteral("received"), compactHex(got)},
+                           {QStringLiteral("reading"), reading}};
+        if (more)
+            result.insert(QStringLiteral("moreBytes"), more);
+        out.result(spacedHex(got) + moreText, result);
         if (got.isEmpty()) {
             out.problem(QStringLiteral("nothing came back within %1 ms")
                             .arg(wait ? *wait : link.timeoutMs()));

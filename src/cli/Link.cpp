@@ -183,13 +183,21 @@ std::optional<core::protocol::Report> Link::readReport(int waitMs)
     return all;
 }
 
+void Link::keep(QByteArray &got, const QByteArray &more)
+{
+    traceIn(more);
+    const qsizetype room = qMax<qsizetype>(0, kMaxCollectBytes - got.size());
+    got += more.first(qMin(room, more.size()));
+    m_collectedMore += more.size() - qMin(room, more.size());
+}
+
 QByteArray Link::collect(int ms)
 {
     QByteArray got;
+    m_collectedMore = 0;
     const QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired() && !interrupted())
-        got += awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
-    traceIn(got);
+        keep(got, awaitInput(int(qMax<qint64>(1, deadline.remainingTime()))));
     return got;
 }
 
@@ -197,6 +205,7 @@ QByteArray Link::collectReply()
 {
     const QDeadlineTimer deadline(m_settings.timeoutMs);
     QByteArray got;
+    m_collectedMore = 0;
     while (!deadline.hasExpired() && !interrupted()) {
         if (got.startsWith(kHeader) && frameComplete(got))
             break;
@@ -206,9 +215,8 @@ QByteArray Link::collectReply()
             unframed ? kQuietGapMs : int(qMax<qint64>(1, deadline.remainingTime())), !unframed);
         if (more.isEmpty() && unframed)
             break;
-        got += more;
+        keep(got, more);
     }
-    traceIn(got);
     return got;
 }
 

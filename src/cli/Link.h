@@ -74,8 +74,12 @@ public:
     // (interrupted() then tells).
     std::optional<core::protocol::Report> readReport(int waitMs);
 
-    // Everything that arrives within ms, as one chunk (raw send).
+    // Everything that arrives within ms, as one chunk (raw send): at most
+    // kMaxCollectBytes; collectedMore() counts the bytes past them, read and
+    // traced but not kept.
     QByteArray collect(int ms);
+    static constexpr qsizetype kMaxCollectBytes = 64 * 1024;
+    qint64 collectedMore() const { return m_collectedMore; }
 
     // A raw reply: complete as a framed reply when it starts with AB,
     // otherwise at the quiet gap; what came by the time-out if it never
@@ -103,6 +107,7 @@ private:
     QByteArray awaitInput(int ms, bool stopOnSignal = true);
     void write(QByteArrayView bytes);
     void traceIn(const QByteArray &bytes, core::Chunk kind = core::Chunk::Read);
+    void keep(QByteArray &got, const QByteArray &more);
     void traceEntries(const QList<core::TraceEntry> &entries);
     static bool frameComplete(const QByteArray &bytes);
 
@@ -115,6 +120,7 @@ private:
     core::TraceAssembler m_assembler;
     QString m_lossReason;
     int m_exchanges = 0;
+    qint64 m_collectedMore = 0;
 };
 
 } // namespace rfid::cli

@@ -96,6 +96,7 @@ private slots:
     void endFunctionReplyIsChecked_data();
     void endFunctionReplyIsChecked();
     void floodingModeStaysBounded();
+    void floodAfterSendIsShownCut();
 
 private:
     QProcess *start(const QString &port, const QStringList &args);
@@ -414,6 +415,21 @@ void TestCliFaults::floodingModeStaysBounded()
     for (const QByteArray &line : err.split('\n'))
         QVERIFY2(line.size() < 1000, line.left(200).constData());
     QVERIFY(peer.received().endsWith(hex("AB0210")));
+}
+
+// A raw send answered by 200 KiB: 64 KiB are shown, the rest counted.
+void TestCliFaults::floodAfterSendIsShownCut()
+{
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("5A"), QByteArray(200 * 1024, char(0x5A)));
+    QProcess *p = start(peer.slavePath(), words("send 5A --wait 1000"));
+    const Run run = finish(*p, 10000);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.endsWith("5A 5A \xE2\x80\xA6 139264 more bytes\n"),
+             run.out.right(100).constData());
+    QCOMPARE(run.out.count("5A"), 64 * 1024);
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)
