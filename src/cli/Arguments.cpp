@@ -70,7 +70,7 @@ QByteArray key(const QString &name, const QString &text)
 
 QList<QByteArray> keyFile(const QString &name, const QString &path)
 {
-    const QByteArray content = fileContent(name, path);
+    const QByteArray content = fileContent(name, path, kMaxKeyFileBytes);
     QList<QByteArray> keys;
     const QList<QByteArray> lines = content.split('\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -155,12 +155,20 @@ int milliseconds(const QString &name, const QString &text, int min, int max)
     return int(value);
 }
 
-QByteArray fileContent(const QString &name, const QString &path)
+QByteArray fileContent(const QString &name, const QString &path, qint64 maxBytes)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(QStringLiteral("%1 %2").arg(name, path), file.errorString());
-    return file.readAll();
+    // One byte more than may be given tells a file that is too big, whatever
+    // it is (/dev/zero, a pipe that never ends) without reading it whole.
+    const QByteArray content = file.read(maxBytes + 1);
+    if (content.size() > maxBytes)
+        refuse(QStringLiteral("%1 %2").arg(name, path),
+               QStringLiteral("larger than %1 bytes, the most it may hold").arg(maxBytes));
+    if (file.error() != QFileDevice::NoError)
+        refuse(QStringLiteral("%1 %2").arg(name, path), file.errorString());
+    return content;
 }
 
 } // namespace rfid::cli::arguments

@@ -39,7 +39,11 @@ int eepromCount(const QString &name, const QString &text, int min, int max);
 // Milliseconds: decimal, from min to max.
 int milliseconds(const QString &name, const QString &text, int min, int max);
 
-// The whole content of a file, or UsageError naming it.
-QByteArray fileContent(const QString &name, const QString &path);
+// The whole content of a file of at most maxBytes bytes, or UsageError
+// naming it; a larger file is refused after reading maxBytes + 1 bytes.
+QByteArray fileContent(const QString &name, const QString &path, qint64 maxBytes);
+
+// A key file's largest size: far more than any list of keys.
+inline constexpr qint64 kMaxKeyFileBytes = 1024 * 1024;
 
 } // namespace rfid::cli::arguments

@@ -70,39 +70,44 @@ const ModeResult kModeResults[] = {
 
 int runMode(Module &module, const Output &out, core::Function function, int count, int waitMs)
 {
-    return inFunction(module, [&] {
+    return inFunction(module, out, [&] {
         module.startMode(function);
         int shown = 0;
         bool anyRefused = false;
         while (count == 0 || shown < count) {
-            const std::optional<core::protocol::Report> report = module.link().readReport(waitMs);
-            if (!report) {
-                if (module.link().interrupted())
-                    break; // Ctrl+C ends a reporting mode the normal way
-                throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
-            }
-            // A report may hold several results (two cards read together).
-            for (qsizetype i = 0; i < report->results.size() && (count == 0 || shown < count);
-                 ++i) {
-                const QByteArray &data = report->results[i];
-                if (report->meanings[i] == Meaning::SerialNumber) {
-                    out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
-                    ++shown;
-                    continue;
+            try {
+                const std::optional<core::protocol::Report> report =
+                    module.link().readReport(waitMs);
+                if (!report) {
+                    if (module.link().interrupted())
+                        break; // Ctrl+C ends a reporting mode the normal way
+                    throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
                 }
-                const auto *result = std::find_if(
-                    std::begin(kModeResults), std::end(kModeResults),
-                    [&](const ModeResult &r) { return r.meaning == report->meanings[i]; });
-                if (result == std::end(kModeResults))
-                    continue;
-                out.result(QLatin1String(result->text),
-                           {{QStringLiteral("result"), QLatin1String(result->key)}});
-                anyRefused = anyRefused || result->refusal;
-                ++shown;
+                // A report may hold several results (two cards read together).
+                for (qsizetype i = 0; i < report->results.size() && (count == 0 || shown < count);
+                     ++i) {
+                    const QByteArray &data = report->results[i];
+                    if (report->meanings[i] == Meaning::SerialNumber) {
+                        out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
+                        ++shown;
+                        continue;
+                    }
+                    const auto *result = std::find_if(
+                        std::begin(kModeResults), std::end(kModeResults),
+                        [&](const ModeResult &r) { return r.meaning == report->meanings[i]; });
+                    if (result == std::end(kModeResults))
+                        continue;
+                    out.result(QLatin1String(result->text),
+                               {{QStringLiteral("result"), QLatin1String(result->key)}});
+                    anyRefused = anyRefused || result->refusal;
+                    ++shown;
+                }
+                if (!report->why.isEmpty())
+                    out.problem(QStringLiteral("unrecognised report: %1 (%2)")
+                                    .arg(cappedHex(report->bytes, Link::kShownBytes), report->why));
+            } catch (const OutputClosed &) {
+                break; // the reader of the results left (`| head -1`): as Ctrl+C
             }
-            if (!report->why.isEmpty())
-                out.problem(QStringLiteral("unrecognised report: %1 (%2)")
-                                .arg(spacedHex(report->bytes), report->why));
         }
         return anyRefused ? int(kRefused) : int(kDone);
     });
@@ -133,17 +138,25 @@ int countOption(const Invocation &inv)
 
 } // namespace
 
-int inFunction(Module &module, const std::function<int()> &body)
+int inFunction(Module &module, const Output &out, const std::function<int()> &body)
 {
     int status = kDone;
     try {
         status = body();
     } catch (...) {
-        module.link().endFunction();
+        const Link::EndResult end = module.link().endFunction();
+        if (end.outcome != Link::EndResult::Ended)
+            out.problem(end.problem);
         throw;
     }
-    module.link().endFunction();
-    return status;
+    const Link::EndResult end = module.link().endFunction();
+    if (end.outcome == Link::EndResult::Ended)
+        return status;
+    // The module may still be in the function: the command did not end well.
+    out.problem(end.problem);
+    if (status != kDone)
+        return status;
+    return end.outcome == Link::EndResult::NotSent ? int(kPortError) : int(kRefused);
 }
 
 int cardWaitMs(const Invocation &inv, const Module &module)
@@ -208,7 +221,7 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
     const BlockAccess access = blockAccess(inv);
     const bool asText = inv.has(QStringLiteral("--text"));
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             const Frame reply = module.readBlock(block, access.keyB, access.key);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::BlockData)
@@ -221,7 +234,7 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
             QJsonObject result = object;
             result.insert(QStringLiteral("data"), compactHex(reply.data));
             result.insert(QStringLiteral("text"), text);
-            out.result(asText ? text : spacedHex(reply.data), result);
+            out.result(asText ? escapedText(text) : spacedHex(reply.data), result);
             return int(kDone);
         });
     };
@@ -256,7 +269,7 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
         throw UsageError(QStringLiteral("DATA: ") + e.message());
     }
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             const Frame reply = module.writeBlock(block, access.keyB, access.key, data);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::WriteBlockSuccess)
@@ -290,9 +303,17 @@ Runner prepareSend(const Invocation &inv, const Output &out)
                 ? QString()
                 : core::decoder::decode(core::decoder::Direction::FromModule, got, link.lastSent())
                       .text();
-        out.result(spacedHex(got), {{QStringLiteral("sent"), compactHex(bytes)},
-                                    {QStringLiteral("received"), compactHex(got)},
-                                    {QStringLiteral("reading"), reading}});
+        // A device that floods the line is shown up to the limit, with the
+        // count of the rest.
+        const qint64 more = link.collectedMore();
+        const QString moreText =
+            more ? QStringLiteral(" \u2026 %1 more bytes").arg(more) : QString();
+        QJsonObject result{{QStringLiteral("sent"), compactHex(bytes)},
+                           {QStringLiteral("received"), compactHex(got)},
+                           {QStringLiteral("reading"), reading}};
+        if (more)
+            result.insert(QStringLiteral("moreBytes"), more);
+        out.result(spacedHex(got) + moreText, result);
         if (got.isEmpty()) {
             out.problem(QStringLiteral("nothing came back within %1 ms")
                             .arg(wait ? *wait : link.timeoutMs()));

@@ -9,6 +9,7 @@
 #include "serial/PortNames.h"
 
 #include <QCoreApplication>
+#include <csignal>
 #include <cstdio>
 
 namespace rfid::cli {
@@ -89,6 +90,12 @@ int runWithPort(const Invocation &inv, const Output &out)
     } catch (const Interrupted &) {
         out.problem(QStringLiteral("interrupted"));
         return kInterrupted;
+    } catch (const OutputClosed &) {
+        out.problem(QStringLiteral("standard output was closed"));
+        return kInterrupted;
+    } catch (const OutputFailed &e) {
+        out.problem(e.message());
+        return kOutputError;
     } catch (const serial::PortError &e) {
         out.problem(portProblem(inv.port, QStringLiteral("lost"), e));
         return kPortError;
@@ -99,16 +106,19 @@ int runWithPort(const Invocation &inv, const Output &out)
 
 int run(const QStringList &arguments)
 {
+    // A closed pipe is an error of the write (EPIPE) that ends the command
+    // as Ctrl+C does, with EndFunction; never a silent death.
+    std::signal(SIGPIPE, SIG_IGN);
     Output out(false);
     try {
         const Invocation inv = parseCommandLine(arguments);
         if (inv.help) {
             std::fputs(helpText().toLocal8Bit().constData(), stdout);
-            return kDone;
+            return std::fflush(stdout) == 0 ? int(kDone) : int(kOutputError);
         }
         if (inv.version) {
             std::printf("rfidtool-cli %s\n", qPrintable(QCoreApplication::applicationVersion()));
-            return kDone;
+            return std::fflush(stdout) == 0 ? int(kDone) : int(kOutputError);
         }
         out = Output(inv.json);
         if (inv.command == u"ports")
@@ -117,6 +127,11 @@ int run(const QStringList &arguments)
     } catch (const UsageError &e) {
         out.problem(e.message());
         return kBadUsage;
+    } catch (const OutputClosed &) {
+        return kInterrupted;
+    } catch (const OutputFailed &e) {
+        out.problem(e.message());
+        return kOutputError;
     }
 }
 

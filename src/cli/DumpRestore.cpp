@@ -3,6 +3,7 @@
 #include "CardImage.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "OutputFile.h"
 #include "core/FieldRules.h"
 
 #include <QDir>
@@ -220,47 +221,92 @@ void checkWritable(const QString &path)
             QStringLiteral("-o %1: the folder %2 does not exist").arg(path, info.absolutePath()));
 }
 
+QString partialPath(const QString &path)
+{
+    return path + QStringLiteral(".partial");
+}
+
+// Writes the image where it belongs and gives the path written, empty for
+// none. A whole card goes to -o FILE. A card with unread blocks never makes
+// a file that looks like a whole card: its image goes to FILE.partial,
+// followed by a map of one byte per block (01 read, 00 not read), a size that
+// restore knows and refuses; FILE stays as it was. A device or pipe given to
+// -o gets no partial image at all.
+QString writeImage(const std::shared_ptr<OutputFile> &file,
+                   const std::shared_ptr<OutputFile> &partialFile, const QByteArray &image,
+                   const QByteArray &readMap, const Output &out)
+{
+    if (!file)
+        return {};
+    const bool whole = !readMap.contains('\0');
+    if (whole) {
+        if (partialFile)
+            partialFile->discard();
+        file->writeAll(image);
+        return file->path();
+    }
+    file->discard();
+    if (!partialFile) {
+        out.problem(QStringLiteral("-o %1: no image written, since blocks could not be read")
+                        .arg(file->path()));
+        return {};
+    }
+    partialFile->writeAll(image + readMap);
+    out.problem(QStringLiteral("-o %1: left as it was, since blocks could not be read; the "
+                               "blocks read are in %2 (restore refuses it)")
+                    .arg(file->path(), partialFile->path()));
+    return partialFile->path();
+}
+
 } // namespace
 
 Runner prepareDump(const Invocation &inv, const Output &out)
 {
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
     const QString path = inv.value(QStringLiteral("-o"));
-    if (inv.has(QStringLiteral("-o")))
+    std::shared_ptr<OutputFile> file;
+    std::shared_ptr<OutputFile> partialFile;
+    if (inv.has(QStringLiteral("-o"))) {
         checkWritable(path);
+        file = std::make_shared<OutputFile>(QStringLiteral("-o"), path);
+        // A dump with unread blocks goes beside it, never into it.
+        if (file->replacedWhole())
+            partialFile = std::make_shared<OutputFile>(QStringLiteral("-o"), partialPath(path));
+    }
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             const int blocks = cardBlocks(module, out);
             if (blocks == 0)
                 return int(kRefused);
             QByteArray image(blocks * kBlockBytes, '\0');
             Dumper dumper(module, out, credentials, path.isEmpty());
             QJsonArray unreadable;
+            QByteArray readMap(blocks, char(1));
             for (const Sector &sector : sectorsOf(blocks)) {
-                for (int block : dumper.dumpSector(sector, image))
+                for (int block : dumper.dumpSector(sector, image)) {
                     unreadable.append(block);
-            }
-            if (!path.isEmpty()) {
-                QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(image) != image.size()) {
-                    out.problem(QStringLiteral("-o %1: %2").arg(path, file.errorString()));
-                    return int(kBadUsage);
+                    readMap[block] = 0;
                 }
             }
+            const QString written = writeImage(file, partialFile, image, readMap, out);
             const int exchanges = module.link().exchanges() + 1; // and the EndFunction to come
-            out.result(
-                QStringLiteral("%1: %2 blocks, %3 read, %4 not read; %5 exchanges%6")
-                    .arg(cardName(blocks))
-                    .arg(blocks)
-                    .arg(blocks - unreadable.size())
-                    .arg(unreadable.size())
-                    .arg(exchanges)
-                    .arg(path.isEmpty() ? QString() : QStringLiteral("; image written to ") + path),
-                {{QStringLiteral("card"), cardName(blocks)},
-                 {QStringLiteral("blocks"), blocks},
-                 {QStringLiteral("unreadable"), unreadable},
-                 {QStringLiteral("exchanges"), exchanges},
-                 {QStringLiteral("file"), path}});
+            out.result(QStringLiteral("%1: %2 blocks, %3 read, %4 not read; %5 exchanges%6")
+                           .arg(cardName(blocks))
+                           .arg(blocks)
+                           .arg(blocks - unreadable.size())
+                           .arg(unreadable.size())
+                           .arg(exchanges)
+                           .arg(written.isEmpty()
+                                    ? QString()
+                                    : (unreadable.isEmpty() ? QStringLiteral("; image written to ")
+                                                            : QStringLiteral("; partial image "
+                                                                             "written to ")) +
+                                          written),
+                       {{QStringLiteral("card"), cardName(blocks)},
+                        {QStringLiteral("blocks"), blocks},
+                        {QStringLiteral("unreadable"), unreadable},
+                        {QStringLiteral("exchanges"), exchanges},
+                        {QStringLiteral("file"), written}});
             return unreadable.isEmpty() ? int(kDone) : int(kRefused);
         });
     };
@@ -269,7 +315,17 @@ Runner prepareDump(const Invocation &inv, const Output &out)
 Runner prepareRestore(const Invocation &inv, const Output &out)
 {
     const QString path = inv.arguments.at(0);
-    const QByteArray image = arguments::fileContent(QStringLiteral("FILE"), path);
+    const QByteArray image =
+        arguments::fileContent(QStringLiteral("FILE"), path, kS70Blocks * kBlockBytes + kS70Blocks);
+    for (const int cardBlocks : {kS50Blocks, kS70Blocks}) {
+        if (image.size() == cardBlocks * (kBlockBytes + 1))
+            throw UsageError(QStringLiteral("FILE %1 is the partial image of a dump that could not "
+                                            "read %2 of %3 blocks; its unread blocks hold no "
+                                            "card data. Nothing was written.")
+                                 .arg(path)
+                                 .arg(image.right(cardBlocks).count('\0'))
+                                 .arg(cardBlocks));
+    }
     if (image.size() != kS50Blocks * kBlockBytes && image.size() != kS70Blocks * kBlockBytes)
         throw UsageError(QStringLiteral("FILE %1: %2 bytes; an S50 image has 1024, an S70 "
                                         "image 4096")
@@ -301,7 +357,7 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
     }
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             const int onCard = cardBlocks(module, out);
             if (onCard == 0)
                 return int(kRefused);

@@ -3,6 +3,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "OutputFile.h"
 #include "core/FieldRules.h"
 
 #include <QFile>
@@ -42,9 +43,11 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
     const int address = arguments::eepromAddress(QStringLiteral("ADDR"), inv.arguments.at(0));
     const int count = arguments::eepromCount(QStringLiteral("COUNT"), inv.arguments.at(1), 1,
                                              core::kEepromEnd - address);
-    const QString path = inv.value(QStringLiteral("-o"));
+    std::shared_ptr<OutputFile> file;
+    if (inv.has(QStringLiteral("-o")))
+        file = std::make_shared<OutputFile>(QStringLiteral("-o"), inv.value(QStringLiteral("-o")));
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             QByteArray data;
             while (data.size() < count) {
                 const int at = address + int(data.size());
@@ -64,12 +67,8 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
                 }
                 data += f.data;
             }
-            if (!path.isEmpty()) {
-                QFile file(path);
-                if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size()) {
-                    out.problem(QStringLiteral("-o %1: %2").arg(path, file.errorString()));
-                    return int(kBadUsage);
-                }
+            if (file) {
+                file->writeAll(data);
             } else {
                 printListing(out, address, data);
             }
@@ -89,7 +88,8 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
     if (fromFile == (inv.arguments.size() == 2))
         throw UsageError(QStringLiteral("eeprom-write takes either DATA or -i FILE"));
     const QByteArray data =
-        fromFile ? arguments::fileContent(QStringLiteral("-i"), inv.value(QStringLiteral("-i")))
+        fromFile ? arguments::fileContent(QStringLiteral("-i"), inv.value(QStringLiteral("-i")),
+                                          core::kEepromEnd)
                  : arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
     if (data.isEmpty())
         throw UsageError(
@@ -99,7 +99,7 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
                          core::pastEndRefusal(quint16(address), int(data.size())));
     const bool cover = inv.has(QStringLiteral("--cover"));
     return [=, &out](Module &module) {
-        return inFunction(module, [&] {
+        return inFunction(module, out, [&] {
             int done = 0;
             int writes = 0;
             while (done < data.size()) {

@@ -12,7 +12,9 @@ enum ExitStatus {
     kBadUsage = 2,      // bad arguments; nothing was sent
     kPortError = 3,     // the port could not be opened or went away
     kNoReply = 4,       // the module did not answer in time
-    kInterrupted = 130, // SIGINT or SIGTERM outside a reporting mode (128 + SIGINT)
+    kOutputError = 5,   // a result could not be written (standard output or -o FILE)
+    kInterrupted = 130, // SIGINT, SIGTERM, SIGHUP or SIGPIPE outside a reporting mode
+                        // (128 + SIGINT), also when the reader of standard output left
 };
 
 // A bad argument, found before anything is sent. The message names it.
@@ -44,6 +46,27 @@ class Interrupted : public std::exception
 {
 public:
     const char *what() const noexcept override { return "rfid::cli::Interrupted"; }
+};
+
+// A result could not be written: standard output or an output file failed.
+// The message names the file and the system's reason.
+class OutputFailed : public std::exception
+{
+public:
+    explicit OutputFailed(QString message) : m_message(std::move(message)) {}
+    const QString &message() const noexcept { return m_message; }
+    const char *what() const noexcept override { return "rfid::cli::OutputFailed"; }
+
+private:
+    QString m_message;
+};
+
+// The reader of standard output closed the pipe (EPIPE): the command ends
+// as it does on Ctrl+C.
+class OutputClosed : public std::exception
+{
+public:
+    const char *what() const noexcept override { return "rfid::cli::OutputClosed"; }
 };
 
 } // namespace rfid::cli

@@ -1,6 +1,7 @@
 #include "Link.h"
 
 #include "Failure.h"
+#include "Output.h"
 #include "SignalWatch.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -46,7 +47,7 @@ bool Link::interrupted() const
 
 QByteArray Link::awaitInput(int ms, bool stopOnSignal)
 {
-    QByteArray got = m_port.input();
+    QByteArray got = m_port.input(kMaxChunkBytes);
     if (got.isEmpty() && ms != 0 && m_port.portOpen() && !(stopOnSignal && interrupted())) {
         QEventLoop loop;
         QTimer deadline;
@@ -59,7 +60,7 @@ QByteArray Link::awaitInput(int ms, bool stopOnSignal)
         if (ms > 0)
             deadline.start(ms);
         loop.exec();
-        got = m_port.input();
+        got = m_port.input(kMaxChunkBytes);
     }
     if (!m_port.portOpen()) {
         throw PortError(PortError::Kind::Lost, m_settings.device,
@@ -105,13 +106,18 @@ bool Link::frameComplete(const QByteArray &bytes)
 
 QByteArray Link::exchange(QByteArrayView command)
 {
+    // A signal before the command stops it from being sent; one that comes
+    // while the reply is awaited lets the exchange finish (or time out), so
+    // that the EndFunction sent next cannot run together with its reply.
+    if (interrupted())
+        throw Interrupted();
     write(command);
     const QDeadlineTimer deadline(m_settings.timeoutMs);
     core::protocol::FrameReader reader(m_lastSent);
     while (!reader.replyFound()) {
-        if (interrupted())
-            throw Interrupted();
         if (deadline.hasExpired()) {
+            if (interrupted())
+                throw Interrupted();
             const QString name = core::decoder::commandName(m_lastSent);
             reader.finish({});
             const QList<core::protocol::Piece> held = reader.take();
@@ -122,13 +128,15 @@ QByteArray Link::exchange(QByteArrayView command)
                               : QStringLiteral("the reply to %1 was incomplete after %2 ms: %3")
                                     .arg(name)
                                     .arg(m_settings.timeoutMs)
-                                    .arg(core::formatBytes(held.back().bytes, true).trimmed()));
+                                    .arg(cappedHex(held.back().bytes, kShownBytes)));
         }
-        const QByteArray got = awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
+        const QByteArray got = awaitInput(int(qMax<qint64>(1, deadline.remainingTime())), false);
         traceIn(got);
         reader.feed(got, m_sinceOpen.elapsed());
         reader.take();
     }
+    if (interrupted())
+        throw Interrupted();
     return reader.reply();
 }
 
@@ -146,20 +154,23 @@ std::optional<core::protocol::Report> Link::readReport(int waitMs)
     traceIn(first);
     reader.feed(first, m_sinceOpen.elapsed());
     // The rest of the report follows within the quiet gap; the time-out
-    // bounds a line that never goes quiet.
+    // bounds a line that never goes quiet, and so does the report's size
+    // limit: a line that never goes quiet gives its reports as they are cut,
+    // never a whole time-out's worth of bytes at once.
+    QList<core::protocol::Report> reports;
     const QDeadlineTimer deadline(m_settings.timeoutMs);
-    while (!deadline.hasExpired()) {
+    while (!deadline.hasExpired() && reports.isEmpty()) {
         const QByteArray more = awaitInput(kQuietGapMs, false);
         if (more.isEmpty())
             break;
         traceIn(more);
         reader.feed(more, m_sinceOpen.elapsed());
+        reports = reader.take(m_sinceOpen.elapsed());
     }
     if (m_trace)
         traceEntries(m_assembler.poll(m_sinceOpen.elapsed()));
-    // A line that never went quiet may have been cut at the report's size
-    // limit: its results all count, and so do its refusals.
-    const QList<core::protocol::Report> reports = reader.finish();
+    reports += reader.finish();
+    // A cut report's results all count, and so do its refusals.
     core::protocol::Report all = reports.front();
     for (qsizetype i = 1; i < reports.size(); ++i) {
         all.bytes += reports[i].bytes;
@@ -172,13 +183,21 @@ std::optional<core::protocol::Report> Link::readReport(int waitMs)
     return all;
 }
 
+void Link::keep(QByteArray &got, const QByteArray &more)
+{
+    traceIn(more);
+    const qsizetype room = qMax<qsizetype>(0, kMaxCollectBytes - got.size());
+    got += more.first(qMin(room, more.size()));
+    m_collectedMore += more.size() - qMin(room, more.size());
+}
+
 QByteArray Link::collect(int ms)
 {
     QByteArray got;
+    m_collectedMore = 0;
     const QDeadlineTimer deadline(ms);
     while (!deadline.hasExpired() && !interrupted())
-        got += awaitInput(int(qMax<qint64>(1, deadline.remainingTime())));
-    traceIn(got);
+        keep(got, awaitInput(int(qMax<qint64>(1, deadline.remainingTime()))));
     return got;
 }
 
@@ -186,6 +205,7 @@ QByteArray Link::collectReply()
 {
     const QDeadlineTimer deadline(m_settings.timeoutMs);
     QByteArray got;
+    m_collectedMore = 0;
     while (!deadline.hasExpired() && !interrupted()) {
         if (got.startsWith(kHeader) && frameComplete(got))
             break;
@@ -195,26 +215,56 @@ QByteArray Link::collectReply()
             unframed ? kQuietGapMs : int(qMax<qint64>(1, deadline.remainingTime())), !unframed);
         if (more.isEmpty() && unframed)
             break;
-        got += more;
+        keep(got, more);
     }
-    traceIn(got);
     return got;
 }
 
-bool Link::endFunction()
+Link::EndResult Link::endFunction()
 {
     try {
         write(core::protocol::endFunction());
         // The module answers AB 02 10; a module that does not is waited for
         // no longer than the time-out, and a signal does not cut it short.
         const QDeadlineTimer deadline(m_settings.timeoutMs);
-        QByteArray reply;
-        while (!frameComplete(reply) && !deadline.hasExpired())
-            reply += awaitInput(int(qMax<qint64>(1, deadline.remainingTime())), false);
-        traceIn(reply);
-        return true;
-    } catch (const PortError &) {
-        return false;
+        core::protocol::FrameReader reader(m_lastSent);
+        // A reporting mode may still send results before the reply; bytes
+        // matter only when no reply comes at all.
+        QByteArray other;
+        while (!reader.replyFound() && !deadline.hasExpired()) {
+            const QByteArray got =
+                awaitInput(int(qMax<qint64>(1, deadline.remainingTime())), false);
+            traceIn(got);
+            reader.feed(got, m_sinceOpen.elapsed());
+            for (const core::protocol::Piece &piece : reader.take()) {
+                if (other.size() < kShownBytes + 1)
+                    other += piece.bytes;
+            }
+        }
+        if (!reader.replyFound()) {
+            reader.finish({});
+            for (const core::protocol::Piece &piece : reader.take())
+                other += piece.bytes;
+        }
+        if (!reader.replyFound() && !other.isEmpty())
+            return {EndResult::Refused, QStringLiteral("EndFunction: answered by %1, not AB 02 10")
+                                            .arg(cappedHex(other, kShownBytes))};
+        // Some modules answer nothing: that is no failure.
+        if (!reader.replyFound())
+            return {EndResult::Ended, {}};
+        const QByteArray reply = reader.reply();
+        const core::decoder::Decoding reading =
+            core::decoder::decode(Direction::FromModule, reply, m_lastSent);
+        if (reading.recognised() &&
+            reading.frames.front().meaning == core::decoder::Meaning::EndFunctionDone)
+            return {EndResult::Ended, {}};
+        return {EndResult::Refused,
+                QStringLiteral("EndFunction: %1 (%2)")
+                    .arg(reading.recognised() ? reading.frames.front().text
+                                              : QStringLiteral("unrecognised reply"),
+                         cappedHex(reply, kShownBytes))};
+    } catch (const PortError &e) {
+        return {EndResult::NotSent, QStringLiteral("EndFunction not sent: %1").arg(e.details())};
     }
 }
 

@@ -35,6 +35,12 @@ class Link : public QObject
 
 public:
     static constexpr int kQuietGapMs = core::protocol::ReportReader::kQuietGapMs;
+    // Bytes of a stray or incomplete reply shown in a message; the rest is
+    // counted.
+    static constexpr qsizetype kShownBytes = 64;
+    // The most read from the port in one go, so that a device flooding the
+    // line is read and judged in pieces of bounded size.
+    static constexpr qint64 kMaxChunkBytes = 64 * 1024;
 
     struct Settings
     {
@@ -68,17 +74,27 @@ public:
     // (interrupted() then tells).
     std::optional<core::protocol::Report> readReport(int waitMs);
 
-    // Everything that arrives within ms, as one chunk (raw send).
+    // Everything that arrives within ms, as one chunk (raw send): at most
+    // kMaxCollectBytes; collectedMore() counts the bytes past them, read and
+    // traced but not kept.
     QByteArray collect(int ms);
+    static constexpr qsizetype kMaxCollectBytes = 64 * 1024;
+    qint64 collectedMore() const { return m_collectedMore; }
 
     // A raw reply: complete as a framed reply when it starts with AB,
     // otherwise at the quiet gap; what came by the time-out if it never
     // completes.
     QByteArray collectReply();
 
-    // Sends EndFunction and waits for its reply; never throws (it runs on the
-    // way out of errors and signals too). False when it could not be sent.
-    bool endFunction();
+    // Sends EndFunction and waits for its reply (AB 02 10); never throws (it
+    // runs on the way out of errors and signals too). No reply at all counts
+    // as ended: some modules answer nothing.
+    struct EndResult
+    {
+        enum Outcome { Ended, Refused, NotSent } outcome = Ended;
+        QString problem; // for the user; empty when ended
+    };
+    EndResult endFunction();
 
     bool interrupted() const;
     int exchanges() const { return m_exchanges; }
@@ -91,6 +107,7 @@ private:
     QByteArray awaitInput(int ms, bool stopOnSignal = true);
     void write(QByteArrayView bytes);
     void traceIn(const QByteArray &bytes, core::Chunk kind = core::Chunk::Read);
+    void keep(QByteArray &got, const QByteArray &more);
     void traceEntries(const QList<core::TraceEntry> &entries);
     static bool frameComplete(const QByteArray &bytes);
 
@@ -103,6 +120,7 @@ private:
     core::TraceAssembler m_assembler;
     QString m_lossReason;
     int m_exchanges = 0;
+    qint64 m_collectedMore = 0;
 };
 
 } // namespace rfid::cli

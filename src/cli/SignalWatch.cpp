@@ -19,6 +19,18 @@ void onSignal(int)
     [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
 }
 
+// SIGPIPE comes again with every write to a closed pipe (stderr's trace, a
+// last result), so it never counts as the second signal that ends the
+// process without EndFunction.
+void onBrokenPipe(int)
+{
+    if (g_count != 0)
+        return;
+    g_count = 1;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(g_pipe[1], &byte, 1);
+}
+
 } // namespace
 
 SignalWatch::SignalWatch(QObject *parent) : QObject(parent)
@@ -33,12 +45,19 @@ SignalWatch::SignalWatch(QObject *parent) : QObject(parent)
     action.sa_flags = SA_RESTART;
     ::sigaction(SIGINT, &action, nullptr);
     ::sigaction(SIGTERM, &action, nullptr);
+    ::sigaction(SIGHUP, &action, nullptr); // the terminal closed: as Ctrl+C
+    action.sa_handler = onBrokenPipe;
+    ::sigaction(SIGPIPE, &action, nullptr);
 }
 
 SignalWatch::~SignalWatch()
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    // Still no SIGPIPE: the last words on a closed standard error must not
+    // kill the process before it returns its status.
+    std::signal(SIGPIPE, SIG_IGN);
     if (g_pipe[0] >= 0) {
         delete m_notifier;
         ::close(g_pipe[0]);

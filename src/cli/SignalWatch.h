@@ -5,7 +5,7 @@
 
 namespace rfid::cli {
 
-// SIGINT and SIGTERM as an event: the handler only writes a byte to a pipe
+// SIGINT, SIGTERM, SIGHUP and SIGPIPE as an event: the handler only writes a byte to a pipe
 // (the one thing a handler may safely do), and a notifier on the pipe's read
 // end raises raised() in the event loop that an exchange waits in. A second
 // signal ends the process at once with status 130, for a user whose module

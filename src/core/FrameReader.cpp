@@ -168,21 +168,28 @@ Report ReportReader::judge(QByteArray bytes, qint64 firstMs, qint64 lastMs) cons
                          .arg(size);
         return report;
     }
+    // The reason names the first bytes that are no result and counts the
+    // rest, so that a report of any length gives a reason of bounded length.
+    constexpr qsizetype kNamed = 16;
     QStringList refused;
+    qsizetype refusedCount = 0;
     for (qsizetype at = 0; at < all.size(); at += size) {
         const QByteArrayView result = all.sliced(at, size);
         const Meaning meaning = resultMeaning(m_mode, result);
         if (meaning == Meaning::Unrecognised) {
-            refused.append(hexByte(quint8(result[0])));
+            if (++refusedCount <= kNamed)
+                refused.append(hexByte(quint8(result[0])));
             continue;
         }
         report.results.append(result.toByteArray());
         report.meanings.append(meaning);
     }
+    if (refusedCount > kNamed)
+        refused.append(QStringLiteral("\u2026 %1 more").arg(refusedCount - kNamed));
     if (!refused.isEmpty())
         report.why = QStringLiteral("%1 %2 no result of %3")
                          .arg(refused.join(u' '),
-                              refused.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+                              refusedCount == 1 ? QStringLiteral("is") : QStringLiteral("are"),
                               commandName(m_mode));
     return report;
 }

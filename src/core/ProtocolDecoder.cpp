@@ -335,6 +335,15 @@ Decoding decode(Direction direction, QByteArrayView bytes, Command lastSent)
     }
     qsizetype pos = 0;
     while (pos < bytes.size()) {
+        if (d.frames.size() == kMaxFrames) {
+            // A device that repeats a result or sends noise without end
+            // makes one line for the rest, not a frame and a reading per byte.
+            d.frames.append(unrecognised(
+                bytes.sliced(pos),
+                QStringLiteral("%1 more bytes not read one by one").arg(bytes.size() - pos)));
+            d.frames.back().offset = pos;
+            break;
+        }
         Frame f = nextFrame(direction, bytes.sliced(pos), lastSent);
         f.offset = pos;
         if (!d.frames.isEmpty() && f.recognised()) {

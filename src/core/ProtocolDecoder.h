@@ -64,11 +64,14 @@ struct Decoding
     QString text() const;
 };
 
-// Reads one chunk. lastSent is the command the tool wrote last: it decides
+// Reads one chunk. At most kMaxFrames frames are read one by one; the rest
+// of a longer chunk becomes one last unrecognised frame that says how many
+// bytes it covers. lastSent is the command the tool wrote last: it decides
 // what an unframed result means (in SerialNumberMode four bytes are a serial
 // number, in AddToListMode 03 is Add Success), and a framed reply that
 // answers another command is unrecognised.
 Decoding decode(Direction direction, QByteArrayView bytes, Command lastSent = Command::None);
+inline constexpr qsizetype kMaxFrames = 64;
 
 // The command of a chunk written to the module; None unless it is exactly one
 // recognised command.

@@ -18,7 +18,7 @@ TraceFile::~TraceFile()
 bool TraceFile::open(const QString &path, QString *reason)
 {
     m_file.setFileName(path);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
         return true;
     if (reason)
         *reason = m_file.errorString();
@@ -75,9 +75,17 @@ void TraceFile::flush()
         out += '\n';
     }
     m_queue.clear();
-    if (m_file.write(out) != out.size() || !m_file.flush()) {
-        m_failed = true;
-        emit failed(m_file.errorString());
+    // Unbuffered, in a loop: a short write (a full disk, a file size limit)
+    // is followed by the write that fails with the system's reason.
+    qint64 done = 0;
+    while (done < out.size()) {
+        const qint64 n = m_file.write(out.constData() + done, out.size() - done);
+        if (n <= 0) {
+            m_failed = true;
+            emit failed(m_file.errorString());
+            return;
+        }
+        done += n;
     }
 }
 

@@ -14,9 +14,13 @@ namespace rfid::core::decoder {
 //      52 ms  ->  AB 02 01  CardTypeRequest
 //     104 ms  <-  AB 04 01 04 00  S50
 //
-// No line break at the end.
+// No line break at the end. At most kMaxLineBytes bytes are shown in hex (a
+// whole frame of the largest kind), then "… N more bytes" for the rest, so
+// that a run of any length from a chatty device makes a line of bounded
+// length.
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
                   const Decoding &reading);
+inline constexpr qsizetype kMaxLineBytes = 256;
 
 // The same with a reading in words.
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,

@@ -84,7 +84,8 @@ public:
         qsizetype bytes = 64 * 1024 * 1024;
     };
     static constexpr qsizetype kEntryOverhead = 64;
-    // A row shows at most this many characters; line() and text() give all.
+    // A row shows at most this many characters; line() and text() give the
+    // whole line (itself bounded: decoder::kMaxLineBytes).
     static constexpr qsizetype kShownChars = 240;
 
     explicit TraceLog(QObject *parent = nullptr) : TraceLog(Limits{}, parent) {}

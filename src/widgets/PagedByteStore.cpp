@@ -40,20 +40,48 @@ PagedByteStore::~PagedByteStore()
         ::close(m_fd);
 }
 
+qint64 PagedByteStore::room() const
+{
+    qint64 left = m_totalCap - m_size;
+    if (m_failed)
+        left = std::min(left, failedMemoryCap() - bytesInMemory() +
+                                  (m_pages.empty() ? 0 : m_pageSize - m_pages.back().size()));
+    return std::max<qint64>(left, 0);
+}
+
 void PagedByteStore::append(QByteArrayView bytes)
 {
     while (!bytes.isEmpty()) {
+        if (room() == 0) {
+            const bool first = m_refused == 0;
+            m_refused += bytes.size();
+            if (first && m_onLimit)
+                m_onLimit(m_failed ? failedMemoryCap() : m_totalCap);
+            return;
+        }
         if (m_pages.empty() || m_pages.back().size() == m_pageSize) {
             m_pages.emplace_back();
             m_pages.back().reserve(m_pageSize);
         }
         QByteArray &page = m_pages.back();
-        const qint64 n = std::min<qint64>(bytes.size(), m_pageSize - page.size());
+        const qint64 n = std::min({qint64(bytes.size()), m_pageSize - page.size(), room()});
         page.append(bytes.first(n));
         bytes = bytes.sliced(n);
         m_size += n;
-        if (!m_failed && bytesInMemory() > m_budget && m_pages.size() > 1)
-            spillOldestPage();
+        spillExcess();
+    }
+}
+
+void PagedByteStore::spillExcess()
+{
+    // After a failure, the file is tried again only every kRetryPages new
+    // pages, not for every byte.
+    if (m_failed && qint64(m_pages.size()) < m_pagesAtFailure + kRetryPages)
+        return;
+    while (bytesInMemory() > m_budget && m_pages.size() > 1) {
+        if (!spillOldestPage())
+            return;
+        m_failed = false;
     }
 }
 
@@ -62,6 +90,8 @@ void PagedByteStore::clear()
     m_pages.clear();
     m_size = 0;
     m_filePages = 0;
+    m_refused = 0;
+    m_failed = false; // the file is tried again for the next pages
     for (CachedPage &c : m_cache)
         c = CachedPage();
     // The file is kept for the next pages; its old content is never read again.
@@ -90,10 +120,10 @@ bool PagedByteStore::openFile()
     return false;
 }
 
-void PagedByteStore::spillOldestPage()
+bool PagedByteStore::spillOldestPage()
 {
     if (m_fd < 0 && !openFile())
-        return;
+        return false;
     const QByteArray &page = m_pages.front();
     const off_t at = off_t(m_filePages * m_pageSize);
     qint64 done = 0;
@@ -106,18 +136,23 @@ void PagedByteStore::spillOldestPage()
             fail(QStringLiteral("The temporary file in %1 could not be written: %2.")
                      .arg(QDir::toNativeSeparators(m_tempDir),
                           systemReason(n < 0 ? errno : ENOSPC)));
-            return;
+            return false;
         }
         done += n;
     }
     m_pages.pop_front();
     ++m_filePages;
+    return true;
 }
 
 void PagedByteStore::fail(const QString &reason)
 {
+    // Said once for each time the file goes from working to failed, not at
+    // every retry.
+    const bool first = !m_failed;
     m_failed = true;
-    if (m_onFailure)
+    m_pagesAtFailure = qint64(m_pages.size());
+    if (first && m_onFailure)
         m_onFailure(reason);
 }
 

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <array>
 #include <deque>
 #include <functional>
@@ -17,11 +18,26 @@ namespace rfid::widgets {
 //
 // If the temporary file cannot be made or written (no such folder, disk
 // full), the store says so once through the failure handler and keeps every
-// later byte in memory: a byte, once appended, is never lost.
+// later byte in memory: a byte, once appended, is never lost. It tries the
+// file again after clear(), and while failed each time memory has grown by
+// another kRetryPages pages (space may have come back).
+//
+// A total cap bounds what a device that never stops can take: past it,
+// later bytes are not kept, only counted (refused()), and the limit handler
+// is told once. While the file has failed, the bytes in memory are capped
+// at failedMemoryCap().
 class PagedByteStore : public ByteStore
 {
 public:
     static constexpr qint64 kDefaultBudget = 64 * 1024 * 1024;
+    static constexpr qint64 kDefaultTotalCap = qint64(4) * 1024 * 1024 * 1024;
+    static constexpr qint64 kRetryPages = 4;
+    static constexpr qint64 kFailedMemoryFactor = 4;
+    static constexpr qint64 kMinFailedMemoryCap = 256 * 1024 * 1024;
+    qint64 failedMemoryCap() const
+    {
+        return std::max(kFailedMemoryFactor * m_budget, kMinFailedMemoryCap);
+    }
 
     // tempDir: where the temporary file goes; empty for the system's
     // temporary folder (QStandardPaths::TempLocation).
@@ -32,6 +48,13 @@ public:
 
     using FailureHandler = std::function<void(const QString &reason)>;
     void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+    // Told once (until clear()) when a byte is refused at the total cap.
+    using LimitHandler = std::function<void(qint64 cap)>;
+    void setLimitHandler(LimitHandler handler) { m_onLimit = std::move(handler); }
+    void setTotalCap(qint64 bytes) { m_totalCap = std::max<qint64>(bytes, 1); }
+    qint64 totalCap() const { return m_totalCap; }
+    // Bytes not kept since the last clear(): past the cap.
+    qint64 refused() const { return m_refused; }
 
     qint64 size() const override { return m_size; }
     void append(QByteArrayView bytes) override;
@@ -46,13 +69,19 @@ public:
 
 private:
     bool openFile();
-    void spillOldestPage();
+    bool spillOldestPage();
+    void spillExcess();
     void fail(const QString &reason);
+    qint64 room() const;
 
     const qint64 m_budget;
     const qint64 m_pageSize;
     const QString m_tempDir;
     FailureHandler m_onFailure;
+    LimitHandler m_onLimit;
+    qint64 m_totalCap = kDefaultTotalCap;
+    qint64 m_refused = 0;
+    qint64 m_pagesAtFailure = 0; // pages in memory when the file last failed
 
     qint64 m_size = 0;
     qint64 m_filePages = 0;         // pages [0, m_filePages) are in the file

@@ -37,8 +37,10 @@ bool ReceiveSave::write(QWidget *parent, const ReceiveText &text, const Target &
     const bool bytes = target.format == Format::Bytes;
     // What the area holds now; bytes that arrive while the save runs are not in it.
     const qint64 total = bytes ? text.byteCount() : text.size();
+    // Unbuffered: a buffered QSaveFile counts a short write at commit() as
+    // done and puts a truncated file in place of the old one.
     QSaveFile file(target.path);
-    if (!file.open(QIODevice::WriteOnly)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *reason = file.errorString();
         return false;
     }

@@ -10,6 +10,19 @@ namespace rfid::widgets {
 
 namespace {
 
+// Writes all n bytes: a short write (a full disk, a file size limit) is
+// followed by one that fails with the system's reason.
+bool writeAll(QIODevice &device, const char *data, qint64 n)
+{
+    for (qint64 done = 0; done < n;) {
+        const qint64 written = device.write(data + done, n - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Pieces in which a save streams the text or the bytes, in bytes.
@@ -245,7 +258,7 @@ bool ReceiveText::writeText(QIODevice &device, qint64 from, qint64 to,
     while (p.offset < to) {
         const qint64 n =
             peek(p, reinterpret_cast<uchar *>(piece.data()), std::min(kWritePiece, to - p.offset));
-        if (device.write(piece.constData(), n) != n)
+        if (!writeAll(device, piece.constData(), n))
             return false;
         advance(p, n);
         if (progress && !progress(p.offset - from))
@@ -262,7 +275,7 @@ bool ReceiveText::writeBytes(QIODevice &device, qint64 from, qint64 to,
     for (qint64 at = from; at < to;) {
         const QByteArrayView bytes = m_store->bytesAt(at);
         const qint64 n = std::min<qint64>(bytes.size(), to - at);
-        if (device.write(bytes.data(), n) != n)
+        if (!writeAll(device, bytes.data(), n))
             return false;
         at += n;
         if (progress && !progress(at - from))

@@ -62,8 +62,10 @@ std::unique_ptr<ByteStore> ReceiveView::withFailureBox(std::unique_ptr<ByteStore
 {
     if (!store)
         store = std::make_unique<PagedByteStore>();
-    if (auto *paged = dynamic_cast<PagedByteStore *>(store.get()))
+    if (auto *paged = dynamic_cast<PagedByteStore *>(store.get())) {
         paged->setFailureHandler([view](const QString &reason) { view->showStoreFailure(reason); });
+        paged->setLimitHandler([view](qint64 cap) { view->showStoreLimit(cap); });
+    }
     return store;
 }
 
@@ -80,6 +82,21 @@ void ReceiveView::showStoreFailure(const QString &reason)
     box->setObjectName(QStringLiteral("MessageBox"));
     box->setInformativeText(
         tr("%1\nEverything received is kept in memory instead; nothing is lost.").arg(reason));
+    box->setAccessibleName(box->windowTitle());
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->open();
+}
+
+// A device that never stops: said once until Clear, in a box that does not
+// wait.
+void ReceiveView::showStoreLimit(qint64 cap)
+{
+    auto *box = new QMessageBox(
+        QMessageBox::NoIcon, tr("Error"),
+        tr("The Receive Area is full: it holds %1 MiB, its limit.").arg(cap / (1024 * 1024)),
+        QMessageBox::Ok, this);
+    box->setObjectName(QStringLiteral("MessageBox"));
+    box->setInformativeText(tr("Bytes received from now on are not kept. Clear empties it."));
     box->setAccessibleName(box->windowTitle());
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();

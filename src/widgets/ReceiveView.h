@@ -126,6 +126,7 @@ private:
                                                      ReceiveView *view);
     void setUp();
     void showStoreFailure(const QString &reason);
+    void showStoreLimit(qint64 cap);
     void refuseCopy(qint64 length);
     void resetMetrics();
     qint32 wrapWidth() const;

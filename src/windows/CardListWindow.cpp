@@ -13,7 +13,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 
 namespace rfid::windows {
@@ -83,7 +85,7 @@ CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *par
 
     clearButton = makeButton(serialNumberFrame, QStringLiteral("Clear"), QStringLiteral("Command2"),
                              {94, 344, 100, 34}, EnterKey::PressesFocused);
-    connect(clearButton, &QPushButton::clicked, listBox, &QPlainTextEdit::clear);
+    connect(clearButton, &QPushButton::clicked, this, &CardListWindow::clearList);
 
     exitButton = makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"),
                             {96, 448, 120, 40}, EnterKey::PressesFocused);
@@ -135,6 +137,34 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
                 appendLine(listBox, wordFor(report.meanings[i]));
         }
     }
+    trimList();
+}
+
+void CardListWindow::trimList()
+{
+    // Every line ends in a line break, so the document's last block is empty.
+    QTextDocument *document = listBox->document();
+    const int notice = m_droppedLines > 0 ? 1 : 0;
+    const int lines = document->blockCount() - 1 - notice;
+    if (lines <= kMaxLines)
+        return;
+    const int drop = lines - kMaxLines + kTrimLines;
+    QTextCursor cursor(document->findBlockByNumber(notice));
+    cursor.setPosition(document->findBlockByNumber(notice + drop).position(),
+                       QTextCursor::KeepAnchor);
+    cursor.removeSelectedText();
+    m_droppedLines += drop;
+    QTextCursor head(document->firstBlock());
+    if (notice)
+        head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
+                    (notice ? QString() : QStringLiteral("\n")));
+}
+
+void CardListWindow::clearList()
+{
+    listBox->clear();
+    m_droppedLines = 0;
 }
 
 } // namespace rfid::windows

@@ -35,6 +35,14 @@ public:
     // Closing judges the report still open.
     void done(int result) override;
 
+    // The list keeps the newest kMaxLines results; older ones go in batches
+    // of kTrimLines, and a first line says how many have gone, so that a
+    // device reporting without end cannot fill the memory.
+    static constexpr int kMaxLines = 10'000;
+    static constexpr int kTrimLines = 1'000;
+    // Lines dropped since the window opened or Clear.
+    qint64 droppedLines() const { return m_droppedLines; }
+
     QLabel *promptLabel;
     QGroupBox *serialNumberFrame;
     QPlainTextEdit *listBox;
@@ -44,10 +52,13 @@ public:
 
 private:
     void show(const QList<core::protocol::Report> &reports);
+    void trimList();
+    void clearList();
 
     Host &m_host;
     core::Function m_function;
     core::protocol::ReportReader m_reports;
+    qint64 m_droppedLines = 0;
 };
 
 } // namespace rfid::windows

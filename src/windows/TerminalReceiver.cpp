@@ -17,6 +17,9 @@ constexpr int kDrainSliceMs = 100;
 // short gaps; ending the drain in such a gap would make its next bytes wait
 // out a whole reply wait (200 ms) before they are shown.
 constexpr int kStreamGapMs = 2;
+// The most one read of a drain takes: the bytes are shown in pieces of
+// bounded size, never tens of megabytes in one go.
+constexpr qint64 kMaxReadBytes = 64 * 1024;
 
 } // namespace
 
@@ -28,8 +31,15 @@ TerminalReceiver::TerminalReceiver(serial::SerialComponent &port, std::function<
 
 void TerminalReceiver::bytesArrived()
 {
-    if (m_busy())
+    if (m_busy()) {
+        // The function reads its replies itself. A device that floods
+        // meanwhile must not grow the port's buffer without end: the oldest
+        // bytes past the bound go, through the trace, which counts them.
+        const qint64 held = m_port.inBufferCount();
+        if (held > kMaxHeldWhileBusy)
+            m_port.discardInput(held - kMaxHeldWhileBusy);
         return;
+    }
     // A drain that paused to let the event loop in goes on by itself: these
     // bytes continue a stream already being shown, not a reply to wait for.
     if (m_drainQueued)
@@ -60,7 +70,7 @@ void TerminalReceiver::drain()
     int reads = 0;
     while (bytesWaiting(reads > 1)) {
         ++reads;
-        m_show(m_port.input());
+        m_show(m_port.input(kMaxReadBytes));
         if (slice.elapsed() >= kDrainSliceMs && !m_drainQueued) {
             m_drainQueued = true;
             QTimer::singleShot(0, this, &TerminalReceiver::drain);

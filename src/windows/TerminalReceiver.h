@@ -28,6 +28,10 @@ public:
     // The port's receive event.
     void bytesArrived();
 
+    // What may wait in the port while a function holds it; the oldest bytes
+    // past it are discarded (and traced as discarded).
+    static constexpr qint64 kMaxHeldWhileBusy = 1024 * 1024;
+
 private:
     void drain();
     // True when bytes are waiting; a streaming line gets kStreamGapMs to

@@ -187,9 +187,18 @@ void TraceWindow::saveAs()
 
 bool TraceWindow::saveTo(const QString &path, QString *reason) const
 {
+    // Unbuffered, with every short write followed up: a buffered QSaveFile
+    // counts a short write at commit() as done and puts a truncated file in
+    // place of the old one.
     QSaveFile file(path);
     const QByteArray bytes = m_log->text().toUtf8();
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    for (qint64 done = 0; written && done < bytes.size();) {
+        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
+        written = n > 0;
+        done += n;
+    }
+    if (!written || !file.commit()) {
         if (reason)
             *reason = file.errorString();
         file.cancelWriting();

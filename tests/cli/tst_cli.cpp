@@ -184,7 +184,7 @@ void TestCli::commands_data()
         << hex("AB0A030400FFFFFFFFFFFF"
                "AB0210");
     QTest::newRow("read-block 0 as text") << QByteArray("s50") << words("read-block 0 --text") << 0
-                                          << QByteArray("Jk,\xE2\x80\x98\xC5\x93\b\x04"
+                                          << QByteArray("Jk,\xE2\x80\x98\xC5\x93\\x08\\x04"
                                                         "bcdefghi\n")
                                           << hex("AB0A030000FFFFFFFFFFFF"
                                                  "AB0210");
@@ -604,10 +604,17 @@ void TestCli::dump()
     }
     const Run run = cli(args);
     QCOMPARE(run.status, 1); // the locked sector could not be read
-    QFile image(path("card.mfd"));
+    // A card not read whole goes to FILE.partial: the image, then one byte
+    // per block, 01 for read.
+    QVERIFY(!QFile::exists(path("card.mfd")));
+    QFile image(path("card.mfd.partial"));
     QVERIFY(image.open(QIODevice::ReadOnly));
-    const QByteArray got = image.readAll();
-    QCOMPARE(got.size(), blocks * 16);
+    QByteArray got = image.readAll();
+    QCOMPARE(got.size(), blocks * 17);
+    QByteArray readMap(blocks, char(1));
+    readMap.replace(lockedFirst, lockedBlocks, QByteArray(lockedBlocks, '\0'));
+    QCOMPARE(got.sliced(blocks * 16), readMap);
+    got.truncate(blocks * 16);
     for (int b = 0; b < blocks; ++b)
         QVERIFY2(got.mid(b * 16, 16) == expected.mid(b * 16, 16),
                  qPrintable(QStringLiteral("block %1: %2, expected %3")

@@ -206,6 +206,16 @@ void TestProtocolDecoder::readings_data()
                                              << unrec << "unrecognised: EEPROM data with no bytes";
     QTest::newRow("unknown reply code")
         << From << hex("AB0277") << none << unrec << "unrecognised: unknown reply code 77";
+
+    // A device repeating a result without end: the first 64 frames are read
+    // one by one, the rest is one line that counts its bytes.
+    QString flood = QStringLiteral("Add Success");
+    for (int i = 1; i < 64; ++i)
+        flood += QStringLiteral("; unrecognised: two replies run together; the second is Add "
+                                "Success");
+    flood += QStringLiteral("; unrecognised: 65472 more bytes not read one by one");
+    QTest::newRow("64 KiB of 03 in add-to-list mode")
+        << From << QByteArray(64 * 1024, char(0x03)) << Command::AddToListMode << unrec << flood;
 }
 
 void TestProtocolDecoder::readings()

@@ -4,6 +4,8 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using rfid::core::TraceFile;
 using rfid::core::TraceLog;
@@ -66,6 +68,7 @@ private slots:
     void longLineIsShortenedOnlyOnScreen();
     void fileHasTheSameLines();
     void fileThatCannotBeWritten();
+    void fileThatFillsUpSaysSoOnce();
 };
 
 void TestTraceLog::linesReadEachChunkInItsContext()
@@ -250,8 +253,11 @@ void TestTraceLog::longLineIsShortenedOnlyOnScreen()
     const QString shown = log.data(log.index(0)).toString();
     QCOMPARE(shown.size(), TraceLog::kShownChars + 2);
     QVERIFY(shown.endsWith(u" \u2026"));
-    QVERIFY(log.line(0).size() > 3'000);
     QVERIFY(log.line(0).startsWith(shown.chopped(2)));
+    // The line itself (Copy, Save As, the trace file) shows 256 bytes and
+    // counts the rest.
+    QVERIFY2(log.line(0).contains(u"41 41 \u2026 744 more bytes"), qPrintable(log.line(0)));
+    QVERIFY(log.line(0).size() < 1'000);
 }
 
 void TestTraceLog::fileHasTheSameLines()
@@ -285,6 +291,33 @@ void TestTraceLog::fileThatCannotBeWritten()
     QCOMPARE(reason, u"No such file or directory"_qs);
     file.record(1, To, hex("AB0201"));
     QCoreApplication::processEvents();
+}
+
+// The disk fills up part way through a batch (a file size limit, its signal
+// ignored): failed() comes once, with the system's reason, and later chunks
+// are not written.
+void TestTraceLog::fileThatFillsUpSaysSoOnce()
+{
+    QTemporaryDir dir;
+    TraceFile file;
+    QString reason;
+    QVERIFY2(file.open(dir.filePath(u"trace.txt"_qs), &reason), qPrintable(reason));
+    QSignalSpy failed(&file, &TraceFile::failed);
+    rlimit old{};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{1000, old.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    for (int i = 0; i < 40; ++i)
+        file.record(i, To, hex("AB0A030400FFFFFFFFFFFF"));
+    file.flush();
+    file.record(50, To, hex("AB0201"));
+    file.flush();
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    QCOMPARE(failed.size(), 1);
+    QVERIFY2(failed.first().first().toString().contains(u"large"),
+             qPrintable(failed.first().first().toString()));
 }
 
 QTEST_GUILESS_MAIN(TestTraceLog)

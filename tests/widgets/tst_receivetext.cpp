@@ -6,6 +6,8 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using rfid::widgets::PagedByteStore;
 using rfid::widgets::ReceiveMode;
@@ -75,6 +77,43 @@ QByteArray allBytes(const QList<Chunk> &chunks)
     QByteArray bytes;
     for (const Chunk &c : chunks)
         bytes += c.bytes;
+    return bytes;
+}
+
+// A file size limit for this process while it lives, its signal ignored: the
+// temporary file's writes past it fail with EFBIG, as on a full disk, and
+// lifting it is space coming back.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 bytes)
+    {
+        ::getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        set(bytes);
+    }
+    ~FileSizeLimit()
+    {
+        lift();
+        std::signal(SIGXFSZ, m_oldHandler);
+    }
+    void set(qint64 bytes)
+    {
+        const rlimit limit{rlim_t(bytes), m_old.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void lift() { ::setrlimit(RLIMIT_FSIZE, &m_old); }
+
+private:
+    rlimit m_old{};
+    void (*m_oldHandler)(int) = SIG_DFL;
+};
+
+QByteArray randomBytes(QRandomGenerator &random, qsizetype n)
+{
+    QByteArray bytes(n, Qt::Uninitialized);
+    for (char &b : bytes)
+        b = char(random.bounded(256));
     return bytes;
 }
 
@@ -164,6 +203,75 @@ private slots:
                  qPrintable(said.first()));
         QCOMPARE(storedBytes(text.store()), allBytes(chunks));
         QCOMPARE(text.mid(0, text.size()), reference(chunks));
+    }
+
+    // The temporary file fails after it has taken some pages: said once,
+    // every byte kept in memory; when space comes back the store moves pages
+    // out again, and after clear() it tries the file at once.
+    void spillFileRecoversAfterAWriteFailure()
+    {
+        auto store = tinyStore();
+        const qint64 page = store->pageSize();
+        QStringList said;
+        store->setFailureHandler([&](const QString &why) { said << why; });
+        QRandomGenerator random(5);
+        QByteArray sent;
+        const auto add = [&](qsizetype n) {
+            const QByteArray bytes = randomBytes(random, n);
+            store->append(bytes);
+            sent += bytes;
+        };
+        {
+            FileSizeLimit limit(4 * page);
+            add(40 * page);
+            QVERIFY(store->fileFailed());
+            QCOMPARE(store->bytesInFile(), 4 * page);
+            add(40 * page);
+            QCOMPARE(said.size(), 1);
+            QVERIFY2(said.first().contains(u"could not be written"_s), qPrintable(said.first()));
+            QCOMPARE(storedBytes(*store), sent);
+
+            limit.lift();
+            add((PagedByteStore::kRetryPages + 1) * page);
+            QVERIFY(!store->fileFailed());
+            QVERIFY2(store->bytesInMemory() <= kTinyBudget + page,
+                     qPrintable(QString::number(store->bytesInMemory())));
+            QCOMPARE(storedBytes(*store), sent);
+
+            // Failed again, then emptied: the next pages go to the file.
+            limit.set(store->bytesInFile());
+            add(40 * page);
+            QVERIFY(store->fileFailed());
+            limit.lift();
+            store->clear();
+            sent.clear();
+            add(40 * page);
+            QVERIFY(!store->fileFailed());
+            QVERIFY(store->bytesInFile() >= 20 * page); // all but the budget's 16 pages
+            QCOMPARE(storedBytes(*store), sent);
+        }
+    }
+
+    // A device that never stops: past the total cap, bytes are counted, not
+    // kept, and the limit is said once until clear().
+    void totalCapRefusesTheRest()
+    {
+        auto store = tinyStore();
+        store->setTotalCap(10'000);
+        QList<qint64> told;
+        store->setLimitHandler([&](qint64 cap) { told << cap; });
+        const QByteArray bytes(3'000, 'x');
+        for (int i = 0; i < 5; ++i)
+            store->append(bytes);
+        QCOMPARE(store->size(), 10'000);
+        QCOMPARE(store->refused(), 5'000);
+        QCOMPARE(told, QList<qint64>{10'000});
+        QCOMPARE(storedBytes(*store), QByteArray(10'000, 'x'));
+        store->clear();
+        QCOMPARE(store->refused(), 0);
+        store->append(QByteArray(12'000, 'y'));
+        QCOMPARE(store->size(), 10'000);
+        QCOMPARE(told.size(), 2);
     }
 
     void textOfEveryOffsetMatchesTheBytes_data()

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <csignal>
+#include <sys/resource.h>
 
 using rfid::widgets::ReceiveMode;
 using rfid::widgets::ReceiveView;
@@ -757,6 +759,47 @@ private slots:
         QCOMPARE(view.length(), 3 * sent.size());
         QCOMPARE(view.text(view.length() - 6, view.length()), u"27 27 "_s);
         QCOMPARE(view.text(0, 6), u"00 00 "_s);
+    }
+
+    // A save that fails part way (a file size limit, its signal ignored, as
+    // a disk that fills up): the old file stays byte for byte, no temporary
+    // file is left beside it, and the reason is the system's.
+    void failedSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("bytes");
+        QTest::newRow("bytes") << true;
+        QTest::newRow("text") << false;
+    }
+    void failedSaveKeepsTheOldFile()
+    {
+        QFETCH(bool, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"capture.bin"_s);
+        const QByteArray old(3000, 'o');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        ReceiveView &view =
+            shownView(240, 160, std::make_unique<rfid::widgets::PagedByteStore>(2048));
+        view.append(QByteArray(9000, 'n'), ReceiveMode::Plain);
+        rlimit oldLimit{};
+        ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+        const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{5000, oldLimit.rlim_max};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        QString reason;
+        const bool saved = view.saveTo(
+            {path, bytes ? ReceiveView::SaveFormat::Bytes : ReceiveView::SaveFormat::Text},
+            &reason);
+        ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!saved);
+        QVERIFY2(reason.contains(u"large"), qPrintable(reason));
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"capture.bin"_s});
     }
 
     void saveAsWritesTheReceivedBytes()

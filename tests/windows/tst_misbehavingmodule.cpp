@@ -18,6 +18,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 
 using rfid::core::Function;
 using rfid::test::FunctionWindowUser;
@@ -95,6 +97,8 @@ private slots:
     void lateReplyIsNotTheNextBlock();
     void bytesDuringTheCardTypeTips();
     void replyInTwoPiecesIsOneTraceLine();
+    void cardListKeepsItsNewestLines();
+    void floodWhileAFunctionWindowIsOpenIsBounded();
 
 private:
     ScriptedPeer *m_peer = nullptr;
@@ -312,6 +316,63 @@ void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(u"AB 12 03 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
     QVERIFY2(lines[0].contains(u"block data 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
+}
+
+// A device that reports without end: the card list keeps its newest 10,000
+// lines at most, and its first line says how many older ones went; Clear
+// starts again.
+void TestMisbehavingModule::cardListKeepsItsNewestLines()
+{
+    QString firstLine;
+    int lines = 0;
+    qint64 dropped = 0;
+    QString afterClear;
+    QVERIFY(m_user->inWindow(Function::AddToList, [&](QDialog *window) {
+        auto *form = qobject_cast<rfid::windows::CardListWindow *>(window);
+        QVERIFY(m_peer->waitForReceived(1));
+        for (int i = 0; i < 12; ++i)
+            m_peer->send(QByteArray(1'000, char(0x03)));
+        QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == 12'000,
+                                 20'000);
+        firstLine = form->listBox->document()->firstBlock().text();
+        lines = form->listBox->blockCount() - 2; // the notice, and the empty last line
+        dropped = form->droppedLines();
+        QTest::mouseClick(form->clearButton, Qt::LeftButton);
+        m_peer->send(hex("03"));
+        QTRY_COMPARE(form->listBox->toPlainText(), u"Add Success\n"_qs);
+        afterClear = form->listBox->toPlainText();
+    }));
+    QCOMPARE(dropped, 3'000);
+    QCOMPARE(lines, 9'000);
+    QCOMPARE(firstLine, u"(3000 older lines dropped)"_qs);
+    QCOMPARE(afterClear, u"Add Success\n"_qs);
+}
+
+// 4 MiB unasked while the card block window is open and idle: the port
+// holds at most 1 MiB (and what one notification brings) at any time, the
+// rest is discarded and the trace says so, and nothing reaches the Receive
+// Area.
+void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
+{
+    m_user->mainWindow().showTrace();
+    qint64 mostHeld = 0;
+    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *) {
+        rfid::serial::SerialComponent &port = m_user->mainWindow().port();
+        // In pieces the pty takes at once: the peer writes from this thread,
+        // which must go on reading between them.
+        for (int i = 0; i < 1024; ++i) {
+            m_peer->send(QByteArray(4 * 1024, char(0x5A)));
+            QCoreApplication::processEvents();
+            mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
+        }
+        QTest::qWait(300);
+        mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
+    }));
+    QVERIFY2(mostHeld <= 1024 * 1024 + 256 * 1024, qPrintable(QString::number(mostHeld)));
+    const QStringList lines = linesFromModule(m_user->mainWindow());
+    QVERIFY(!lines.isEmpty());
+    QVERIFY2(lines.first().contains(u"discarded"), qPrintable(lines.first().left(300)));
+    QCOMPARE(m_user->mainWindow().receiveArea->length(), 0);
 }
 
 QTEST_MAIN(TestMisbehavingModule)

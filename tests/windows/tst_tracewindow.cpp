@@ -9,6 +9,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
+#include <sys/resource.h>
 
 using rfid::core::TraceLog;
 using rfid::core::decoder::Direction;
@@ -68,6 +70,7 @@ private slots:
     void saveAsFailureNamesFileAndReason_data();
     void saveAsFailureNamesFileAndReason();
     void saveAsCancelledWritesNothing();
+    void saveThatFailsPartWayKeepsTheOldFile();
 
 private:
     TraceWindow *m_window = nullptr;
@@ -181,6 +184,36 @@ void TestTraceWindow::saveAsReplacesTheFile()
     QTest::mouseClick(m_window->saveButton, Qt::LeftButton);
     QCOMPARE(contentOf(path), (lineAt(0) + u'\n' + lineAt(1) + u'\n' + lineAt(2) + u'\n').toUtf8());
     // Only the file itself is left: the temporary one is gone.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"trace.txt"_qs});
+}
+
+// A save that fails part way (a file size limit, its signal ignored, as a
+// disk that fills up): the old file stays byte for byte, with no temporary
+// file beside it, and the reason is the system's.
+void TestTraceWindow::saveThatFailsPartWayKeepsTheOldFile()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"trace.txt"_qs);
+    const QByteArray old(10'000, 'x');
+    {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    recordReads(*m_window, 0, 200);
+    m_window->log().flush();
+    rlimit oldLimit{};
+    ::getrlimit(RLIMIT_FSIZE, &oldLimit);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{2'000, oldLimit.rlim_max};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
+    QString reason;
+    const bool saved = m_window->saveTo(path, &reason);
+    ::setrlimit(RLIMIT_FSIZE, &oldLimit);
+    std::signal(SIGXFSZ, oldHandler);
+    QVERIFY(!saved);
+    QVERIFY2(reason.contains(u"large"), qPrintable(reason));
+    QCOMPARE(contentOf(path), old);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"trace.txt"_qs});
 }
 

@@ -1,0 +1,70 @@
+#include "OutputFile.h"
+
+#include "Failure.h"
+
+#include <QFileInfo>
+
+namespace rfid::cli {
+
+OutputFile::OutputFile(QString name, QString path)
+    : m_name(std::move(name)), m_path(std::move(path))
+{
+    const QFileInfo info(m_path);
+    if (!info.exists() || info.isFile()) {
+        m_save = std::make_unique<QSaveFile>(m_path);
+        if (!m_save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            fail(m_save->errorString());
+        return;
+    }
+    m_direct = std::make_unique<QFile>(m_path);
+    if (!m_direct->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        fail(m_direct->errorString());
+}
+
+void OutputFile::fail(const QString &reason) const
+{
+    throw OutputFailed(QStringLiteral("%1 %2: %3").arg(m_name, m_path, reason));
+}
+
+void OutputFile::writeAll(QByteArrayView bytes)
+{
+    QFileDevice &device = m_save ? static_cast<QFileDevice &>(*m_save) : *m_direct;
+    // Unbuffered, and written in a loop: a short write (a full disk, a file
+    // size limit) then shows here, where a buffered flush would count it as
+    // written and let the short file replace the old one.
+    qint64 done = 0;
+    while (done < bytes.size()) {
+        const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
+        if (n <= 0) {
+            const QString reason = QStringLiteral("%1 (after %2 of %3 bytes)")
+                                       .arg(device.errorString())
+                                       .arg(done)
+                                       .arg(bytes.size());
+            discard();
+            fail(reason);
+        }
+        done += n;
+    }
+    if (m_save) {
+        const bool committed = m_save->commit();
+        const QString reason = m_save->errorString();
+        m_save.reset();
+        if (!committed)
+            fail(reason);
+        return;
+    }
+    const bool flushed = m_direct->flush();
+    m_direct->close();
+    if (!flushed || m_direct->error() != QFileDevice::NoError)
+        fail(m_direct->errorString());
+}
+
+void OutputFile::discard()
+{
+    if (m_save)
+        m_save->cancelWriting();
+    m_save.reset();
+    m_direct.reset();
+}
+
+} // namespace rfid::cli

@@ -1,0 +1,436 @@
+#include "Pty.h"
+#include "sim/PtySimulator.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <csignal>
+#include <sys/resource.h>
+
+using rfid::sim::BlockData;
+using rfid::sim::CardType;
+using rfid::sim::PtySimulator;
+using rfid::test::ScriptedPeer;
+
+// rfidtool-cli when things go wrong around it: files that are too big or
+// cannot be written, a standard output that fails or goes away, signals, a
+// card that cannot be read whole, an EndFunction that is refused. The real
+// program against the simulated module or a scripted peer on a
+// pseudo-terminal.
+
+namespace {
+
+QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+QStringList words(const char *text)
+{
+    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
+}
+
+QByteArray received(const PtySimulator &sim)
+{
+    const auto bytes = sim.received();
+    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
+}
+
+BlockData blockOf(const QByteArray &bytes)
+{
+    BlockData out{};
+    std::copy_n(bytes.begin(), 16, out.begin());
+    return out;
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+struct Run
+{
+    int status = -1;
+    QByteArray out;
+    QByteArray err;
+};
+
+Run finish(QProcess &p, int timeoutMs = 60000)
+{
+    Run run;
+    if (!p.waitForFinished(timeoutMs)) {
+        p.kill();
+        p.waitForFinished();
+        run.err = "did not finish in time";
+        return run;
+    }
+    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    run.out = p.readAllStandardOutput();
+    run.err = p.readAllStandardError();
+    return run;
+}
+
+} // namespace
+
+class TestCliFaults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void filesAndOutputs_data();
+    void filesAndOutputs();
+    void failedSaveKeepsTheOldFile();
+    void partialDumpIsNeverTakenForACard();
+    void cardTextIsEscaped();
+    void signalsEndTheMode_data();
+    void signalsEndTheMode();
+    void readerLeavingThePipeEndsTheMode();
+    void signalLetsTheExchangeFinish();
+    void endFunctionReplyIsChecked_data();
+    void endFunctionReplyIsChecked();
+    void floodingModeStaysBounded();
+    void floodAfterSendIsShownCut();
+
+private:
+    QProcess *start(const QString &port, const QStringList &args);
+    Run cli(const QStringList &args, const QString &stdoutFile = {});
+    QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+
+    std::unique_ptr<PtySimulator> m_sim;
+    QTemporaryDir m_dir;
+};
+
+void TestCliFaults::init()
+{
+    m_sim = std::make_unique<PtySimulator>();
+    std::string error;
+    QVERIFY2(m_sim->start(&error), error.c_str());
+}
+
+void TestCliFaults::cleanup()
+{
+    m_sim.reset();
+}
+
+QProcess *TestCliFaults::start(const QString &port, const QStringList &args)
+{
+    auto *p = new QProcess(this);
+    p->start(QStringLiteral(RFIDTOOL_CLI_PATH), QStringList{QStringLiteral("--port"), port} + args);
+    return p;
+}
+
+Run TestCliFaults::cli(const QStringList &args, const QString &stdoutFile)
+{
+    QProcess p;
+    if (!stdoutFile.isEmpty())
+        p.setStandardOutputFile(stdoutFile, QIODevice::Append);
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
+                args);
+    return finish(p);
+}
+
+// Files too big to be what they claim are refused before anything is sent;
+// an output that cannot take the result fails the command with status 5,
+// after EndFunction.
+void TestCliFaults::filesAndOutputs_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("stdoutFile");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("problem"); // on standard error
+    QTest::addColumn<QByteArray>("sent");    // every byte the module got
+
+    QTest::newRow("restore of /dev/zero is refused unread")
+        << words("restore /dev/zero") << QString() << 2
+        << QByteArray("FILE /dev/zero: larger than 4352 bytes") << QByteArray();
+    QTest::newRow("eeprom-write -i /dev/zero is refused unread")
+        << words("eeprom-write 0000 -i /dev/zero") << QString() << 2
+        << QByteArray("-i /dev/zero: larger than 65536 bytes") << QByteArray();
+    QTest::newRow("--keys /dev/zero is refused unread")
+        << words("dump --keys /dev/zero") << QString() << 2
+        << QByteArray("--keys /dev/zero: larger than 1048576 bytes") << QByteArray();
+    QTest::newRow("dump -o /dev/full") << words("dump -o /dev/full") << QString() << 5
+                                       << QByteArray("-o /dev/full: ") << QByteArray();
+    QTest::newRow("eeprom-read -o /dev/full")
+        << words("eeprom-read 0000 10 -o /dev/full") << QString() << 5
+        << QByteArray("-o /dev/full: ") << hex("AB05090000 10 AB0210");
+    QTest::newRow("eeprom-read with standard output on /dev/full")
+        << words("eeprom-read 0000 10") << QStringLiteral("/dev/full") << 5
+        << QByteArray("standard output: No space left on device") << hex("AB05090000 10 AB0210");
+    QTest::newRow("card-type with standard output on /dev/full")
+        << words("card-type") << QStringLiteral("/dev/full") << 5
+        << QByteArray("standard output: No space left on device") << hex("AB0201");
+}
+
+void TestCliFaults::filesAndOutputs()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, stdoutFile);
+    QFETCH(int, status);
+    QFETCH(QByteArray, problem);
+    QFETCH(QByteArray, sent);
+
+    m_sim->placeCard(CardType::S50);
+    const Run run = cli(args, stdoutFile);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(run.status, status);
+    if (args.first() == u"dump")
+        QVERIFY(status == 2 ? received(*m_sim).isEmpty()
+                            : received(*m_sim).endsWith(hex("AB0210")));
+    else
+        QCOMPARE(received(*m_sim), sent);
+}
+
+// An existing image and a dump that fails part way through writing (a file
+// size limit, its signal ignored): the old file stays byte for byte, with no
+// temporary file left beside it.
+void TestCliFaults::failedSaveKeepsTheOldFile()
+{
+    m_sim->placeCard(CardType::S50);
+    const QString image = path("card.mfd");
+    const QByteArray old(1024, char(0x5A));
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(old);
+    }
+    QProcess p;
+    p.setChildProcessModifier([] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{600, 600};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath()),
+                        QStringLiteral("dump"), QStringLiteral("-o"), image});
+    const Run run = finish(p);
+    QCOMPARE(run.status, 5);
+    QVERIFY2(run.err.contains("-o " + image.toUtf8()), run.err.constData());
+    QCOMPARE(fileBytes(image), old);
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("card.mfd")});
+    QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// A sector that no key opens: the image does not go to -o FILE (an old one
+// stays), but to FILE.partial with a map of the blocks read, and restore
+// refuses that file without sending anything.
+void TestCliFaults::partialDumpIsNeverTakenForACard()
+{
+    m_sim->placeCard(CardType::S50);
+    // Sector 5 (blocks 20-23): access bits that no key gets past.
+    QVERIFY(m_sim->setBlock(23, blockOf(hex("FFFFFFFFFFFF000000 69 FFFFFFFFFFFF"))));
+    QVERIFY(m_sim->setBlock(4, blockOf(hex("00112233445566778899AABBCCDDEEFF"))));
+    const QString image = path("card.mfd");
+    {
+        QFile file(image);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(1024, char(0x5A)));
+    }
+    Run run = cli({QStringLiteral("dump"), QStringLiteral("-o"), image});
+    QCOMPARE(run.status, 1);
+    QCOMPARE(fileBytes(image), QByteArray(1024, char(0x5A)));
+    const QByteArray partial = fileBytes(image + QStringLiteral(".partial"));
+    QCOMPARE(partial.size(), 1024 + 64);
+    QCOMPARE(partial.mid(4 * 16, 16), hex("00112233445566778899AABBCCDDEEFF"));
+    QByteArray map(64, char(1));
+    map.replace(20, 4, QByteArray(4, '\0'));
+    QCOMPARE(partial.right(64), map);
+    QVERIFY2(run.err.contains(".partial"), run.err.constData());
+    QVERIFY2(run.out.contains("partial image written to"), run.out.constData());
+
+    m_sim->clearReceived();
+    run = cli(
+        {QStringLiteral("restore"), image + QStringLiteral(".partial"), QStringLiteral("--force")});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("partial image of a dump that could not read 4 of 64 blocks"),
+             run.err.constData());
+    QVERIFY(received(*m_sim).isEmpty());
+}
+
+// Bytes on a card that a terminal would obey (OSC to set the title, ended
+// by BEL; a backspace) come out as escapes; JSON keeps them as they are.
+void TestCliFaults::cardTextIsEscaped()
+{
+    m_sim->placeCard(CardType::S50);
+    QVERIFY(m_sim->setBlock(4, blockOf(QByteArray("\x1B]0;owned\x07"
+                                                  "a\\b\x08") +
+                                       QByteArray(3, '\0'))));
+    Run run = cli(words("read-block 4 --text"));
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("\\x1B]0;owned\\x07a\\\\b\\x08\n"));
+    run = cli(words("--json read-block 4 --text"));
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("\"text\":\"\\u001b]0;owned\\u0007a\\\\b\\b\""), run.out.constData());
+}
+
+// The terminal closing (SIGHUP) and a reader that left (SIGPIPE) end a
+// reporting mode as Ctrl+C does: EndFunction, and the mode's own status.
+void TestCliFaults::signalsEndTheMode_data()
+{
+    QTest::addColumn<int>("signal");
+    QTest::newRow("SIGHUP") << int(SIGHUP);
+    QTest::newRow("SIGPIPE") << int(SIGPIPE);
+    QTest::newRow("SIGINT") << int(SIGINT);
+}
+
+void TestCliFaults::signalsEndTheMode()
+{
+    QFETCH(int, signal);
+    m_sim->placeCard(CardType::S50);
+    QProcess *p = start(QString::fromStdString(m_sim->slavePath()), words("serial-numbers"));
+    QVERIFY(p->waitForStarted());
+    QTRY_COMPARE(p->peek(1 << 16), QByteArray("4A 6B 2C 91\n"));
+    ::kill(pid_t(p->processId()), signal);
+    QVERIFY(p->waitForFinished(5000));
+    QCOMPARE(p->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(p->exitCode(), 0);
+    QCOMPARE(received(*m_sim), hex("02 AB0210"));
+}
+
+// `serial-numbers | head -1`: once head has its line and leaves, the next
+// result cannot be written; the command ends the function and exits as on
+// Ctrl+C instead of dying of SIGPIPE.
+void TestCliFaults::readerLeavingThePipeEndsTheMode()
+{
+    m_sim->placeCard(CardType::S50);
+    QProcess shell;
+    shell.start(QStringLiteral("/bin/bash"),
+                {QStringLiteral("-c"),
+                 QStringLiteral("\"$0\" --port \"$1\" serial-numbers | head -1; "
+                                "exit ${PIPESTATUS[0]}"),
+                 QStringLiteral(RFIDTOOL_CLI_PATH), QString::fromStdString(m_sim->slavePath())});
+    QVERIFY(shell.waitForStarted());
+    QTRY_COMPARE(shell.peek(1 << 16), QByteArray("4A 6B 2C 91\n"));
+    // head has left once its line is out; the next card has nowhere to go.
+    QTest::qWait(200);
+    QVERIFY(m_sim->tap());
+    const Run run = finish(shell, 10000);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(received(*m_sim), hex("02 AB0210"));
+    QCOMPARE(m_sim->mode(), rfid::sim::Mode::Idle);
+}
+
+// Ctrl+C while a reply is on its way: the reply is waited for, then
+// EndFunction goes out, so the two cannot run together on the line.
+void TestCliFaults::signalLetsTheExchangeFinish()
+{
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("AB0201"), hex("AB04010400"));
+    // The first block read is answered 400 ms late.
+    peer.expect(hex("AB0A03 03 00 FFFFFFFFFFFF"),
+                {{400, hex("AB120300112233445566778899AABBCCDDEEFF")}});
+    peer.expect(hex("AB0210"), hex("AB0210"));
+    QProcess *p = start(peer.slavePath(), words("--trace dump"));
+    QVERIFY(p->waitForStarted());
+    QVERIFY(peer.waitForReceived(3 + 11));
+    const QByteArray before = peer.received();
+    QCOMPARE(before, hex("AB0201 AB0A03 03 00 FFFFFFFFFFFF"));
+    ::kill(pid_t(p->processId()), SIGINT);
+    const Run run = finish(*p, 5000);
+    QCOMPARE(run.status, 130);
+    QCOMPARE(peer.received(), before + hex("AB0210"));
+    // In the trace, EndFunction goes out after the reply came in, not into it.
+    const qsizetype reply = run.err.indexOf("<-  AB 12 03 00 11");
+    const qsizetype end = run.err.indexOf("->  AB 02 10");
+    QVERIFY2(reply >= 0 && end > reply, run.err.constData());
+}
+
+// EndFunction's reply: AB 02 10 or nothing is fine; its failure code or
+// another frame is said, and a command that otherwise worked exits 1.
+void TestCliFaults::endFunctionReplyIsChecked_data()
+{
+    QTest::addColumn<QByteArray>("reply");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("problem");
+
+    QTest::newRow("AB 02 10") << hex("AB0210") << 0 << QByteArray();
+    QTest::newRow("no reply") << QByteArray() << 0 << QByteArray();
+    QTest::newRow("its failure code")
+        << hex("AB02EF") << 1
+        << QByteArray("rfidtool-cli: EndFunction: answered by AB 02 EF, not AB 02 10");
+    QTest::newRow("another frame")
+        << hex("AB04010400") << 1
+        << QByteArray("rfidtool-cli: EndFunction: answered by AB 04 01 04 00, not AB 02 10");
+}
+
+void TestCliFaults::endFunctionReplyIsChecked()
+{
+    QFETCH(QByteArray, reply);
+    QFETCH(int, status);
+    QFETCH(QByteArray, problem);
+
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("AB0A03 04 00 FFFFFFFFFFFF"), hex("AB120300112233445566778899AABBCCDDEEFF"));
+    if (reply.isEmpty())
+        peer.expect(hex("AB0210"), QList<ScriptedPeer::TimedWrite>{});
+    else
+        peer.expect(hex("AB0210"), reply);
+    QProcess *p = start(peer.slavePath(), words("--timeout 300 read-block 4"));
+    const Run run = finish(*p, 10000);
+    QCOMPARE(run.out, QByteArray("00 11 22 33 44 55 66 77 88 99 AA BB CC DD EE FF\n"));
+    QCOMPARE(run.status, status);
+    if (problem.isEmpty())
+        QCOMPARE(run.err, QByteArray());
+    else
+        QVERIFY2(run.err.startsWith(problem), run.err.constData());
+}
+
+// A device that sends 03 (Add Success) without a pause in list add mode:
+// every result is printed as it comes; then bytes that are no result, and
+// they are shown cut with the count of the rest, not as one endless line.
+void TestCliFaults::floodingModeStaysBounded()
+{
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("AB0210"), hex("AB0210"));
+    QProcess *p = start(peer.slavePath(), words("list add"));
+    QVERIFY(p->waitForStarted());
+    QVERIFY(peer.waitForReceived(1));
+    for (int i = 0; i < 10; ++i)
+        peer.send(QByteArray(1000, char(0x03)));
+    QTRY_COMPARE_WITH_TIMEOUT(p->peek(1 << 20).count("added\n"), 10000, 10000);
+    QTest::qWait(200);
+    peer.send(QByteArray(5000, char(0xEE)));
+    QByteArray err;
+    QTRY_VERIFY_WITH_TIMEOUT((err += p->readAllStandardError()).contains("more bytes"), 5000);
+    ::kill(pid_t(p->processId()), SIGINT);
+    const Run run = finish(*p, 5000);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out.count("added\n"), 10000);
+    err += run.err;
+    QVERIFY2(err.contains("unrecognised report: EE EE"), err.left(300).constData());
+    for (const QByteArray &line : err.split('\n'))
+        QVERIFY2(line.size() < 1000, line.left(200).constData());
+    QVERIFY(peer.received().endsWith(hex("AB0210")));
+}
+
+// A raw send answered by 200 KiB: 64 KiB are shown, the rest counted.
+void TestCliFaults::floodAfterSendIsShownCut()
+{
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("5A"), QByteArray(200 * 1024, char(0x5A)));
+    QProcess *p = start(peer.slavePath(), words("send 5A --wait 1000"));
+    const Run run = finish(*p, 10000);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.endsWith("5A 5A \xE2\x80\xA6 139264 more bytes\n"),
+             run.out.right(100).constData());
+    QCOMPARE(run.out.count("5A"), 64 * 1024);
+}
+
+QTEST_GUILESS_MAIN(TestCliFaults)
+#include "tst_clifaults.moc"
