@@ -62,7 +62,8 @@ struct Run
 Run finish(QProcess &p, int timeoutMs = 60000)
 {
     Run run;
-    if (!p.waitForFinished(timeoutMs)) {
+    // waitForFinished() says false for a process that has already ended.
+    if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs)) {
         p.kill();
         p.waitForFinished();
         run.err = "did not finish in time";
@@ -289,7 +290,7 @@ void TestCliFaults::signalsEndTheMode()
     QVERIFY(p->waitForStarted());
     QTRY_COMPARE(p->peek(1 << 16), QByteArray("4A 6B 2C 91\n"));
     ::kill(pid_t(p->processId()), signal);
-    QVERIFY(p->waitForFinished(5000));
+    QVERIFY(p->state() == QProcess::NotRunning || p->waitForFinished(5000));
     QCOMPARE(p->exitStatus(), QProcess::NormalExit);
     QCOMPARE(p->exitCode(), 0);
     QCOMPARE(received(*m_sim), hex("02 AB0210"));
@@ -332,7 +333,9 @@ void TestCliFaults::signalLetsTheExchangeFinish()
     peer.expect(hex("AB0210"), hex("AB0210"));
     QProcess *p = start(peer.slavePath(), words("--trace dump"));
     QVERIFY(p->waitForStarted());
-    QVERIFY(peer.waitForReceived(3 + 11));
+    // Not waitForReceived(): it wakes only once the peer's answer is out,
+    // 400 ms later, when the signal would come too late.
+    QTRY_VERIFY(peer.received().size() >= 3 + 11);
     const QByteArray before = peer.received();
     QCOMPARE(before, hex("AB0201 AB0A03 03 00 FFFFFFFFFFFF"));
     ::kill(pid_t(p->processId()), SIGINT);

@@ -68,7 +68,9 @@ public:
 
     QByteArray received() const;
     void clearReceived();
-    // Waits until at least n bytes have been received in all.
+    // Waits until at least n bytes have been received in all. It wakes once
+    // the answer they asked for is out: to act before a late answer, poll
+    // received() instead.
     bool waitForReceived(qsizetype n, int timeoutMs = 3000) const;
 
     void closeMaster();
