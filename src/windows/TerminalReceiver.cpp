@@ -17,9 +17,9 @@ constexpr int kDrainSliceMs = 100;
 // short gaps; ending the drain in such a gap would make its next bytes wait
 // out a whole reply wait (200 ms) before they are shown.
 constexpr int kStreamGapMs = 2;
-// The most one read of a drain takes: the bytes are shown in pieces of
-// bounded size, never tens of megabytes in one go.
-constexpr qint64 kMaxReadBytes = 64 * 1024;
+// The bytes of a read are shown in pieces of this size, never tens of
+// megabytes in one go.
+constexpr qsizetype kMaxShownBytes = 64 * 1024;
 
 } // namespace
 
@@ -70,7 +70,11 @@ void TerminalReceiver::drain()
     int reads = 0;
     while (bytesWaiting(reads > 1)) {
         ++reads;
-        m_show(m_port.input(kMaxReadBytes));
+        // Everything waiting is taken, so that the port's buffer never
+        // grows while a device floods; it is shown in bounded pieces.
+        const QByteArray bytes = m_port.input();
+        for (qsizetype at = 0; at < bytes.size(); at += kMaxShownBytes)
+            m_show(QByteArrayView(bytes).sliced(at, qMin(kMaxShownBytes, bytes.size() - at)));
         if (slice.elapsed() >= kDrainSliceMs && !m_drainQueued) {
             m_drainQueued = true;
             QTimer::singleShot(0, this, &TerminalReceiver::drain);
