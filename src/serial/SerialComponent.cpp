@@ -17,10 +17,6 @@ namespace {
 constexpr int kWriteStallMs = 3000;
 // Bound on the reads of one pull, so a flooding device cannot hold the thread.
 constexpr int kMaxPullReads = 64;
-// A pull stops once this much waits unread: a reader that takes its bytes in
-// bounded pieces (the terminal's drain) must not see the buffer grow by more
-// than it takes while a device floods; the rest waits in the kernel.
-constexpr qint64 kMaxPulledBytes = 1024 * 1024;
 // How often an open port is looked at without being asked. Qt turns its read
 // notifier off after some read errors; the look brings waiting bytes in (and
 // with them the notification) and notices a device that has gone.
@@ -208,8 +204,7 @@ void SerialComponent::pullIn()
     if (!m_port.isOpen() || m_pulling)
         return;
     m_pulling = true;
-    for (int i = 0;
-         i < kMaxPullReads && m_port.isOpen() && m_port.bytesAvailable() < kMaxPulledBytes; ++i) {
+    for (int i = 0; i < kMaxPullReads && m_port.isOpen(); ++i) {
         if (!m_port.waitForReadyRead(0))
             break;
     }
