@@ -4,10 +4,9 @@
 
 namespace rfid::core {
 
-TraceFile::TraceFile(QObject *parent) : QObject(parent)
+TraceFile::TraceFile(QObject *parent)
+    : QObject(parent), m_feed([this](QList<TraceEntry> entries) { queue(std::move(entries)); })
 {
-    m_reportTimer.setSingleShot(true);
-    connect(&m_reportTimer, &QTimer::timeout, this, &TraceFile::closeReports);
 }
 
 TraceFile::~TraceFile()
@@ -35,21 +34,7 @@ void TraceFile::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
 {
     if (m_failed || !m_file.isOpen())
         return;
-    queue(m_assembler.add(msSinceOpen, kind, bytes));
-    const qint64 deadline = m_assembler.nextDeadline();
-    if (deadline >= 0 && m_clock)
-        m_reportTimer.start(int(std::clamp<qint64>(deadline - m_clock(), 0, 1000)));
-}
-
-void TraceFile::closeReports()
-{
-    if (!m_clock)
-        return;
-    const qint64 now = m_clock();
-    queue(m_assembler.poll(now));
-    const qint64 deadline = m_assembler.nextDeadline();
-    if (deadline >= 0)
-        m_reportTimer.start(int(std::clamp<qint64>(deadline - now, 1, 1000)));
+    m_feed.record(msSinceOpen, kind, bytes);
 }
 
 void TraceFile::queue(QList<TraceEntry> entries)

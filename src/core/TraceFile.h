@@ -34,7 +34,7 @@ public:
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
     void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
     // The port's clock, for closing a report after its quiet gap.
-    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<qint64()> clock) { m_feed.setClock(std::move(clock)); }
     void flush();
 
 signals:
@@ -44,12 +44,9 @@ signals:
 
 private:
     void queue(QList<TraceEntry> entries);
-    void closeReports();
 
     QFile m_file;
-    TraceAssembler m_assembler;
-    std::function<qint64()> m_clock;
-    QTimer m_reportTimer;
+    TraceFeed m_feed;
     std::vector<TraceEntry> m_queue;
     bool m_flushQueued = false;
     bool m_failed = false;

@@ -114,11 +114,39 @@ void TraceAssembler::addReports(const QList<protocol::Report> &reports,
     }
 }
 
-TraceLog::TraceLog(Limits limits, QObject *parent) : QAbstractListModel(parent), m_limits(limits)
+TraceFeed::TraceFeed(Sink sink) : m_sink(std::move(sink))
 {
-    m_reportTimer = new QTimer(this);
-    m_reportTimer->setSingleShot(true);
-    connect(m_reportTimer, &QTimer::timeout, this, &TraceLog::closeReports);
+    m_timer.setSingleShot(true);
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { closeReports(); });
+}
+
+void TraceFeed::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
+{
+    m_sink(m_assembler.add(msSinceOpen, kind, bytes));
+    if (m_clock)
+        schedule(m_clock(), 0);
+}
+
+void TraceFeed::closeReports()
+{
+    if (!m_clock)
+        return;
+    const qint64 now = m_clock();
+    m_sink(m_assembler.poll(now));
+    schedule(now, 1);
+}
+
+void TraceFeed::schedule(qint64 now, qint64 soonestMs)
+{
+    const qint64 deadline = m_assembler.nextDeadline();
+    if (deadline >= 0)
+        m_timer.start(int(std::clamp<qint64>(deadline - now, soonestMs, 1000)));
+}
+
+TraceLog::TraceLog(Limits limits, QObject *parent)
+    : QAbstractListModel(parent), m_limits(limits),
+      m_feed([this](QList<TraceEntry> entries) { queue(std::move(entries)); })
+{
 }
 
 void TraceLog::record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes)
@@ -131,21 +159,7 @@ void TraceLog::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
 {
     // The reading is taken now, in line order; decoding a frame waits for
     // its row to be shown.
-    queue(m_assembler.add(msSinceOpen, kind, bytes));
-    const qint64 deadline = m_assembler.nextDeadline();
-    if (deadline >= 0 && m_clock)
-        m_reportTimer->start(int(std::clamp<qint64>(deadline - m_clock(), 0, 1000)));
-}
-
-void TraceLog::closeReports()
-{
-    if (!m_clock)
-        return;
-    const qint64 now = m_clock();
-    queue(m_assembler.poll(now));
-    const qint64 deadline = m_assembler.nextDeadline();
-    if (deadline >= 0)
-        m_reportTimer->start(int(std::clamp<qint64>(deadline - now, 1, 1000)));
+    m_feed.record(msSinceOpen, kind, bytes);
 }
 
 void TraceLog::queue(QList<TraceEntry> entries)

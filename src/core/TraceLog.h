@@ -63,6 +63,31 @@ private:
     protocol::ReportReader m_reports{protocol::Command::None};
 };
 
+// A TraceAssembler fed from the port, for the trace's list and its file:
+// the entries each chunk completes go to sink at once, and a report whose
+// quiet gap passes with nothing else arriving is closed on the port's clock
+// by a timer.
+class TraceFeed
+{
+public:
+    using Sink = std::function<void(QList<TraceEntry>)>;
+    explicit TraceFeed(Sink sink);
+
+    void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
+    // The port's clock (milliseconds since it opened); without one, a report
+    // closes only when the next chunk comes.
+    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+
+private:
+    void closeReports();
+    void schedule(qint64 now, qint64 soonestMs);
+
+    Sink m_sink;
+    TraceAssembler m_assembler;
+    std::function<qint64()> m_clock;
+    QTimer m_timer;
+};
+
 // The protocol trace as a list model: one row per chunk written to or read
 // from the port, oldest first, each shown as its trace line.
 //
@@ -97,7 +122,7 @@ public:
     void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
     // The port's clock (milliseconds since it opened), for closing a report
     // after its quiet gap while nothing else arrives.
-    void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    void setClock(std::function<qint64()> clock) { m_feed.setClock(std::move(clock)); }
     // Turns the queue into rows now.
     void flush();
     // Removes every row; the dropped count starts again at 0.
@@ -129,12 +154,9 @@ private:
     void trimQueue();
 
     void queue(QList<TraceEntry> entries);
-    void closeReports();
 
     Limits m_limits;
-    TraceAssembler m_assembler;
-    std::function<qint64()> m_clock;
-    QTimer *m_reportTimer = nullptr;
+    TraceFeed m_feed;
     std::deque<TraceEntry> m_entries;
     std::deque<TraceEntry> m_queue;
     qsizetype m_entryBytes = 0;
