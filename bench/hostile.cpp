@@ -20,8 +20,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDialog>
-#include <QLineEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
@@ -73,6 +73,7 @@ struct Options
 {
     int seconds = 60;
     bool reportBytes = false; // flood 03 (a list mode's report byte) instead of random bytes
+    bool trace = true;        // the protocol trace window open
     QStringList only;
     QString run;
 };
@@ -236,7 +237,8 @@ int runWindow(const Scenario &scenario, const Options &options)
         return 1;
     }
     rfid::app::MainWindow &mainWindow = user.mainWindow();
-    mainWindow.showTrace();
+    if (options.trace)
+        mainWindow.showTrace();
     QTest::qWait(500);
     const long idleKb = rfid::bench::statusKb("VmRSS");
     resetPeak();
@@ -266,7 +268,9 @@ int runWindow(const Scenario &scenario, const Options &options)
     memory.sample();
     writer.stop();
     const long peakKb = rfid::bench::statusKb("VmHWM");
-    mainWindow.traceWindow()->log().flush();
+    rfid::windows::TraceWindow *trace = mainWindow.traceWindow();
+    if (trace)
+        trace->log().flush();
     emitValue("idle_kb", double(idleKb));
     emitValue("peak_kb", double(peakKb));
     emitValue("settle_kb", double(memory.atSettle()));
@@ -274,7 +278,7 @@ int runWindow(const Scenario &scenario, const Options &options)
     emitValue("stall_ms", double(stalls.longest()));
     emitValue("stalls_over_450", stalls.over450());
     emitValue("mib", double(writer.mibDone().size()));
-    emitValue("trace_lines", double(mainWindow.traceWindow()->log().rowCount()));
+    emitValue("trace_lines", trace ? double(trace->log().rowCount()) : 0.0);
     emitValue("area_bytes", double(mainWindow.receiveArea->content().byteCount()));
     emitValue("status", 0);
     return 0;
@@ -342,7 +346,7 @@ int runCli(const Scenario &scenario, const Options &options)
 
 QString megabytes(double kb)
 {
-    return kb < 0 ? u"-"_qs : QString::number(kb / 1024, 'f', 1);
+    return QString::number(kb / 1024, 'f', 1);
 }
 
 int runAll(const Options &options)
@@ -353,7 +357,10 @@ int runAll(const Options &options)
                          "protocol trace window open\n\n")
               .arg(options.reportBytes ? u"03 (a list mode's report byte) without end"_qs
                                        : u"random bytes"_qs)
-              .arg(options.seconds));
+              .arg(options.seconds)
+              .replace(u"the windows with the protocol trace window open"_qs,
+                       options.trace ? u"the windows with the protocol trace window open"_qs
+                                     : u"the windows without the protocol trace window"_qs));
     print(u"| Run | MiB flooded | Idle MB | Peak over idle MB | Growth after 5 s MB | "
           u"Longest stall ms | Stalls > 450 ms | Trace lines | Ended |\n"
           u"|---|---|---|---|---|---|---|---|---|\n"_qs);
@@ -365,6 +372,8 @@ int runAll(const Options &options)
                          QString::number(options.seconds)};
         if (options.reportBytes)
             args << u"--report-bytes"_qs;
+        if (!options.trace)
+            args << u"--no-trace"_qs;
         bool ok = false;
         std::map<QString, double> v;
         for (const QString &line : rfid::bench::runSelf(args, &ok)) {
@@ -374,8 +383,8 @@ int runAll(const Options &options)
         }
         if (!ok || !v.count(u"status"_qs)) {
             ++failures;
-            print(
-                QStringLiteral("| %1 | | | | | | | | ABORTED (see above) |\n").arg(QLatin1String(scenario.label)));
+            print(QStringLiteral("| %1 | | | | | | | | ABORTED (see above) |\n")
+                      .arg(QLatin1String(scenario.label)));
             continue;
         }
         const double status = v[u"status"_qs];
@@ -410,14 +419,17 @@ Options parseOptions(const QCoreApplication &app)
                                   u"LIST"_qs);
     const QCommandLineOption reportBytes(
         u"report-bytes"_qs, u"Flood 03, a list mode's report byte, instead of random bytes."_qs);
+    const QCommandLineOption noTrace(u"no-trace"_qs,
+                                     u"The windows without the protocol trace window."_qs);
     const QCommandLineOption run(u"run"_qs, u"Internal: one row in this process."_qs, u"ROW"_qs);
-    parser.addOptions({seconds, only, reportBytes, run});
+    parser.addOptions({seconds, only, reportBytes, noTrace, run});
     parser.process(app);
     Options options;
     options.seconds = std::max(1, parser.value(seconds).toInt());
     if (parser.isSet(only))
         options.only = parser.value(only).split(u',', Qt::SkipEmptyParts);
     options.reportBytes = parser.isSet(reportBytes);
+    options.trace = !parser.isSet(noTrace);
     options.run = parser.value(run);
     return options;
 }

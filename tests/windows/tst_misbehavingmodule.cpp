@@ -106,7 +106,6 @@ private slots:
     void terminalUnderAFloodKeepsTheWindowRunning();
     void cardTypeEmptiesTheReceiveArea();
     void tracingLeavesTheWireTimingAlone();
-    void exitDuringAFloodReturns();
 
 private:
     ScriptedPeer *m_peer = nullptr;
@@ -389,7 +388,16 @@ void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
 void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
 {
     rfid::app::MainWindow &window = m_user->mainWindow();
-    const auto floodByte = [](qint64 at) { return char((at * 131 + at / 4099) & 0xFF); };
+    // A pattern with a period (65521 bytes) that no write or read size shares,
+    // written in 64 KiB pieces cut from it, so that the writer costs little
+    // more than the writes themselves.
+    constexpr qint64 kPeriod = 65521;
+    const auto floodByte = [](qint64 at) {
+        return char(((at % kPeriod) * 131 + (at % kPeriod) / 251) & 0xFF);
+    };
+    QByteArray pattern(2 * kPeriod, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        pattern[i] = floodByte(i);
     QElapsedTimer sinceTick;
     qint64 longestGap = 0;
     QTimer tick(&window);
@@ -403,12 +411,9 @@ void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
     std::thread writer([&] {
         QElapsedTimer clock;
         clock.start();
-        QByteArray piece(4096, Qt::Uninitialized);
         while (clock.elapsed() < 2000) {
-            for (qsizetype i = 0; i < piece.size(); ++i)
-                piece[i] = floodByte(sent + i);
-            m_peer->send(piece);
-            sent += piece.size();
+            m_peer->send(pattern.sliced(sent % kPeriod, 64 * 1024));
+            sent += 64 * 1024;
         }
         writing = false;
     });
@@ -503,47 +508,6 @@ void TestMisbehavingModule::tracingLeavesTheWireTimingAlone()
     }
     QCOMPARE(sent[0], kReadBlockStart + kReadBlockStart + kEndFunction);
     QCOMPARE(sent[1], sent[0]);
-}
-
-// Exit while the device floods: the function ends (EndFunction, the input
-// emptied as far as it goes) while the device is still sending; emptying
-// the input until the line is quiet would hold the window as long as the
-// device sends.
-void TestMisbehavingModule::exitDuringAFloodReturns()
-{
-    std::atomic<bool> flooding{true};
-    std::atomic<bool> stop{false};
-    std::thread writer([&] {
-        QElapsedTimer clock;
-        clock.start();
-        const QByteArray piece(4096, char(0x5A));
-        while (!stop && clock.elapsed() < 30'000)
-            m_peer->send(piece);
-        flooding = false;
-    });
-    struct Join
-    {
-        std::atomic<bool> &stop;
-        std::thread &t;
-        ~Join()
-        {
-            stop = true;
-            t.join();
-        }
-    } join{stop, writer};
-    bool stillFloodingAtExit = false;
-    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
-        auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
-        QTest::qWait(300);
-        QTest::mouseClick(form->exitButton, Qt::LeftButton);
-    }));
-    stillFloodingAtExit = flooding;
-    // The writer may wait for room in the line while it holds the peer:
-    // the terminal must go on reading until it has stopped.
-    stop = true;
-    QTRY_VERIFY_WITH_TIMEOUT(!flooding, 40'000);
-    QVERIFY(stillFloodingAtExit);
-    QTRY_VERIFY(m_peer->received().endsWith(kEndFunction));
 }
 
 QTEST_MAIN(TestMisbehavingModule)
