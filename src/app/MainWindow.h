@@ -78,8 +78,8 @@ public:
     Indicator *portIndicator;
     QPushButton *openButton;
     QGroupBox *functionFrame;
-    // Card Type, Card SN, Add2List, ReMovList, IfInList, W/R Card, W/R EEP.
-    std::array<QPushButton *, 7> functionButtons;
+    // In the order of core::kFunctions.
+    std::array<QPushButton *, core::kFunctions.size()> functionButtons;
     QPushButton *informationButton;
     QGroupBox *receiveFrame;
     widgets::ReceiveView *receiveArea;

@@ -26,17 +26,8 @@ FunctionDispatcher::~FunctionDispatcher()
         delete m_cardTypeWindow.data();
 }
 
-FunctionDispatcher::Function FunctionDispatcher::functionAt(int row)
-{
-    static constexpr Function kRow[] = {
-        Function::CardType,       Function::CardSerialNumbers, Function::AddToList,
-        Function::RemoveFromList, Function::CheckList,         Function::CardBlock,
-        Function::Eeprom,
-    };
-    Q_ASSERT(row >= 0 && row < int(std::size(kRow)));
-    return kRow[row];
-}
-
+// What each function runs: an exchange, or a window shown modally. No
+// default: a new Function is a compile error here until it is given its work.
 void FunctionDispatcher::run(Function function)
 {
     m_busy = true;

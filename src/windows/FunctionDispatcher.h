@@ -12,7 +12,7 @@ namespace rfid::windows {
 class CardTypeWindow;
 class Host;
 
-// The handler behind the seven function buttons. It takes the port from the
+// The handler behind the function buttons (core::kFunctions). It takes the port from the
 // terminal for the length of a function (isBusy()), runs the card type
 // exchange or opens the function's window modally, and ends every modal
 // function on the module.
@@ -25,9 +25,6 @@ public:
 
     FunctionDispatcher(Host &host, QObject *parent = nullptr);
     ~FunctionDispatcher() override;
-
-    // The function of function button row index 0 to 6.
-    static Function functionAt(int row);
 
     // Runs function; returns when it has ended on the module.
     void run(Function function);

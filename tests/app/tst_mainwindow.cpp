@@ -40,6 +40,8 @@ private slots:
     void cleanup();
 
     void startState();
+    void functionButtons_data();
+    void functionButtons();
     void openAndClose();
     void missingDevice();
     void busyDevice();
@@ -119,6 +121,46 @@ void TestMainWindow::startState()
     QVERIFY(!form->port().portOpen());
     QVERIFY(form->informationButton->isEnabled());
     QCOMPARE(form->findChild<QPushButton *>(u"Command4_5"_qs)->text(), u"W/R Card"_qs);
+}
+
+void TestMainWindow::functionButtons_data()
+{
+    using rfid::core::Function;
+    QTest::addColumn<Function>("function");
+    QTest::addColumn<QString>("designName");
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QPoint>("place"); // in the Function frame
+    QTest::newRow("Card Type, top left")
+        << Function::CardType << u"Command4_0"_qs << u"Card Type"_qs << QPoint(10, 26);
+    QTest::newRow("Card SN, top right")
+        << Function::CardSerialNumbers << u"Command4_1"_qs << u"Card SN"_qs << QPoint(96, 26);
+    QTest::newRow("Add2List, second row left")
+        << Function::AddToList << u"Command4_2"_qs << u"Add2List"_qs << QPoint(10, 71);
+    QTest::newRow("ReMovList, second row right")
+        << Function::RemoveFromList << u"Command4_3"_qs << u"ReMovList"_qs << QPoint(96, 71);
+    QTest::newRow("IfInList, third row left")
+        << Function::CheckList << u"Command4_4"_qs << u"IfInList"_qs << QPoint(10, 116);
+    QTest::newRow("W/R Card, third row right")
+        << Function::CardBlock << u"Command4_5"_qs << u"W/R Card"_qs << QPoint(96, 116);
+    QTest::newRow("W/R EEP, alone on the last row")
+        << Function::Eeprom << u"Command4_6"_qs << u"W/R EEP"_qs << QPoint(10, 161);
+}
+
+// Each function's button: found by its design name, with the design's caption
+// as text and accessible name, in its place, and the one functionButton() gives.
+void TestMainWindow::functionButtons()
+{
+    QFETCH(rfid::core::Function, function);
+    QFETCH(QString, designName);
+    QFETCH(QString, caption);
+    QFETCH(QPoint, place);
+    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
+    auto *button = form->functionFrame->findChild<QPushButton *>(designName);
+    QVERIFY(button);
+    QCOMPARE(button->text(), caption);
+    QCOMPARE(button->accessibleName(), caption);
+    QCOMPARE(button->pos(), place);
+    QCOMPARE(form->functionButton(function), button);
 }
 
 void TestMainWindow::openAndClose()
