@@ -108,6 +108,11 @@ void TestMainWindow::startState()
     QCOMPARE(form->port().commPort(), 3);
     QCOMPARE(form->baudList->currentText(), u"9600"_qs);
     QCOMPARE(form->baudList->currentIndex(), -1);
+    QStringList rates;
+    for (int i = 0; i < form->baudList->count(); ++i)
+        rates.append(form->baudList->itemText(i));
+    QCOMPARE(rates, (QStringList{u"1200"_qs, u"2400"_qs, u"4800"_qs, u"9600"_qs, u"38400"_qs,
+                                 u"115200"_qs}));
     QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
     QCOMPARE(form->openButton->text(), u"Open"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
