@@ -10,7 +10,7 @@ class QDialog;
 namespace rfid::windows {
 
 class CardTypeWindow;
-class Host;
+class TerminalSide;
 
 // The handler behind the function buttons (core::kFunctions). It takes the port from the
 // terminal for the length of a function (isBusy()), runs the card type
@@ -23,7 +23,7 @@ class FunctionDispatcher : public QObject
 public:
     using Function = core::Function;
 
-    FunctionDispatcher(Host &host, QObject *parent = nullptr);
+    FunctionDispatcher(TerminalSide &terminal, QObject *parent = nullptr);
     ~FunctionDispatcher() override;
 
     // Runs function; returns when it has ended on the module.
@@ -49,7 +49,7 @@ private:
     void endFunction();
     CardTypeWindow *loadCardTypeWindow();
 
-    Host &m_host;
+    TerminalSide &m_terminal;
     bool m_busy = false;
     Function m_lastFunction = Function::CardType;
     QPointer<CardTypeWindow> m_cardTypeWindow;
