@@ -49,12 +49,4 @@ constexpr std::size_t functionIndex(Function function)
     return kFunctions.size();
 }
 
-// The four functions that put the module in a mode in which it reports each
-// card presented.
-constexpr bool isReportingMode(Function function)
-{
-    return function == Function::CardSerialNumbers || function == Function::AddToList ||
-           function == Function::RemoveFromList || function == Function::CheckList;
-}
-
 } // namespace rfid::core
