@@ -5,7 +5,7 @@
 
 namespace rfid::core {
 
-// The seven functions of the module. Their order on the main window is the
+// The functions of the module. Their order on the main window is the
 // order of kFunctions below, not of this enum.
 enum class Function {
     CardType,
