@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <fcntl.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -218,12 +216,7 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
     form->baudList->setCurrentIndex(5);
     emit form->baudList->activated(5);
     QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
-    const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
-    QVERIFY(fd >= 0);
-    termios tio{};
-    QCOMPARE(tcgetattr(fd, &tio), 0);
-    ::close(fd);
-    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+    QCOMPARE(rfid::test::lineSpeed(m_peer->slavePath()), speed_t(B115200));
     QVERIFY(m_boxes->boxes().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
@@ -23,12 +24,6 @@ using rfid::windows::CardListWindow;
 using rfid::windows::CardTypeWindow;
 
 namespace {
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
 
 CardTypeWindow *cardTypeWindow()
 {
