@@ -72,8 +72,6 @@ void TestFunctions::init()
     m_sim = new PtySimulator;
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
-    // The port number names whatever pty the module is on now: after a loss
-    // it comes back on a new one.
     m_mainWindow =
         new MainWindow([sim = m_sim](int) { return QString::fromStdString(sim->slavePath()); });
     m_mainWindow->show();
