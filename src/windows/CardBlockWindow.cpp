@@ -65,7 +65,7 @@ CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Write/Read Card"));
-    setFixedSize(417, 558); // 6255 x 8370 twips
+    setFixedSize(417, 558); // the designed size, in pixels
 
     buildResult();
     buildFields();

@@ -32,7 +32,7 @@ EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
-    setFixedSize(503, 836); // 7545 x 12540 twips
+    setFixedSize(503, 836); // the designed size, in pixels
 
     buildResult();
     buildFields();
