@@ -1,6 +1,7 @@
 #include "CardImage.h"
 
 #include "core/FieldRules.h"
+#include "core/HexText.h"
 
 #include <algorithm>
 
@@ -49,11 +50,10 @@ QStringList imageProblems(const QByteArray &image)
     const auto byte = [&](int i) { return quint8(image[i]); };
     const quint8 bcc = byte(0) ^ byte(1) ^ byte(2) ^ byte(3);
     if (bcc != byte(4)) {
-        problems.append(QStringLiteral("block 0's check byte (BCC, byte 4) is %1, but its UID "
-                                       "%2 gives %3")
-                            .arg(QString::number(byte(4), 16).rightJustified(2, u'0').toUpper(),
-                                 QString::fromLatin1(image.first(4).toHex(' ').toUpper()),
-                                 QString::number(bcc, 16).rightJustified(2, u'0').toUpper()));
+        problems.append(
+            QStringLiteral("block 0's check byte (BCC, byte 4) is %1, but its UID "
+                           "%2 gives %3")
+                .arg(core::hexByte(byte(4)), core::spacedHex(image.first(4)), core::hexByte(bcc)));
     }
     QList<int> badTrailers;
     for (const Sector &sector : sectorsOf(int(image.size() / kBlockBytes))) {
