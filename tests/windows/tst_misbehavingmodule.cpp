@@ -384,7 +384,7 @@ void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
 // the window keeps firing) and the Receive Area gets every byte, in order.
 void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
 {
-    rfid::app::MainWindow &window = m_user->mainWindow();
+    rfid::app::MainWindow &window = m_fixture.user().mainWindow();
     // A pattern with a period (65521 bytes) that no write or read size shares,
     // written in 64 KiB pieces cut from it, so that the writer costs little
     // more than the writes themselves.
@@ -409,7 +409,7 @@ void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
         QElapsedTimer clock;
         clock.start();
         while (clock.elapsed() < 2000) {
-            m_peer->send(pattern.sliced(sent % kPeriod, 64 * 1024));
+            m_fixture.peer().send(pattern.sliced(sent % kPeriod, 64 * 1024));
             sent += 64 * 1024;
         }
         writing = false;
@@ -443,17 +443,17 @@ void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
 // before is gone by the time the "put the card" box asks.
 void TestMisbehavingModule::cardTypeEmptiesTheReceiveArea()
 {
-    rfid::app::MainWindow &window = m_user->mainWindow();
-    m_peer->send(hex("1122334455"));
+    rfid::app::MainWindow &window = m_fixture.user().mainWindow();
+    m_fixture.peer().send(hex("1122334455"));
     QTRY_COMPARE(window.receiveArea->content().byteCount(), 5);
-    m_peer->expect(hex("AB0201"), hex("AB04010400"));
+    m_fixture.peer().expect(hex("AB0201"), hex("AB04010400"));
     qint64 lengthAtTips = -1;
-    m_user->boxes().onBox([&](const rfid::test::BoxSeen &box) {
+    m_fixture.user().boxes().onBox([&](const rfid::test::BoxSeen &box) {
         if (box.title == u"Tips")
             lengthAtTips = window.receiveArea->length();
     });
     QTest::mouseClick(window.functionButton(Function::CardType), Qt::LeftButton);
-    QCOMPARE(m_user->boxes().titles(), QStringList{u"Tips"_qs});
+    QCOMPARE(m_fixture.user().boxes().titles(), QStringList{u"Tips"_qs});
     QCOMPARE(lengthAtTips, 0);
     QCOMPARE(window.receiveArea->length(), 0);
     QCOMPARE(window.receiveArea->content().byteCount(), 0);
@@ -469,25 +469,25 @@ void TestMisbehavingModule::tracingLeavesTheWireTimingAlone()
     QList<QByteArray> sent;
     for (const bool traced : {false, true}) {
         if (traced)
-            m_user->mainWindow().showTrace();
-        m_peer->clearReceived();
-        m_peer->expect(kReadBlockStart, blockReply("Hello"));
-        m_peer->expect(kReadBlockStart, blockReply("Hello"));
-        m_peer->expect(kEndFunction, kEndFunction);
-        QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
+            m_fixture.user().mainWindow().showTrace();
+        m_fixture.peer().clearReceived();
+        m_fixture.peer().expect(kReadBlockStart, blockReply("Hello"));
+        m_fixture.peer().expect(kReadBlockStart, blockReply("Hello"));
+        m_fixture.peer().expect(kEndFunction, kEndFunction);
+        QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *window) {
             auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
             QTest::mouseClick(form->readButton, Qt::LeftButton);
             QTest::mouseClick(form->readButton, Qt::LeftButton);
         }));
         const QByteArray expected = kReadBlockStart + kReadBlockStart + kEndFunction;
-        QVERIFY(m_peer->waitForReceived(expected.size()));
-        sent << m_peer->received();
+        QVERIFY(m_fixture.peer().waitForReceived(expected.size()));
+        sent << m_fixture.peer().received();
         // When each command was complete on the line.
         QList<qint64> done;
         qsizetype end = 0;
         for (const QByteArray &command : {kReadBlockStart, kReadBlockStart, kEndFunction}) {
             end += command.size();
-            for (const auto &[ms, size] : m_peer->arrivals()) {
+            for (const auto &[ms, size] : m_fixture.peer().arrivals()) {
                 if (size >= end) {
                     done << ms;
                     break;
