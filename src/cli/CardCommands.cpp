@@ -113,6 +113,10 @@ int runMode(Module &module, const Output &out, core::Function function, int coun
                 break; // the reader of the results left (`| head -1`): as Ctrl+C
             }
         }
+        if (const qint64 dropped = module.link().discardedBytes())
+            out.problem(QStringLiteral("%1 bytes were dropped unread: the device sent faster than "
+                                       "they could be read")
+                            .arg(dropped));
         return anyRefused ? int(kRefused) : int(kDone);
     });
 }

@@ -29,6 +29,8 @@ Link::Link(Settings settings, SignalWatch *signalWatch, TraceSink trace)
 {
     connect(&m_port, &serial::SerialComponent::deviceLost, this,
             [this](const QString &, const QString &reason) { m_lossReason = reason; });
+    connect(&m_port, &serial::SerialComponent::discarded, this,
+            [this](qint64, const QByteArray &bytes) { traceIn(bytes, core::Chunk::Discarded); });
 }
 
 void Link::open()
@@ -45,8 +47,16 @@ bool Link::interrupted() const
     return m_signals && m_signals->caught();
 }
 
+void Link::boundHeldInput()
+{
+    const qint64 held = m_port.inBufferCount();
+    if (held > kMaxHeldBytes)
+        m_discardedBytes += m_port.discardInput(held - kMaxHeldBytes);
+}
+
 QByteArray Link::awaitInput(int ms, bool stopOnSignal)
 {
+    boundHeldInput();
     QByteArray got = m_port.input(kMaxChunkBytes);
     if (got.isEmpty() && ms != 0 && m_port.portOpen() && !(stopOnSignal && interrupted())) {
         QEventLoop loop;

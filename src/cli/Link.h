@@ -41,6 +41,11 @@ public:
     // The most read from the port in one go, so that a device flooding the
     // line is read and judged in pieces of bounded size.
     static constexpr qint64 kMaxChunkBytes = 64 * 1024;
+    // The most left waiting in the port between reads. A device that sends
+    // faster than the command reads would otherwise grow the port's buffer
+    // without end; the oldest bytes past this go, traced as discarded and
+    // counted by discardedBytes().
+    static constexpr qint64 kMaxHeldBytes = 1024 * 1024;
 
     struct Settings
     {
@@ -80,6 +85,8 @@ public:
     QByteArray collect(int ms);
     static constexpr qsizetype kMaxCollectBytes = 64 * 1024;
     qint64 collectedMore() const { return m_collectedMore; }
+    // Bytes dropped unread because more than kMaxHeldBytes waited.
+    qint64 discardedBytes() const { return m_discardedBytes; }
 
     // A raw reply: complete as a framed reply when it starts with AB,
     // otherwise at the quiet gap; what came by the time-out if it never
@@ -105,6 +112,7 @@ private:
     // signal arrives or the device is lost (PortError). Bytes already waiting
     // are returned at once.
     QByteArray awaitInput(int ms, bool stopOnSignal = true);
+    void boundHeldInput();
     void write(QByteArrayView bytes);
     void traceIn(const QByteArray &bytes, core::Chunk kind = core::Chunk::Read);
     void keep(QByteArray &got, const QByteArray &more);
@@ -121,6 +129,7 @@ private:
     QString m_lossReason;
     int m_exchanges = 0;
     qint64 m_collectedMore = 0;
+    qint64 m_discardedBytes = 0;
 };
 
 } // namespace rfid::cli

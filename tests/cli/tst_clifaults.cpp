@@ -57,6 +57,7 @@ private slots:
     void endFunctionReplyIsChecked();
     void floodingModeStaysBounded();
     void floodAfterSendIsShownCut();
+    void floodFasterThanReadStaysBounded();
 
 private:
     QProcess *start(const QString &port, const QStringList &args);
@@ -434,4 +435,58 @@ void TestCliFaults::floodAfterSendIsShownCut()
 }
 
 QTEST_GUILESS_MAIN(TestCliFaults)
+namespace {
+
+// A line of /proc/PID/status ("VmRSS:", "VmHWM:") in kB; -1 when missing.
+qint64 statusKb(qint64 pid, const char *field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// A device reporting far faster than the command can print: what waits in
+// the port stays bounded, the oldest excess is dropped and the user told,
+// and Ctrl+C still ends the mode.
+void TestCliFaults::floodFasterThanReadStaysBounded()
+{
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    peer.expect(hex("AB0210"), hex("AB0210"));
+    auto *p = new QProcess(this);
+    p->setStandardOutputFile(QProcess::nullDevice()); // the peer blocks on a full line, not on us
+    p->start(QStringLiteral(RFIDTOOL_CLI_PATH),
+             QStringList{QStringLiteral("--port"), peer.slavePath()} + words("list add"));
+    QVERIFY(p->waitForStarted());
+    QTRY_VERIFY(!peer.received().isEmpty()); // the mode byte is out
+    const qint64 pid = p->processId();
+    const qint64 idleKb = statusKb(pid, "VmRSS:");
+    const QByteArray mib(1 << 20, char(0x03));
+    for (int i = 0; i < 64; ++i)
+        peer.send(mib);
+    const qint64 peakKb = statusKb(pid, "VmHWM:");
+    ::kill(pid_t(pid), SIGINT);
+    const Run run = finish(*p, 10000);
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.err.contains("bytes were dropped unread"), run.err.left(300).constData());
+    QVERIFY(peer.received().endsWith(hex("AB0210")));
+#ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory resident
+    QVERIFY(idleKb > 0 && peakKb > 0);
+    QVERIFY2(
+        peakKb - idleKb < 64 * 1024, // unbounded, 64 MiB grew it by 230 MB
+        qPrintable(QStringLiteral("grew by %1 kB from %2 kB").arg(peakKb - idleKb).arg(idleKb)));
+#else
+    Q_UNUSED(idleKb);
+    Q_UNUSED(peakKb);
+#endif
+}
+
 #include "tst_clifaults.moc"
