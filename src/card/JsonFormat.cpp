@@ -1,0 +1,191 @@
+// JSON in the layout of the Proxmark3 client's MIFARE Classic dumps:
+//   { "Created": ..., "FileType": "mfcard",
+//     "Card": { "UID": "4A6B2C91", "ATQA": "0400", "SAK": "08" },
+//     "blocks": { "0": "<32 hex digits>", ... },
+//     "SectorKeys": { "0": { "KeyA": "<12>", "KeyB": "<12>",
+//                            "AccessConditions": "FF078069" }, ... } }
+// AccessConditions holds trailer bytes 6-9 (access bits and GPB). Unread
+// blocks are left out of "blocks"; unknown keys and fields are left out.
+#include "CardError.h"
+#include "FormatReaders.h"
+#include "ManufacturerBlock.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace rfid::card::formats {
+namespace {
+
+QString hex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
+QJsonObject cardObject(const CardImage &image)
+{
+    if (!image.isRead(0))
+        return {};
+    const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0));
+    return {{QStringLiteral("UID"), hex(maker.uid)},
+            {QStringLiteral("ATQA"), hex(maker.atqa)},
+            {QStringLiteral("SAK"), hex(QByteArray(1, char(maker.sak)))}};
+}
+
+QJsonObject sectorKeys(const CardImage &image, const Sector &sector)
+{
+    QJsonObject keys;
+    if (const auto a = image.key(sector.number, KeyType::A))
+        keys.insert(QStringLiteral("KeyA"), hex(*a));
+    if (const auto b = image.key(sector.number, KeyType::B))
+        keys.insert(QStringLiteral("KeyB"), hex(*b));
+    if (image.isRead(sector.trailer()))
+        keys.insert(QStringLiteral("AccessConditions"),
+                    hex(image.block(sector.trailer()).mid(kAccessOffset, 4)));
+    return keys;
+}
+
+} // namespace
+
+QByteArray writeJson(const CardImage &image)
+{
+    QJsonObject root{{QStringLiteral("Created"), QStringLiteral("rfidtool")},
+                     {QStringLiteral("FileType"), QStringLiteral("mfcard")}};
+    const QJsonObject card = cardObject(image);
+    if (!card.isEmpty())
+        root.insert(QStringLiteral("Card"), card);
+    QJsonObject blocks;
+    for (int block = 0; block < image.blockCount(); ++block) {
+        if (image.isRead(block))
+            blocks.insert(QString::number(block), hex(image.block(block)));
+    }
+    root.insert(QStringLiteral("blocks"), blocks);
+    // Every sector gets an entry, empty where nothing is known of it, so the
+    // file says how many sectors the card has.
+    QJsonObject sectors;
+    for (const Sector &sector : image.sectors())
+        sectors.insert(QString::number(sector.number), sectorKeys(image, sector));
+    root.insert(QStringLiteral("SectorKeys"), sectors);
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+namespace {
+
+// A member's number (decimal, in range 0 to count - 1), or CardError.
+int memberNumber(const QString &name, int count, const QString &where)
+{
+    bool ok = false;
+    const int n = name.toInt(&ok, 10);
+    if (!ok || n < 0 || n >= count)
+        throw CardError(QStringLiteral("%1: \"%2\" is not a number from 0 to %3")
+                            .arg(where, name)
+                            .arg(count - 1));
+    return n;
+}
+
+QByteArray hexField(const QJsonValue &value, int bytes, const QString &where)
+{
+    const QString text = value.toString();
+    const QByteArray digits = text.toLatin1();
+    bool hexOnly = value.isString() && digits.size() == 2 * bytes;
+    for (const char c : digits)
+        hexOnly = hexOnly && QByteArrayView("0123456789abcdefABCDEF").contains(c);
+    if (!hexOnly)
+        throw CardError(QStringLiteral("%1: %2 is not %3 bytes in hex (%4 hex digits)")
+                            .arg(where, value.isString()
+                                            ? QStringLiteral("\"%1\"").arg(text)
+                                            : QStringLiteral("a value that is no text"))
+                            .arg(bytes)
+                            .arg(2 * bytes));
+    return QByteArray::fromHex(digits);
+}
+
+QJsonObject objectMember(const QJsonObject &object, const QString &name, const QString &where,
+                         bool required)
+{
+    const QJsonValue value = object.value(name);
+    if (value.isUndefined() && !required)
+        return {};
+    if (!value.isObject())
+        throw CardError(
+            QStringLiteral("%1: \"%2\" is %3, not an object")
+                .arg(where, name,
+                     value.isUndefined() ? QStringLiteral("missing") : QStringLiteral("present")));
+    return value.toObject();
+}
+
+CardKind kindOf(const QJsonObject &blocks, const QJsonObject &sectors, const QString &source)
+{
+    // A block past 63 or a sector past 15 makes it an S70.
+    int lastBlock = 0;
+    for (auto it = blocks.begin(); it != blocks.end(); ++it)
+        lastBlock = qMax(lastBlock, memberNumber(it.key(), kS70Blocks,
+                                                 QStringLiteral("%1, blocks").arg(source)));
+    int lastSector = 0;
+    for (auto it = sectors.begin(); it != sectors.end(); ++it)
+        lastSector = qMax(lastSector, memberNumber(it.key(), sectorCount(CardKind::S70),
+                                                   QStringLiteral("%1, SectorKeys").arg(source)));
+    return lastBlock < kS50Blocks && lastSector < sectorCount(CardKind::S50) ? CardKind::S50
+                                                                             : CardKind::S70;
+}
+
+void readSectorKeys(CardImage &image, const QJsonObject &sectors, const QString &source)
+{
+    for (auto it = sectors.begin(); it != sectors.end(); ++it) {
+        const int sector = it.key().toInt();
+        const QString where = QStringLiteral("%1, SectorKeys %2").arg(source, it.key());
+        if (!it.value().isObject())
+            throw CardError(QStringLiteral("%1: not an object").arg(where));
+        const QJsonObject keys = it.value().toObject();
+        for (const KeyType type : {KeyType::A, KeyType::B}) {
+            const QString name = QStringLiteral("Key") + keyTypeName(type);
+            if (keys.contains(name))
+                image.setKey(sector, type,
+                             hexField(keys.value(name), kKeyBytes,
+                                      QStringLiteral("%1, %2").arg(where, name)));
+        }
+    }
+}
+
+void checkUid(const CardImage &image, const QJsonObject &card, const QString &source)
+{
+    if (!card.contains(QStringLiteral("UID")) || !image.isRead(0))
+        return;
+    const QString where = QStringLiteral("%1, Card UID").arg(source);
+    const QByteArray uid = card.value(QStringLiteral("UID")).toString().toLatin1();
+    const QByteArray inBlock = image.block(0).first(4);
+    if (QByteArray::fromHex(uid) != inBlock || uid.size() != 8)
+        throw CardError(QStringLiteral("%1: \"%2\" is not block 0's UID %3")
+                            .arg(where, QString::fromLatin1(uid), hex(inBlock)));
+}
+
+} // namespace
+
+CardImage readJson(const QByteArray &content, const QString &source)
+{
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(content, &error);
+    if (error.error != QJsonParseError::NoError)
+        throw CardError(QStringLiteral("%1: not JSON: %2 at byte %3")
+                            .arg(source, error.errorString())
+                            .arg(error.offset));
+    if (!document.isObject())
+        throw CardError(
+            QStringLiteral("%1: not a card dump: the JSON is not an object").arg(source));
+    const QJsonObject root = document.object();
+    const QJsonObject blocks = objectMember(root, QStringLiteral("blocks"), source, true);
+    const QJsonObject sectors = objectMember(root, QStringLiteral("SectorKeys"), source, false);
+    const QJsonObject card = objectMember(root, QStringLiteral("Card"), source, false);
+    CardImage image(kindOf(blocks, sectors, source));
+    for (auto it = blocks.begin(); it != blocks.end(); ++it) {
+        const int block = it.key().toInt();
+        image.setBlock(block, hexField(it.value(), kBlockBytes,
+                                       QStringLiteral("%1, block %2").arg(source, it.key())));
+    }
+    // Keys only from SectorKeys: a trailer's key A may be the zeros a card
+    // gives back, and a key the file leaves out is not known.
+    readSectorKeys(image, sectors, source);
+    checkUid(image, card, source);
+    return image;
+}
+
+} // namespace rfid::card::formats
