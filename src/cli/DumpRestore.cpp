@@ -1,9 +1,10 @@
 // dump and restore: the whole card, sector by sector, with a list of keys.
 #include "Arguments.h"
-#include "CardImage.h"
 #include "Commands.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "card/CardImage.h"
+#include "card/KeyList.h"
 #include "core/FieldRules.h"
 
 #include <QDir>
@@ -14,6 +15,11 @@
 
 namespace rfid::cli {
 
+using card::kBlockBytes;
+using card::kS50Blocks;
+using card::kS70Blocks;
+using card::Sector;
+using card::sectorsOf;
 using core::decoder::Frame;
 using core::decoder::Meaning;
 
@@ -52,7 +58,7 @@ QList<QByteArray> keysOption(const Invocation &inv)
 {
     if (inv.has(QStringLiteral("--keys")))
         return arguments::keyFile(QStringLiteral("--keys"), inv.value(QStringLiteral("--keys")));
-    return arguments::defaultKeys();
+    return card::defaultKeys();
 }
 
 // The card on the module, as a number of blocks; 0 with the exit status
@@ -165,8 +171,8 @@ QList<int> Dumper::dumpSector(const Sector &sector, QByteArray &image)
     for (auto it = read.cbegin(); it != read.cend(); ++it) {
         QByteArray data = it.value();
         if (it.key() == sector.trailer())
-            data = trailerForImage(data, opener && !opener->keyB ? &opener->key : nullptr,
-                                   opener && opener->keyB ? &opener->key : nullptr);
+            data = card::trailerForImage(data, opener && !opener->keyB ? &opener->key : nullptr,
+                                         opener && opener->keyB ? &opener->key : nullptr);
         image.replace(it.key() * kBlockBytes, kBlockBytes, data);
     }
     report(sector, opener, image, unread);
@@ -349,7 +355,7 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
         }
     }
     if (!inv.has(QStringLiteral("--force"))) {
-        const QStringList problems = imageProblems(image);
+        const QStringList problems = card::imageProblems(image);
         if (!problems.isEmpty())
             throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
                                             "was written; give --force to write it all the same.")
