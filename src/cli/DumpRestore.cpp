@@ -426,32 +426,6 @@ void checkTrailers(const card::CardImage &image, const QString &path)
     }
 }
 
-// The trailer as it goes to the card when written with c. A card reads key A
-// back as zeros, so a key A the file does not know (or holds as zeros) is
-// written as the key A that opens the sector, c; with a key B there is none
-// to write and c is not used. A key B the file does not know is written only
-// as the key B that opens it.
-std::optional<QByteArray> trailerToWrite(const card::CardImage &image, const Sector &sector,
-                                         const Credential &c)
-{
-    QByteArray trailer = image.block(sector.trailer());
-    const std::optional<QByteArray> keyA = image.key(sector.number, card::KeyType::A);
-    if (!keyA || *keyA == QByteArray(card::kKeyBytes, '\0')) {
-        if (c.keyB)
-            return std::nullopt;
-        trailer.replace(card::kKeyAOffset, card::kKeyBytes, c.key);
-    } else {
-        trailer.replace(card::kKeyAOffset, card::kKeyBytes, *keyA);
-    }
-    if (const auto keyB = image.key(sector.number, card::KeyType::B))
-        trailer.replace(card::kKeyBOffset, card::kKeyBytes, *keyB);
-    else if (c.keyB)
-        trailer.replace(card::kKeyBOffset, card::kKeyBytes, c.key);
-    else
-        return std::nullopt;
-    return trailer;
-}
-
 struct SectorOutcome
 {
     std::optional<Credential> opener;
@@ -485,9 +459,10 @@ private:
 bool Restorer::writeBlock(const Sector &sector, int block, std::optional<Credential> &opener)
 {
     for (const Credential &c : preferring(m_credentials, opener)) {
-        const std::optional<QByteArray> data = block == sector.trailer()
-                                                   ? trailerToWrite(m_image, sector, c)
-                                                   : std::optional(m_image.block(block));
+        const std::optional<QByteArray> data =
+            block == sector.trailer()
+                ? card::trailerForWriting(m_image, sector.number, c.sectorKey())
+                : std::optional(m_image.block(block));
         if (!data)
             continue;
         const Frame f = m_module.writeBlock(quint8(block), c.keyB, c.key, *data);
