@@ -10,6 +10,7 @@
 #include "FormatReaders.h"
 #include "ManufacturerBlock.h"
 
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,26 +22,58 @@ QString hex(const QByteArray &bytes)
     return QString::fromLatin1(bytes.toHex().toUpper());
 }
 
-QJsonObject cardObject(const CardImage &image)
+// One member of an object being written: its name and its value as JSON text.
+using Member = std::pair<QString, QByteArray>;
+
+QByteArray jsonText(const QJsonValue &value)
+{
+    // A value alone is no document: wrap it in an array and take it out.
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return array.sliced(1, array.size() - 2);
+}
+
+// An object with its members in the order given, indented by depth levels
+// of four spaces. QJsonObject would sort them by name ("10" before "2");
+// Proxmark3's dumps keep blocks and sectors in number order, and so does this.
+QByteArray objectText(const QList<Member> &members, int depth)
+{
+    if (members.isEmpty())
+        return "{}";
+    const QByteArray inner(4 * (depth + 1), ' ');
+    QByteArray out = "{\n";
+    for (qsizetype i = 0; i < members.size(); ++i) {
+        out += inner + jsonText(members[i].first) + ": " + members[i].second;
+        out += i + 1 < members.size() ? ",\n" : "\n";
+    }
+    return out + QByteArray(4 * depth, ' ') + '}';
+}
+
+QByteArray hexText(const QByteArray &bytes)
+{
+    return jsonText(hex(bytes));
+}
+
+// Card: what block 0 says, when it was read.
+QList<Member> cardMembers(const CardImage &image)
 {
     if (!image.isRead(0))
         return {};
     const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0));
-    return {{QStringLiteral("UID"), hex(maker.uid)},
-            {QStringLiteral("ATQA"), hex(maker.atqa)},
-            {QStringLiteral("SAK"), hex(QByteArray(1, char(maker.sak)))}};
+    return {{QStringLiteral("UID"), hexText(maker.uid)},
+            {QStringLiteral("ATQA"), hexText(maker.atqa)},
+            {QStringLiteral("SAK"), hexText(QByteArray(1, char(maker.sak)))}};
 }
 
-QJsonObject sectorKeys(const CardImage &image, const Sector &sector)
+QList<Member> sectorKeyMembers(const CardImage &image, const Sector &sector)
 {
-    QJsonObject keys;
+    QList<Member> keys;
     if (const auto a = image.key(sector.number, KeyType::A))
-        keys.insert(QStringLiteral("KeyA"), hex(*a));
+        keys.append({QStringLiteral("KeyA"), hexText(*a)});
     if (const auto b = image.key(sector.number, KeyType::B))
-        keys.insert(QStringLiteral("KeyB"), hex(*b));
+        keys.append({QStringLiteral("KeyB"), hexText(*b)});
     if (image.isRead(sector.trailer()))
-        keys.insert(QStringLiteral("AccessConditions"),
-                    hex(image.block(sector.trailer()).mid(kAccessOffset, 4)));
+        keys.append({QStringLiteral("AccessConditions"),
+                     hexText(image.block(sector.trailer()).mid(kAccessOffset, 4))});
     return keys;
 }
 
@@ -48,24 +81,25 @@ QJsonObject sectorKeys(const CardImage &image, const Sector &sector)
 
 QByteArray writeJson(const CardImage &image)
 {
-    QJsonObject root{{QStringLiteral("Created"), QStringLiteral("rfidtool")},
-                     {QStringLiteral("FileType"), QStringLiteral("mfcard")}};
-    const QJsonObject card = cardObject(image);
+    QList<Member> root{{QStringLiteral("Created"), jsonText(QStringLiteral("rfidtool"))},
+                       {QStringLiteral("FileType"), jsonText(QStringLiteral("mfcard"))}};
+    const QList<Member> card = cardMembers(image);
     if (!card.isEmpty())
-        root.insert(QStringLiteral("Card"), card);
-    QJsonObject blocks;
+        root.append({QStringLiteral("Card"), objectText(card, 1)});
+    QList<Member> blocks;
     for (int block = 0; block < image.blockCount(); ++block) {
         if (image.isRead(block))
-            blocks.insert(QString::number(block), hex(image.block(block)));
+            blocks.append({QString::number(block), jsonText(hex(image.block(block)))});
     }
-    root.insert(QStringLiteral("blocks"), blocks);
+    root.append({QStringLiteral("blocks"), objectText(blocks, 1)});
     // Every sector gets an entry, empty where nothing is known of it, so the
     // file says how many sectors the card has.
-    QJsonObject sectors;
+    QList<Member> sectors;
     for (const Sector &sector : image.sectors())
-        sectors.insert(QString::number(sector.number), sectorKeys(image, sector));
-    root.insert(QStringLiteral("SectorKeys"), sectors);
-    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+        sectors.append(
+            {QString::number(sector.number), objectText(sectorKeyMembers(image, sector), 2)});
+    root.append({QStringLiteral("SectorKeys"), objectText(sectors, 1)});
+    return objectText(root, 0) + '\n';
 }
 
 namespace {

@@ -176,9 +176,11 @@ void TestCardFile::jsonLeavesOutWhatIsNotKnown()
         QJsonObject({{u"KeyB"_qs, u"B0B1B2B3B403"_qs}, {u"AccessConditions"_qs, u"78778869"_qs}}));
     QCOMPARE(keys.value(u"5"_qs).toObject(), QJsonObject());
 
-    const QJsonObject whole =
-        QJsonDocument::fromJson(writeCard(samples::wholeCard(CardKind::S70), CardFormat::Json))
-            .object();
+    const QByteArray wholeText = writeCard(samples::wholeCard(CardKind::S70), CardFormat::Json);
+    // Blocks and sectors in number order, as Proxmark3 writes them.
+    QVERIFY(wholeText.indexOf("\"9\": \"") < wholeText.indexOf("\"10\": \""));
+    QVERIFY(wholeText.indexOf("\"99\": \"") < wholeText.indexOf("\"100\": \""));
+    const QJsonObject whole = QJsonDocument::fromJson(wholeText).object();
     QCOMPARE(whole.value(u"Card"_qs).toObject(),
              QJsonObject(
                  {{u"UID"_qs, u"4A6B2C91"_qs}, {u"ATQA"_qs, u"0200"_qs}, {u"SAK"_qs, u"18"_qs}}));

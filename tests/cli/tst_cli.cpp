@@ -986,7 +986,7 @@ void TestCli::dumpFormats_data()
         << "+Sector: 5\n" + dashes + '\n' + dashes + '\n' + dashes + '\n' + dashes + '\n';
     QTest::newRow("JSON by --format, sector 5 unread")
         << words("dump -o card.dat --format json") << true << "card.dat"
-        << QByteArray("\"5\": {\n        }");
+        << QByteArray("\"5\": {}");
     QTest::newRow(".eml by extension, sector 5 unread: partial")
         << words("dump -o card.eml") << true << "card.eml.partial" << QByteArray();
     QTest::newRow(".eml by extension, whole card")
