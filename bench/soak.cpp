@@ -296,7 +296,7 @@ private:
             m_sim.card() ? m_sim.card()->uid() : PtySimulator::kDefaultUid;
         const QString uid = uidText(uidBytes);
         m_user.inWindow(
-            rfid::windows::FunctionDispatcher::functionAt(function), [&](QDialog *window) {
+            rfid::core::kFunctions[std::size_t(function)].function, [&](QDialog *window) {
                 auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
                 if (!listWindow)
                     return;

@@ -33,7 +33,7 @@
 namespace rfid::app {
 namespace {
 
-// &H000000FF and &H00000000 in the design's BGR notation.
+// The port indicator: red while the port is open, black while it is closed.
 const QColor kRed(0xFF, 0, 0);
 const QColor kBlack(0, 0, 0);
 
@@ -54,7 +54,7 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(
         QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
-    resize(545, 561); // 8175 x 8415 twips
+    resize(545, 561); // the designed size, in pixels
     m_port->setObjectName(QStringLiteral("MSComm1"));
 
     buildPortSetting();
@@ -63,9 +63,9 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     buildSendArea();
 
     m_dispatcher = new windows::FunctionDispatcher(*this, this);
-    for (int row = 0; row < int(functionButtons.size()); ++row) {
-        const core::Function function = windows::FunctionDispatcher::functionAt(row);
-        connect(functionButtons[row], &QPushButton::clicked, m_dispatcher,
+    for (std::size_t i = 0; i < core::kFunctions.size(); ++i) {
+        const core::Function function = core::kFunctions[i].function;
+        connect(functionButtons[i], &QPushButton::clicked, m_dispatcher,
                 [this, function] { m_dispatcher->run(function); });
     }
     m_receiver = new windows::TerminalReceiver(
@@ -129,7 +129,7 @@ void MainWindow::buildPortSetting()
     portIndicator = new Indicator(portSettingFrame);
     portIndicator->setObjectName(QStringLiteral("Shape2"));
     portIndicator->setAccessibleName(QStringLiteral("Port indicator"));
-    portIndicator->setGeometry(84, 62, 17, 17); // 255 x 255 twips
+    portIndicator->setGeometry(84, 62, 17, 17); // in pixels
     portIndicator->setBackColor(kBlack);
 
     openButton = windows::makeButton(portSettingFrame, QStringLiteral("Open"),
@@ -142,15 +142,12 @@ void MainWindow::buildFunctions()
 {
     functionFrame = windows::makeFrame(this, QStringLiteral("Function"), QStringLiteral("Frame1"),
                                        {8, 156, 185, 210});
-    const QString captions[7] = {QStringLiteral("Card Type"), QStringLiteral("Card SN"),
-                                 QStringLiteral("Add2List"),  QStringLiteral("ReMovList"),
-                                 QStringLiteral("IfInList"),  QStringLiteral("W/R Card"),
-                                 QStringLiteral("W/R EEP")};
-    for (int i = 0; i < 7; ++i) {
-        const int column = i % 2;
-        const int row = i / 2;
+    for (std::size_t i = 0; i < core::kFunctions.size(); ++i) {
+        const int column = int(i % 2);
+        const int row = int(i / 2);
         functionButtons[i] =
-            windows::makeButton(functionFrame, captions[i], QStringLiteral("Command4_%1").arg(i),
+            windows::makeButton(functionFrame, QString::fromLatin1(core::kFunctions[i].caption),
+                                QString::fromLatin1(core::kFunctions[i].designName),
                                 {10 + column * 86, 26 + row * 45, 80, 38});
     }
     informationButton = windows::makeButton(this, QStringLiteral("Information"),
@@ -441,11 +438,8 @@ void MainWindow::showReceived(QByteArrayView bytes)
 
 QPushButton *MainWindow::functionButton(core::Function function) const
 {
-    for (int row = 0; row < int(functionButtons.size()); ++row) {
-        if (windows::FunctionDispatcher::functionAt(row) == function)
-            return functionButtons[row];
-    }
-    return nullptr;
+    const std::size_t i = core::functionIndex(function);
+    return i < functionButtons.size() ? functionButtons[i] : nullptr;
 }
 
 void MainWindow::deviceLost(const QString &device, const QString &reason)

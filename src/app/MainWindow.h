@@ -5,7 +5,7 @@
 #include "serial/SerialComponent.h"
 #include "serial/SystemPorts.h"
 #include "windows/FunctionDispatcher.h"
-#include "windows/Host.h"
+#include "windows/TerminalSide.h"
 
 #include <QWidget>
 #include <array>
@@ -33,7 +33,7 @@ class PickList;
 
 // The main window: port choice and control, the raw terminal, the function
 // buttons, and the one serial port that every window shares.
-class MainWindow : public QWidget, public windows::Host
+class MainWindow : public QWidget, public windows::TerminalSide
 {
     Q_OBJECT
 
@@ -57,7 +57,7 @@ public:
     void emptyInputBuffer() override;
     serial::SerialComponent &port() override { return *m_port; }
     void clearReceiveArea() override;
-    QWidget *hostWindow() override { return this; }
+    QWidget *terminalWindow() override { return this; }
 
     // The Send Area's text as it goes out in text mode: line breaks as CR LF.
     QString sendAreaText() const;
@@ -78,8 +78,8 @@ public:
     Indicator *portIndicator;
     QPushButton *openButton;
     QGroupBox *functionFrame;
-    // Card Type, Card SN, Add2List, ReMovList, IfInList, W/R Card, W/R EEP.
-    std::array<QPushButton *, 7> functionButtons;
+    // In the order of core::kFunctions.
+    std::array<QPushButton *, core::kFunctions.size()> functionButtons;
     QPushButton *informationButton;
     QGroupBox *receiveFrame;
     widgets::ReceiveView *receiveArea;

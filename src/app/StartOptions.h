@@ -6,8 +6,9 @@
 
 namespace rfid::app {
 
-// The rates of the baud list, in its order.
-inline constexpr std::array<int, 6> kListedRates{1200, 2400, 4800, 9600, 38400, 115200};
+// The rates the module runs at: the baud list, in its order, and the ones
+// --baud accepts. The only list of them; the count follows from it.
+inline constexpr std::array kListedRates{1200, 2400, 4800, 9600, 38400, 115200};
 
 // How rfidtool starts. The defaults are the start without options: COM3
 // preselected, 9600 shown with no rate picked, the port closed.

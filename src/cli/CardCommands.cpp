@@ -179,10 +179,29 @@ Runner prepareCardType(const Invocation &, const Output &out)
         case Meaning::NoCard:
             out.result(QStringLiteral("none"), {{QStringLiteral("card"), QStringLiteral("none")}});
             return int(kRefused);
-        default:
-            return refused(out, QStringLiteral("card-type"), reply,
-                           {{QStringLiteral("card"), QJsonValue::Null}});
+        // Replies of other commands: outside the protocol for a CardTypeRequest.
+        case Meaning::Unrecognised:
+        case Meaning::Command:
+        case Meaning::BlockData:
+        case Meaning::ReadBlockFailed:
+        case Meaning::WriteBlockSuccess:
+        case Meaning::WriteBlockFailed:
+        case Meaning::EepromData:
+        case Meaning::ReadEepromFailed:
+        case Meaning::WriteEepromSuccess:
+        case Meaning::WriteEepromFailed:
+        case Meaning::EndFunctionDone:
+        case Meaning::SerialNumber:
+        case Meaning::AddSuccess:
+        case Meaning::UnableToAdd:
+        case Meaning::RemoveSuccess:
+        case Meaning::UnableToRemove:
+        case Meaning::InList:
+        case Meaning::NotInList:
+            break;
         }
+        return refused(out, QStringLiteral("card-type"), reply,
+                       {{QStringLiteral("card"), QJsonValue::Null}});
     };
 }
 

@@ -1,7 +1,7 @@
 #include "Cli.h"
 
 #include "Arguments.h"
-#include "Commands.h"
+#include "CommandTable.h"
 #include "Failure.h"
 #include "Link.h"
 #include "SignalWatch.h"
@@ -35,30 +35,7 @@ QString openAdvice(const QString &port)
         "See the ports with `rfidtool-cli ports`, or name the device with --port PATH.");
 }
 
-Runner prepare(const Invocation &inv, const Output &out)
-{
-    using Prepare = Runner (*)(const Invocation &, const Output &);
-    static const std::pair<const char *, Prepare> table[] = {
-        {"card-type", prepareCardType},
-        {"serial-numbers", prepareSerialNumbers},
-        {"list", prepareList},
-        {"read-block", prepareReadBlock},
-        {"write-block", prepareWriteBlock},
-        {"send", prepareSend},
-        {"dump", prepareDump},
-        {"restore", prepareRestore},
-        {"keys", prepareKeys},
-        {"eeprom-read", prepareEepromRead},
-        {"eeprom-write", prepareEepromWrite},
-    };
-    for (const auto &[name, make] : table) {
-        if (inv.command == QLatin1String(name))
-            return make(inv, out);
-    }
-    return {};
-}
-
-int runWithPort(const Invocation &inv, const Output &out)
+int runWithPort(const CommandRow &command, const Invocation &inv, const Output &out)
 {
     Link::Settings settings;
     settings.device = serial::deviceOfPortName(inv.port);
@@ -66,7 +43,7 @@ int runWithPort(const Invocation &inv, const Output &out)
     if (!inv.timeout.isEmpty())
         settings.timeoutMs =
             arguments::milliseconds(QStringLiteral("--timeout"), inv.timeout, 1, 3600000);
-    const Runner runner = prepare(inv, out);
+    const Runner runner = command.prepare(inv, out);
 
     SignalWatch signalWatch;
     Link::TraceSink trace;
@@ -122,11 +99,11 @@ int run(const QStringList &arguments)
             return std::fflush(stdout) == 0 ? int(kDone) : int(kOutputError);
         }
         out = Output(inv.json);
-        if (inv.command == u"ports")
-            return listPorts(out);
-        if (inv.command == u"view")
-            return runView(inv, out);
-        return runWithPort(inv, out);
+        // parseCommandLine() has refused a command without a row.
+        const CommandRow &command = *findCommand(inv.command);
+        if (command.runWithoutPort)
+            return command.runWithoutPort(inv, out);
+        return runWithPort(command, inv, out);
     } catch (const UsageError &e) {
         out.problem(e.message());
         return kBadUsage;

@@ -352,10 +352,9 @@ Command modeCommand(Function function)
 
 Function modeFunction(Command mode)
 {
-    for (Function f : {Function::CardSerialNumbers, Function::AddToList, Function::RemoveFromList,
-                       Function::CheckList}) {
-        if (modeCommand(f) == mode)
-            return f;
+    for (const FunctionRow &row : kFunctions) {
+        if (mode != Command::None && modeCommand(row.function) == mode)
+            return row.function;
     }
     Q_ASSERT(false);
     return Function::CardSerialNumbers;

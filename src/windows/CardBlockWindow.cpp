@@ -2,9 +2,9 @@
 
 #include "Controls.h"
 #include "Exchange.h"
-#include "Host.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
+#include "TerminalSide.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -60,11 +60,12 @@ protected:
 
 } // namespace
 
-CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : FunctionDialog(parent), m_host(host)
+CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
+    : FunctionDialog(parent), m_terminal(terminal)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Write/Read Card"));
-    setFixedSize(417, 558); // 6255 x 8370 twips
+    setFixedSize(417, 558); // the designed size, in pixels
 
     buildResult();
     buildFields();
@@ -167,7 +168,7 @@ void CardBlockWindow::read()
     }
 
     exchanging([&] {
-        Exchange exchange(m_host);
+        Exchange exchange(m_terminal);
         const QByteArray reply = exchange.request(
             protocol::Command::ReadBlock, protocol::readBlock(block, m_keyType, key),
             protocol::largestReply(protocol::Command::ReadBlock));
@@ -196,7 +197,7 @@ void CardBlockWindow::write()
     }
 
     exchanging([&] {
-        Exchange exchange(m_host);
+        Exchange exchange(m_terminal);
         const QByteArray reply = exchange.request(
             protocol::Command::WriteBlock, protocol::writeBlock(block, m_keyType, key, blockBytes),
             protocol::largestReply(protocol::Command::WriteBlock));

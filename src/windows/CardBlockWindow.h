@@ -12,7 +12,7 @@ class QRadioButton;
 
 namespace rfid::windows {
 
-class Host;
+class TerminalSide;
 
 // The card block window behind "W/R Card": reads or writes one 16-byte block
 // of the card on the module with key A or key B. Each press is one exchange;
@@ -22,7 +22,7 @@ class CardBlockWindow : public FunctionDialog
     Q_OBJECT
 
 public:
-    explicit CardBlockWindow(Host &host, QWidget *parent = nullptr);
+    explicit CardBlockWindow(TerminalSide &terminal, QWidget *parent = nullptr);
 
     QGroupBox *resultFrame;
     QPlainTextEdit *resultBox;
@@ -53,7 +53,7 @@ private:
     void read();
     void write();
 
-    Host &m_host;
+    TerminalSide &m_terminal;
     core::protocol::KeyType m_keyType = core::protocol::KeyType::A;
 };
 

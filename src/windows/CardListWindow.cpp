@@ -2,8 +2,8 @@
 
 #include "Controls.h"
 #include "Exchange.h"
-#include "Host.h"
 #include "ResultBox.h"
+#include "TerminalSide.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
 #include "serial/SerialComponent.h"
@@ -67,13 +67,13 @@ QString wordFor(core::protocol::Meaning result)
 
 } // namespace
 
-CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *parent)
-    : QDialog(parent), m_host(host), m_function(function),
+CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, QWidget *parent)
+    : QDialog(parent), m_terminal(terminal), m_function(function),
       m_reports(core::protocol::modeCommand(function))
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Form3"));
-    resize(313, 506); // 4695 x 7590 twips
+    resize(313, 506); // the designed size, in pixels
 
     promptLabel = makeLabel(this, QStringLiteral("Please put the card on the module"),
                             QStringLiteral("Label1"), {8, 12, 297, 24}, Qt::AlignHCenter);
@@ -103,7 +103,7 @@ CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *par
 void CardListWindow::poll()
 {
     pollTimer->setInterval(kPollMs);
-    serial::SerialComponent &port = m_host.port();
+    serial::SerialComponent &port = m_terminal.port();
     for (const auto &piece : port.inputStamped(kMaxPollBytes))
         m_reports.feed(piece.bytes, piece.ms);
     show(m_reports.take(port.msSinceOpen()));
@@ -119,7 +119,7 @@ void CardListWindow::done(int result)
 {
     // What came since the last poll, and a report still waiting for its
     // quiet gap, are judged now.
-    serial::SerialComponent &port = m_host.port();
+    serial::SerialComponent &port = m_terminal.port();
     for (const auto &piece : port.inputStamped(kMaxPollBytes))
         m_reports.feed(piece.bytes, piece.ms);
     show(m_reports.finish());

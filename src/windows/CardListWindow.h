@@ -13,7 +13,7 @@ class QTimer;
 
 namespace rfid::windows {
 
-class Host;
+class TerminalSide;
 
 // The window of the four reporting functions (Card SN, Add2List, ReMovList,
 // IfInList). The module is already in the function's mode when it opens; a
@@ -27,7 +27,7 @@ class CardListWindow : public QDialog
 
 public:
     // function is the reporting function whose mode the module is in.
-    CardListWindow(Host &host, core::Function function, QWidget *parent = nullptr);
+    CardListWindow(TerminalSide &terminal, core::Function function, QWidget *parent = nullptr);
 
     // One tick: reads what is waiting, then lists every result of the
     // reports that the line's quiet gap has closed.
@@ -55,7 +55,7 @@ private:
     void trimList();
     void clearList();
 
-    Host &m_host;
+    TerminalSide &m_terminal;
     core::Function m_function;
     core::protocol::ReportReader m_reports;
     qint64 m_droppedLines = 0;

@@ -2,10 +2,10 @@
 
 #include "Controls.h"
 #include "Exchange.h"
-#include "Host.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
 #include "ScreenFit.h"
+#include "TerminalSide.h"
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
@@ -27,11 +27,12 @@ namespace protocol = core::protocol;
 
 } // namespace
 
-EepromWindow::EepromWindow(Host &host, QWidget *parent) : FunctionDialog(parent), m_host(host)
+EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
+    : FunctionDialog(parent), m_terminal(terminal)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
-    setFixedSize(503, 836); // 7545 x 12540 twips
+    setFixedSize(503, 836); // the designed size, in pixels
 
     buildResult();
     buildFields();
@@ -124,7 +125,7 @@ void EepromWindow::read()
     }
 
     exchanging([&] {
-        Exchange exchange(m_host);
+        Exchange exchange(m_terminal);
         const QByteArray reply =
             exchange.request(protocol::Command::ReadEeprom, protocol::readEeprom(address, count),
                              protocol::largestReply(protocol::Command::ReadEeprom, count));
@@ -146,7 +147,7 @@ void EepromWindow::write()
         return refuse(e.message());
     }
     exchanging([&] {
-        Exchange exchange(m_host);
+        Exchange exchange(m_terminal);
         const QByteArray reply =
             exchange.request(protocol::Command::WriteEeprom, command,
                              protocol::largestReply(protocol::Command::WriteEeprom));

@@ -11,7 +11,7 @@ class QPushButton;
 
 namespace rfid::windows {
 
-class Host;
+class TerminalSide;
 
 // The EEPROM window behind "W/R EEP": reads or writes a run of the module's
 // own EEPROM bytes at a two-byte address, within one 512-byte sector for a
@@ -21,7 +21,7 @@ class EepromWindow : public FunctionDialog
     Q_OBJECT
 
 public:
-    explicit EepromWindow(Host &host, QWidget *parent = nullptr);
+    explicit EepromWindow(TerminalSide &terminal, QWidget *parent = nullptr);
 
     QGroupBox *resultFrame;
     QPlainTextEdit *resultBox;
@@ -58,7 +58,7 @@ private:
     // the outcome words stay words.
     void convertResult();
 
-    Host &m_host;
+    TerminalSide &m_terminal;
 };
 
 } // namespace rfid::windows

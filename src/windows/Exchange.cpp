@@ -1,6 +1,6 @@
 #include "Exchange.h"
 
-#include "Host.h"
+#include "TerminalSide.h"
 #include "UiSleep.h"
 #include "core/FrameReader.h"
 #include "core/HexText.h"
@@ -16,14 +16,14 @@ namespace protocol = core::protocol;
 
 int Exchange::lineTimeMs(qsizetype bytes) const
 {
-    return protocol::lineTimeMs(bytes, m_host.port().lineSettings().baudRate);
+    return protocol::lineTimeMs(bytes, m_terminal.port().lineSettings().baudRate);
 }
 
 void Exchange::send(const QByteArray &frame)
 {
-    serial::SerialComponent &port = m_host.port();
+    serial::SerialComponent &port = m_terminal.port();
     port.discardInput(kMaxStrayBytes);
-    m_host.writeCommand(frame);
+    m_terminal.writeCommand(frame);
     uiSleep(lineTimeMs(frame.size()) + kReplyWaitMs);
 }
 
@@ -44,7 +44,7 @@ QByteArray Exchange::request(protocol::Command command, const QByteArray &frame,
     if (portLost())
         return {};
     protocol::FrameReader reader(command);
-    feedWaiting(m_host.port(), reader);
+    feedWaiting(m_terminal.port(), reader);
     if (!reader.replyFound())
         waitForReply(reader, largestReply);
     return reader.reply();
@@ -52,7 +52,7 @@ QByteArray Exchange::request(protocol::Command command, const QByteArray &frame,
 
 void Exchange::waitForReply(protocol::FrameReader &reader, int largestReply)
 {
-    serial::SerialComponent &port = m_host.port();
+    serial::SerialComponent &port = m_terminal.port();
     bool begun = reader.frameBegun();
     QDeadlineTimer deadline(lineTimeMs(reader.missing(largestReply)) + kReplyMarginMs);
     if (!begun)
@@ -81,7 +81,7 @@ void Exchange::waitForReply(protocol::FrameReader &reader, int largestReply)
 
 bool Exchange::portLost() const
 {
-    return !m_host.port().portOpen();
+    return !m_terminal.port().portOpen();
 }
 
 QString Exchange::formatAll(QByteArrayView bytes, bool hex)

@@ -8,7 +8,7 @@
 
 namespace rfid::windows {
 
-class Host;
+class TerminalSide;
 
 // One exchange with the module, on the user interface thread:
 //
@@ -35,7 +35,7 @@ public:
     // Time a module may take beyond the line time of the bytes still missing.
     static constexpr int kReplyMarginMs = 100;
 
-    explicit Exchange(Host &host) : m_host(host) {}
+    explicit Exchange(TerminalSide &terminal) : m_terminal(terminal) {}
 
     // Steps 1 to 3: for commands whose answer is read elsewhere (a mode's
     // reports, EndFunction's discarded reply).
@@ -57,7 +57,7 @@ private:
     int lineTimeMs(qsizetype bytes) const;
     void waitForReply(core::protocol::FrameReader &reader, int largestReply);
 
-    Host &m_host;
+    TerminalSide &m_terminal;
 };
 
 } // namespace rfid::windows

@@ -5,8 +5,8 @@
 #include "CardTypeWindow.h"
 #include "EepromWindow.h"
 #include "Exchange.h"
-#include "Host.h"
 #include "MessageBox.h"
+#include "TerminalSide.h"
 #include "UiSleep.h"
 #include "core/Protocol.h"
 
@@ -16,7 +16,8 @@ namespace rfid::windows {
 
 namespace protocol = core::protocol;
 
-FunctionDispatcher::FunctionDispatcher(Host &host, QObject *parent) : QObject(parent), m_host(host)
+FunctionDispatcher::FunctionDispatcher(TerminalSide &terminal, QObject *parent)
+    : QObject(parent), m_terminal(terminal)
 {
 }
 
@@ -26,17 +27,8 @@ FunctionDispatcher::~FunctionDispatcher()
         delete m_cardTypeWindow.data();
 }
 
-FunctionDispatcher::Function FunctionDispatcher::functionAt(int row)
-{
-    static constexpr Function kRow[] = {
-        Function::CardType,       Function::CardSerialNumbers, Function::AddToList,
-        Function::RemoveFromList, Function::CheckList,         Function::CardBlock,
-        Function::Eeprom,
-    };
-    Q_ASSERT(row >= 0 && row < int(std::size(kRow)));
-    return kRow[row];
-}
-
+// What each function runs: an exchange, or a window shown modally. No
+// default: a new Function is a compile error here until it is given its work.
 void FunctionDispatcher::run(Function function)
 {
     m_busy = true;
@@ -52,10 +44,10 @@ void FunctionDispatcher::run(Function function)
         reportingMode(function);
         break;
     case Function::CardBlock:
-        runModal(new CardBlockWindow(m_host, m_host.hostWindow()));
+        runModal(new CardBlockWindow(m_terminal, m_terminal.terminalWindow()));
         break;
     case Function::Eeprom:
-        runModal(new EepromWindow(m_host, m_host.hostWindow()));
+        runModal(new EepromWindow(m_terminal, m_terminal.terminalWindow()));
         break;
     }
     m_busy = false;
@@ -87,11 +79,11 @@ CardTypeWindow *FunctionDispatcher::loadCardTypeWindow()
 
 void FunctionDispatcher::cardType()
 {
-    QWidget *window = m_host.hostWindow();
-    m_host.clearReceiveArea();
+    QWidget *window = m_terminal.terminalWindow();
+    m_terminal.clearReceiveArea();
     showMessage(window, QStringLiteral("Please put the card on the module, then click OK"),
                 QStringLiteral("Tips"));
-    Exchange exchange(m_host);
+    Exchange exchange(m_terminal);
     if (exchange.portLost())
         return;
     const QByteArray reply =
@@ -115,11 +107,11 @@ void FunctionDispatcher::cardType()
 
 void FunctionDispatcher::reportingMode(Function function)
 {
-    Exchange exchange(m_host);
+    Exchange exchange(m_terminal);
     exchange.send(protocol::frame(protocol::modeCommand(function)));
     if (exchange.portLost())
         return;
-    runModal(new CardListWindow(m_host, function, m_host.hostWindow()));
+    runModal(new CardListWindow(m_terminal, function, m_terminal.terminalWindow()));
 }
 
 void FunctionDispatcher::runModal(QDialog *window)
@@ -132,11 +124,11 @@ void FunctionDispatcher::runModal(QDialog *window)
 
 void FunctionDispatcher::endFunction()
 {
-    Exchange exchange(m_host);
+    Exchange exchange(m_terminal);
     if (exchange.portLost())
         return;
     exchange.send(protocol::endFunction());
-    m_host.emptyInputBuffer();
+    m_terminal.emptyInputBuffer();
 }
 
 } // namespace rfid::windows

@@ -10,9 +10,9 @@ class QDialog;
 namespace rfid::windows {
 
 class CardTypeWindow;
-class Host;
+class TerminalSide;
 
-// The handler behind the seven function buttons. It takes the port from the
+// The handler behind the function buttons (core::kFunctions). It takes the port from the
 // terminal for the length of a function (isBusy()), runs the card type
 // exchange or opens the function's window modally, and ends every modal
 // function on the module.
@@ -23,11 +23,8 @@ class FunctionDispatcher : public QObject
 public:
     using Function = core::Function;
 
-    FunctionDispatcher(Host &host, QObject *parent = nullptr);
+    FunctionDispatcher(TerminalSide &terminal, QObject *parent = nullptr);
     ~FunctionDispatcher() override;
-
-    // The function of function button row index 0 to 6.
-    static Function functionAt(int row);
 
     // Runs function; returns when it has ended on the module.
     void run(Function function);
@@ -52,7 +49,7 @@ private:
     void endFunction();
     CardTypeWindow *loadCardTypeWindow();
 
-    Host &m_host;
+    TerminalSide &m_terminal;
     bool m_busy = false;
     Function m_lastFunction = Function::CardType;
     QPointer<CardTypeWindow> m_cardTypeWindow;

@@ -1,3 +1,5 @@
+#include "Bytes.h"
+#include "ProgramRun.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -20,42 +22,10 @@ using rfid::sim::PtySimulator;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
-BlockData blockOf(const QByteArray &bytes)
-{
-    BlockData out{};
-    std::copy_n(bytes.begin(), 16, out.begin());
-    return out;
-}
-
 QByteArray bytesOf(const std::optional<BlockData> &block)
 {
     return block ? QByteArray(reinterpret_cast<const char *>(block->data()), 16) : QByteArray();
 }
-
-// Whether the program has ended within ms. QProcess::waitForFinished() says
-// false for a process that has already ended, which a quick one may have.
-bool finished(QProcess &p, int ms)
-{
-    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
-}
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
 
 // A trailer: key A, access bytes, GPB 69, key B FF FF FF FF FF FF.
 QByteArray trailer(const char *keyA, const char *access)
@@ -81,11 +51,6 @@ bool writeFile(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
-}
-
 } // namespace
 
 class TestCli : public QObject
@@ -102,6 +67,7 @@ private slots:
     void refusalsSayWhy();
     void refusedBeforeSending_data();
     void refusedBeforeSending();
+    void helpListsTheCommands();
     void portError();
     void missingDevice_data();
     void missingDevice();
@@ -154,17 +120,7 @@ Run TestCli::cli(const QStringList &args, int timeoutMs)
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
             QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
                 args);
-    Run run;
-    if (!finished(p, timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = "did not finish in time";
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    return run;
+    return finish(p, timeoutMs);
 }
 
 QProcess *TestCli::startCli(const QStringList &args)
@@ -384,6 +340,10 @@ void TestCli::refusedBeforeSending_data()
     QTest::newRow("count of none") << words("serial-numbers --count 0") << QByteArray("--count");
     QTest::newRow("an option of another command")
         << words("card-type --key-b") << QByteArray("--key-b");
+    QTest::newRow("a flag given a value")
+        << words("read-block 4 --key-b=1") << QByteArray("--key-b takes no value");
+    QTest::newRow("an option's value missing at the end")
+        << words("serial-numbers --count") << QByteArray("--count needs a value");
     QTest::newRow("unknown command") << words("format") << QByteArray("format");
     QTest::newRow("missing argument") << words("read-block") << QByteArray("BLOCK");
     QTest::newRow("timeout of no time")
@@ -414,6 +374,54 @@ void TestCli::refusedBeforeSending()
     QCOMPARE(run.status, 2);
     QVERIFY2(run.err.contains(named), run.err.constData());
     QCOMPARE(received(*m_sim), QByteArray());
+}
+
+// Each command's syntax (arguments, then its options; a flag without a value)
+// and its help lines, which start in column 41 or, after a long syntax, on
+// the next line.
+void TestCli::helpListsTheCommands()
+{
+    const QByteArray commands =
+        "  ports                                 the ports it can open, with their devices\n"
+        "  card-type                             S50, S70 or none\n"
+        "  serial-numbers [--count N]            each card presented, until N or Ctrl+C\n"
+        "  list add|remove|check [--count N]     the module's card list, one result per card\n"
+        "  read-block BLOCK [--key HEX] [--key-b] [--text]\n"
+        "                                        one block as hex (--text: as text)\n"
+        "  write-block BLOCK DATA [--key HEX] [--key-b] [--text]\n"
+        "                                        DATA: 16 bytes in hex (--text: up to 16\n"
+        "                                        characters, padded with 00)\n"
+        "  keys [--keys FILE]                    which key A and key B of the list open\n"
+        "                                        each sector\n"
+        "  dump [--keys FILE] [-o FILE] [--format mfd|mct|eml|json]\n"
+        "                                        every readable block, sector by sector;\n"
+        "                                        -o writes the card file (format by\n"
+        "                                        --format, else -o's extension, else the\n"
+        "                                        raw 1K/4K image)\n"
+        "  restore FILE [--keys FILE] [--with-trailers] [--force] [--format F]\n"
+        "                                        writes a card file's data blocks back (never\n"
+        "                                        block 0 or unread blocks; trailers only with\n"
+        "                                        --with-trailers, a key A the file lacks\n"
+        "                                        as the key A that opens the sector);\n"
+        "                                        refuses a file that does not look like a\n"
+        "                                        card (block 0's BCC, trailers' access bits)\n"
+        "                                        unless --force\n"
+        "  view FILE [--format F]                a card file decoded, without a module:\n"
+        "                                        manufacturer block, access conditions in\n"
+        "                                        words, value blocks\n"
+        "  eeprom-read ADDR COUNT [-o FILE]      any range, in reads the module accepts\n"
+        "  eeprom-write ADDR (DATA | -i FILE) [--cover]\n"
+        "                                        in writes within one 512-byte sector\n"
+        "  send HEX [--wait MS]                  raw bytes; what comes back, as hex\n";
+    QProcess p;
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), {QStringLiteral("--help")});
+    QVERIFY(finished(p, 5000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype from = out.indexOf("\nCommands:\n") + 11;
+    const qsizetype to = out.indexOf("\nBLOCK is decimal");
+    QVERIFY2(from > 10 && to > from, out.constData());
+    QCOMPARE(out.sliced(from, to - from), commands);
 }
 
 void TestCli::portError()
@@ -985,8 +993,7 @@ void TestCli::dumpFormats_data()
         << words("dump -o card.mct") << true << "card.mct"
         << "+Sector: 5\n" + dashes + '\n' + dashes + '\n' + dashes + '\n' + dashes + '\n';
     QTest::newRow("JSON by --format, sector 5 unread")
-        << words("dump -o card.dat --format json") << true << "card.dat"
-        << QByteArray("\"5\": {}");
+        << words("dump -o card.dat --format json") << true << "card.dat" << QByteArray("\"5\": {}");
     QTest::newRow(".eml by extension, sector 5 unread: partial")
         << words("dump -o card.eml") << true << "card.eml.partial" << QByteArray();
     QTest::newRow(".eml by extension, whole card")

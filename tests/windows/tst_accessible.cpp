@@ -41,7 +41,7 @@ private:
     std::unique_ptr<QWidget> makeWindow(const QString &which);
 
     rfid::test::Pty m_pty;
-    std::unique_ptr<MainWindow> m_host;
+    std::unique_ptr<MainWindow> m_terminal;
     rfid::test::ModalAnswerer m_boxes;
     QString m_openFailure; // why the last window's port did not open
 };
@@ -129,7 +129,7 @@ void TestAccessible::initTestCase()
     QString error;
     QVERIFY2(m_pty.open(&error), qPrintable(error));
     const QString device = m_pty.slavePath();
-    m_host = std::make_unique<MainWindow>([device](int) { return device; });
+    m_terminal = std::make_unique<MainWindow>([device](int) { return device; });
 }
 
 std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
@@ -148,11 +148,11 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
         return std::make_unique<rfid::windows::CardTypeWindow>();
     if (which == u"Form3")
         return std::make_unique<rfid::windows::CardListWindow>(
-            *m_host, rfid::core::Function::CardSerialNumbers);
+            *m_terminal, rfid::core::Function::CardSerialNumbers);
     if (which == u"Form4")
-        return std::make_unique<rfid::windows::CardBlockWindow>(*m_host);
+        return std::make_unique<rfid::windows::CardBlockWindow>(*m_terminal);
     if (which == u"Form5")
-        return std::make_unique<rfid::windows::EepromWindow>(*m_host);
+        return std::make_unique<rfid::windows::EepromWindow>(*m_terminal);
     if (which == u"Form6")
         return std::make_unique<rfid::windows::InformationWindow>();
     return {};

@@ -11,12 +11,15 @@ class SerialComponent;
 
 namespace rfid::windows {
 
-// What the function windows reach of the main window: its serial port and its
-// two public operations. The windows never own or open the port.
-class Host
+// The main window's side as the function windows and the dispatcher see it:
+// the terminal's serial port, its two public operations, its Receive Area and
+// the window their boxes belong to. The windows never own or open the port.
+// Named for the role, not for MainWindow that plays it, and not for the port
+// alone: it also clears the Receive Area and parents the windows' boxes.
+class TerminalSide
 {
 public:
-    virtual ~Host() = default;
+    virtual ~TerminalSide() = default;
 
     // Writes a command's bytes in one write; reports its own failures in a
     // message box and returns normally.
@@ -25,7 +28,7 @@ public:
     virtual void emptyInputBuffer() = 0;
     virtual serial::SerialComponent &port() = 0;
     virtual void clearReceiveArea() = 0;
-    virtual QWidget *hostWindow() = 0;
+    virtual QWidget *terminalWindow() = 0;
 };
 
 } // namespace rfid::windows
