@@ -3,12 +3,14 @@
 #include "BenchInfo.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <optional>
 #include <poll.h>
 #include <pty.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -74,14 +76,120 @@ void FloodWriter::start(const Plan &plan)
     m_sawPause = false;
     m_mibDone.clear();
     m_plan = plan;
-    m_thread = std::thread([this] { run(); });
+    if (plan.separateProcess)
+        runInChild();
+    else
+        m_thread = std::thread([this] { run(); });
 }
 
 void FloodWriter::stop()
 {
     m_stop = true;
+    if (m_child > 0 && !m_done)
+        ::kill(m_child, SIGTERM);
     if (m_thread.joinable())
         m_thread.join();
+}
+
+namespace {
+
+std::int64_t nsOf(FloodWriter::Clock::time_point t)
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+}
+
+FloodWriter::Clock::time_point pointOf(std::int64_t ns)
+{
+    return FloodWriter::Clock::time_point(
+        std::chrono::duration_cast<FloodWriter::Clock::duration>(std::chrono::nanoseconds(ns)));
+}
+
+bool readFull(int fd, void *data, std::size_t size)
+{
+    auto *at = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::read(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        at += n;
+        size -= std::size_t(n);
+    }
+    return true;
+}
+
+void writeFull(int fd, const void *data, std::size_t size)
+{
+    const auto *at = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t n = ::write(fd, at, size);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return;
+        at += n;
+        size -= std::size_t(n);
+    }
+}
+
+} // namespace
+
+// The child writes as run() does, single-threaded, then sends its counts,
+// hash and times back through a pipe; a thread here waits for them.
+void FloodWriter::runInChild()
+{
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        std::fprintf(stderr, "pipe: %s\n", strerror(errno));
+        m_done = true;
+        return;
+    }
+    std::fflush(nullptr);
+    m_child = ::fork();
+    if (m_child == 0) {
+        ::close(fds[0]);
+        run();
+        const std::int64_t head[] = {m_expectedChars,
+                                     m_expectedBytes,
+                                     std::int64_t(m_expectedHash),
+                                     nsOf(m_firstWrite),
+                                     nsOf(m_firstTaken),
+                                     std::int64_t(m_threadCpu * 1e9),
+                                     std::int64_t(m_mibDone.size())};
+        writeFull(fds[1], head, sizeof head);
+        for (const auto t : m_mibDone) {
+            const std::int64_t ns = nsOf(t);
+            writeFull(fds[1], &ns, sizeof ns);
+        }
+        ::_exit(0);
+    }
+    ::close(fds[1]);
+    m_thread = std::thread([this, fd = fds[0]] { collectFromChild(fd); });
+}
+
+void FloodWriter::collectFromChild(int resultPipe)
+{
+    std::int64_t head[7] = {};
+    if (readFull(resultPipe, head, sizeof head)) {
+        m_expectedChars = head[0];
+        m_expectedBytes = head[1];
+        m_expectedHash = std::uint64_t(head[2]);
+        m_firstWrite = pointOf(head[3]);
+        m_firstTaken = pointOf(head[4]);
+        m_threadCpu = double(head[5]) / 1e9;
+        for (std::int64_t i = 0; i < head[6]; ++i) {
+            std::int64_t ns = 0;
+            if (!readFull(resultPipe, &ns, sizeof ns))
+                break;
+            m_mibDone.push_back(pointOf(ns));
+        }
+    }
+    ::close(resultPipe);
+    int status = 0;
+    ::waitpid(m_child, &status, 0);
+    m_child = -1;
+    m_done = true;
 }
 
 void FloodWriter::run()
@@ -102,7 +210,8 @@ void FloodWriter::run()
         }
     } else {
         while (!m_stop && m_written < m_plan.totalBytes) {
-            const int n = int(std::min<std::int64_t>(kChunk, m_plan.totalBytes - m_written));
+            const int n = int(std::min<std::int64_t>(std::min(kChunk, m_plan.blockBytes),
+                                                     m_plan.totalBytes - m_written));
             fill(buffer.data(), n);
             if (!writeAll(buffer.data(), n))
                 break;
@@ -162,6 +271,9 @@ void FloodWriter::fill(char *buffer, int size)
             break;
         case Content::NonZeroBytes:
             b = r == 0 ? 1 : r;
+            break;
+        case Content::ListReports:
+            b = 0x03;
             break;
         case Content::TextLines:
             if (m_lineLeft == 0)

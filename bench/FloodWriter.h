@@ -21,9 +21,10 @@ public:
     using Clock = std::chrono::steady_clock;
 
     enum class Content {
-        RandomBytes, // every byte value; what the area shows in hex mode
-        TextLines,   // printable ASCII in lines ended by CR LF, never 00
-        NonZeroBytes // 01 to FF: Windows-1252 text that is not all Latin-1
+        RandomBytes,  // every byte value; what the area shows in hex mode
+        TextLines,    // printable ASCII in lines ended by CR LF, never 00
+        NonZeroBytes, // 01 to FF: Windows-1252 text that is not all Latin-1
+        ListReports   // 03 without end: a list mode's report byte (Add Success)
     };
     struct Plan
     {
@@ -32,6 +33,10 @@ public:
         bool hex = true;    // what the area will show: hex text or plain text
         int pacedBytes = 0; // > 0: write this many bytes every pacedIntervalMs
         int pacedIntervalMs = 100;
+        // Flood from a separate process (forked) in writes of blockBytes, as
+        // an outside rig does, instead of a thread of this one.
+        bool separateProcess = false;
+        int blockBytes = 64 * 1024;
     };
 
     FloodWriter() = default;
@@ -48,7 +53,8 @@ public:
     void stop();
     bool done() const { return m_done.load(); }
 
-    // Valid once done().
+    // Valid once done(). With a separate process, its figures, sent back at
+    // its end (steady_clock is the system's monotonic clock, the same in both).
     std::int64_t expectedChars() const { return m_expectedChars; }
     std::int64_t expectedBytes() const { return m_expectedBytes; }
     std::uint64_t expectedHash() const { return m_expectedHash; }
@@ -63,6 +69,8 @@ public:
 
 private:
     void run();
+    void runInChild();
+    void collectFromChild(int resultPipe);
     void fill(char *buffer, int size);
     bool writeAll(const char *data, int size);
 
@@ -71,6 +79,7 @@ private:
     int m_slave = -1;
     QString m_slavePath;
     std::thread m_thread;
+    int m_child = -1; // the separate writer process, if any
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_done{false};
 

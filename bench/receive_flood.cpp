@@ -38,7 +38,8 @@ struct Options
     bool plainAll = false;
     int pacedAfter = 0; // seconds of 115200 baud after each flood, with the area full
     bool save = true;
-    QString run; // one run in this process: hex, plain or paced
+    bool outside = false; // flood from a separate process in 4 KiB writes
+    QString run;          // one run in this process: hex, plain or paced
 };
 
 void print(const QString &text)
@@ -198,6 +199,10 @@ int runOnce(const Options &options)
         plan.content = hex                ? FloodWriter::Content::RandomBytes
                        : options.plainAll ? FloodWriter::Content::NonZeroBytes
                                           : FloodWriter::Content::TextLines;
+        if (options.outside) {
+            plan.separateProcess = true;
+            plan.blockBytes = 4096;
+        }
     }
 
     const double cpuStart = rfid::bench::processCpuSeconds();
@@ -408,6 +413,8 @@ bool reportFloods(const QString &mode, const Options &options)
             args << u"--plain-all"_qs;
         if (!options.save)
             args << u"--no-save"_qs;
+        if (options.outside)
+            args << u"--outside"_qs;
         bool ok = false;
         const Values v = parseValues(rfid::bench::runSelf(args, &ok));
         if (!ok || !v.count(u"verified"_qs)) {
@@ -516,8 +523,12 @@ Options parseOptions(const QCoreApplication &app)
         u"After each flood, S seconds at 115200 baud with the area full (default 0: none)."_qs,
         u"S"_qs, u"0"_qs);
     const QCommandLineOption noSave(u"no-save"_qs, u"Skip the timed Save As after a flood."_qs);
+    const QCommandLineOption outside(
+        u"outside"_qs,
+        u"Flood from a separate process in 4 KiB writes instead of a thread in 64 KiB ones."_qs);
     const QCommandLineOption run(u"run"_qs, u"Internal: one run in this process."_qs, u"MODE"_qs);
-    parser.addOptions({mib, repeat, pacedSeconds, plainAll, modes, pacedAfter, noSave, run});
+    parser.addOptions(
+        {mib, repeat, pacedSeconds, plainAll, modes, pacedAfter, noSave, outside, run});
     parser.process(app);
     Options options;
     options.mib = std::max(2, parser.value(mib).toInt());
@@ -526,6 +537,7 @@ Options parseOptions(const QCoreApplication &app)
     options.plainAll = parser.isSet(plainAll);
     options.pacedAfter = std::max(0, parser.value(pacedAfter).toInt());
     options.save = !parser.isSet(noSave);
+    options.outside = parser.isSet(outside);
     options.run = parser.value(run);
     if (options.run.isEmpty())
         options.run = u"parent:"_qs + parser.value(modes);

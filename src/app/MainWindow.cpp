@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -419,8 +420,16 @@ void MainWindow::writeCommand(QByteArrayView frame)
 
 void MainWindow::emptyInputBuffer()
 {
-    while (m_port->inBufferCount() != 0)
-        m_port->discardInput(-1);
+    // Bounded by bytes and time: a device that never stops sending would
+    // otherwise hold the user interface thread here for as long as it sends.
+    // What is left is discarded before the next command.
+    constexpr qint64 kMaxBytes = 1024 * 1024;
+    constexpr int kMaxMs = 100;
+    QElapsedTimer spent;
+    spent.start();
+    qint64 dropped = 0;
+    while (m_port->inBufferCount() != 0 && dropped < kMaxBytes && spent.elapsed() < kMaxMs)
+        dropped += m_port->discardInput(-1);
 }
 
 void MainWindow::clearReceiveArea()

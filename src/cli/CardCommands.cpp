@@ -75,6 +75,10 @@ int runMode(Module &module, const Output &out, core::Function function, int coun
         int shown = 0;
         bool anyRefused = false;
         while (count == 0 || shown < count) {
+            // Ctrl+C ends a reporting mode also while reports keep coming: a
+            // device that never goes quiet would otherwise never let it end.
+            if (module.link().interrupted())
+                break;
             try {
                 const std::optional<core::protocol::Report> report =
                     module.link().readReport(waitMs);

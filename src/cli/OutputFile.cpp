@@ -10,6 +10,13 @@ OutputFile::OutputFile(QString name, QString path)
     : m_name(std::move(name)), m_path(std::move(path))
 {
     const QFileInfo info(m_path);
+    // QSaveFile would write through a link into the file it names, which may
+    // be anyone's: a link to a file (or to nothing yet) is refused. A link to
+    // a device or a pipe (/dev/stdout) is written directly, as the device is.
+    if (info.isSymLink() && (!info.exists() || info.isFile()))
+        fail(QStringLiteral("is a symbolic link to %1; give the file itself")
+                 .arg(info.symLinkTarget().isEmpty() ? QStringLiteral("nothing")
+                                                     : info.symLinkTarget()));
     if (!info.exists() || info.isFile()) {
         m_save = std::make_unique<QSaveFile>(m_path);
         if (!m_save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))

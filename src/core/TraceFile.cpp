@@ -1,6 +1,9 @@
 #include "TraceFile.h"
 
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <algorithm>
+#include <sys/stat.h>
 
 namespace rfid::core {
 
@@ -14,10 +17,55 @@ TraceFile::~TraceFile()
     flush();
 }
 
+bool TraceFile::looksLikeTrace(QByteArrayView head)
+{
+    static const QRegularExpression line(QStringLiteral("^ *\\d+ ms  (->|<-)  "));
+    return line.match(QString::fromLatin1(head.first(qMin(head.size(), qsizetype(64))))).hasMatch();
+}
+
+namespace {
+
+// Why the existing file at path must not be written, or empty when it may.
+// A regular file may be emptied (*truncate) only when it holds a trace.
+QString refusal(const QString &path, bool *truncate)
+{
+    *truncate = false;
+    struct stat st
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return {}; // a new file
+    if (S_ISBLK(st.st_mode))
+        return QStringLiteral("it is a block device");
+    if (S_ISDIR(st.st_mode))
+        return QStringLiteral("it is a folder");
+    if (!S_ISREG(st.st_mode) || st.st_size == 0)
+        return {};
+    QFile existing(path);
+    if (!existing.open(QIODevice::ReadOnly))
+        return existing.errorString();
+    if (!TraceFile::looksLikeTrace(existing.read(64)))
+        return QStringLiteral("it exists and is not a trace; name a new file or remove it first");
+    *truncate = true;
+    return {};
+}
+
+} // namespace
+
 bool TraceFile::open(const QString &path, QString *reason)
 {
+    bool truncate = false;
+    const QString refused = refusal(path, &truncate);
+    if (!refused.isEmpty()) {
+        if (reason)
+            *reason = refused;
+        return false;
+    }
     m_file.setFileName(path);
-    if (m_file.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    const QIODevice::OpenMode mode =
+        QIODevice::WriteOnly | QIODevice::Unbuffered |
+        (truncate ? QIODevice::Truncate : QIODevice::OpenMode{QIODevice::Append});
+    if (m_file.open(mode))
         return true;
     if (reason)
         *reason = m_file.errorString();

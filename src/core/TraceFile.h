@@ -26,9 +26,14 @@ public:
     explicit TraceFile(QObject *parent = nullptr);
     ~TraceFile() override;
 
-    // Creates or empties the file. False, with the system's reason, if it
-    // cannot be written.
+    // Creates the file, or empties one that holds a trace this tool wrote
+    // before (or nothing). Any other existing file is refused, never emptied:
+    // a mistyped name must not cost a document. A pipe or a character device
+    // (/dev/stderr) is written as it is; a block device or a folder is
+    // refused. False, with the reason, if the file cannot be written.
     bool open(const QString &path, QString *reason);
+    // Whether the bytes begin as a trace file does: "<ms> ms  ->  " or "<-".
+    static bool looksLikeTrace(QByteArrayView head);
     QString fileName() const { return m_file.fileName(); }
 
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);

@@ -179,22 +179,33 @@ void SerialComponent::output(QByteArrayView bytes)
                         QStringLiteral("the port is closed"));
     if (bytes.isEmpty())
         return;
+    // A write cut short says how far it got: the module may have acted on
+    // the bytes that did go out.
+    const auto cutShort = [&bytes](const QString &reason, qint64 left) {
+        const QString howFar =
+            QStringLiteral("wrote %1 of %2 bytes").arg(bytes.size() - left).arg(bytes.size());
+        return reason.isEmpty() ? howFar : QStringLiteral("%1 (%2)").arg(reason, howFar);
+    };
     const qint64 written = m_port.write(bytes.data(), bytes.size());
-    if (written != bytes.size()) {
-        const QString reason = m_port.errorString();
-        throw PortError(PortError::Kind::Io, m_device, reason);
-    }
-    while (m_port.isOpen() && m_port.bytesToWrite() > 0) {
+    if (written != bytes.size())
+        throw PortError(PortError::Kind::Io, m_device,
+                        cutShort(m_port.errorString(), bytes.size() - qMax<qint64>(written, 0)));
+    // What QSerialPort still holds: the bytes not yet handed to the system.
+    qint64 left = m_port.bytesToWrite();
+    while (m_port.isOpen() && left > 0) {
         if (!m_port.waitForBytesWritten(kWriteStallMs)) {
             if (!m_port.isOpen() || !m_pendingLoss.isEmpty())
                 break;
             throw PortError(
                 PortError::Kind::Io, m_device,
-                QStringLiteral("the device took no data for %1 s").arg(kWriteStallMs / 1000));
+                cutShort(
+                    QStringLiteral("the device took no data for %1 s").arg(kWriteStallMs / 1000),
+                    m_port.bytesToWrite()));
         }
+        left = m_port.isOpen() ? m_port.bytesToWrite() : left;
     }
     if (!m_pendingLoss.isEmpty() || !m_port.isOpen())
-        throw PortError(PortError::Kind::Lost, m_device, m_pendingLoss);
+        throw PortError(PortError::Kind::Lost, m_device, cutShort(m_pendingLoss, left));
     if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::wrote)))
         emit wrote(msSinceOpen(), bytes.toByteArray());
 }

@@ -44,9 +44,19 @@ void TerminalReceiver::bytesArrived()
     // bytes continue a stream already being shown, not a reply to wait for.
     if (m_drainQueued)
         return;
-    // Let the rest of a reply arrive before showing it.
-    uiSleep(kReplyWaitMs);
+    if (streamGoesOn()) {
+        m_streaming = true;
+    } else {
+        // Let the rest of a reply arrive before showing it.
+        m_streaming = false;
+        uiSleep(kReplyWaitMs);
+    }
     drain();
+}
+
+bool TerminalReceiver::streamGoesOn() const
+{
+    return m_streamEnded.isValid() && m_streamEnded.elapsed() < kStreamResumeMs;
 }
 
 bool TerminalReceiver::bytesWaiting(bool streaming)
@@ -62,14 +72,16 @@ bool TerminalReceiver::bytesWaiting(bool streaming)
 void TerminalReceiver::drain()
 {
     m_drainQueued = false;
+    m_streamEnded.invalidate();
     if (m_busy())
         return;
     QElapsedTimer slice;
     slice.start();
     // More than one read means bytes arrived while the drain ran: a stream.
     int reads = 0;
-    while (bytesWaiting(reads > 1)) {
-        ++reads;
+    while (bytesWaiting(m_streaming)) {
+        if (++reads > 1)
+            m_streaming = true;
         // Everything waiting is taken, so that the port's buffer never
         // grows while a device floods; it is shown in bounded pieces.
         const QByteArray bytes = m_port.input();
@@ -81,6 +93,9 @@ void TerminalReceiver::drain()
             return;
         }
     }
+    if (m_streaming)
+        m_streamEnded.start();
+    m_streaming = false;
 }
 
 } // namespace rfid::windows

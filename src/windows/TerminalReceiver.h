@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QObject>
 #include <functional>
 
@@ -14,7 +15,9 @@ namespace rfid::windows {
 // the port, it waits for the rest of a reply (200 ms on the user interface
 // thread, like every exchange) and then drains everything waiting into show.
 // A device that keeps sending is drained in slices that let the event loop
-// in, so the window never freezes.
+// in, so the window never freezes. Bytes that come within kStreamResumeMs of
+// the end of a drain that was taking a stream continue that stream: they are
+// taken at once, without a new reply wait.
 class TerminalReceiver : public QObject
 {
     Q_OBJECT
@@ -31,9 +34,15 @@ public:
     // What may wait in the port while a function holds it; the oldest bytes
     // past it are discarded (and traced as discarded).
     static constexpr qint64 kMaxHeldWhileBusy = 1024 * 1024;
+    // How long after a streaming drain ended new bytes still belong to the
+    // stream, in milliseconds. A flooding writer that fell behind for a moment
+    // (its process descheduled, a disk write) comes back well within it; a
+    // reply to a command typed by a person does not.
+    static constexpr int kStreamResumeMs = 50;
 
 private:
     void drain();
+    bool streamGoesOn() const;
     // True when bytes are waiting; a streaming line gets kStreamGapMs to
     // deliver more.
     bool bytesWaiting(bool streaming);
@@ -42,6 +51,10 @@ private:
     std::function<bool()> m_busy;
     std::function<void(QByteArrayView)> m_show;
     bool m_drainQueued = false;
+    // The drain is taking a stream: bytes came while it ran.
+    bool m_streaming = false;
+    // Started when a streaming drain ended; invalid otherwise.
+    QElapsedTimer m_streamEnded;
 };
 
 } // namespace rfid::windows

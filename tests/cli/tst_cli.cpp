@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -72,6 +73,8 @@ private slots:
     void missingDevice_data();
     void missingDevice();
     void noReplyInTime();
+    void timeOutIsMeasuredOnTheLine_data();
+    void timeOutIsMeasuredOnTheLine();
     void eepromRanges_data();
     void eepromRanges();
     void dump_data();
@@ -504,6 +507,37 @@ void TestCli::noReplyInTime()
     // The ReadBlock and the EndFunction after it each waited once.
     QVERIFY2(timer.elapsed() < 2000, QByteArray::number(timer.elapsed()).constData());
     QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// --timeout MS is how long the command waits after its frame went out, seen
+// in the trace's own stamps (time since the port opened), so the program's
+// start-up does not blur it: the EndFunction follows the unanswered command
+// no sooner than MS and not much later.
+void TestCli::timeOutIsMeasuredOnTheLine_data()
+{
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("300 ms") << 300;
+    QTest::newRow("700 ms") << 700;
+}
+
+void TestCli::timeOutIsMeasuredOnTheLine()
+{
+    QFETCH(int, timeoutMs);
+    auto options = m_sim->options();
+    options.ignoreEvery = 1;
+    m_sim->setOptions(options);
+    const Run run = cli(words("--trace --timeout") + QStringList{QString::number(timeoutMs)} +
+                        words("read-block 4"));
+    QCOMPARE(run.status, 4);
+    const QRegularExpression sent(u"^ *(\\d+) ms  ->  (AB 0A 03|AB 02 10) "_qs,
+                                  QRegularExpression::MultilineOption);
+    QList<qint64> at;
+    for (auto it = sent.globalMatch(QString::fromLocal8Bit(run.err)); it.hasNext();)
+        at << it.next().captured(1).toLongLong();
+    QVERIFY2(at.size() == 2, run.err.constData());
+    const qint64 waited = at[1] - at[0];
+    QVERIFY2(waited >= timeoutMs, QByteArray::number(waited).constData());
+    QVERIFY2(waited < timeoutMs + 250, QByteArray::number(waited).constData());
 }
 
 // Ranges across 512-byte sectors and past the size of one exchange: written

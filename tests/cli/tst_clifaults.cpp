@@ -6,6 +6,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -44,6 +45,8 @@ private slots:
     void filesAndOutputs_data();
     void filesAndOutputs();
     void failedSaveKeepsTheOldFile();
+    void symbolicLinkAsOutputIsRefused_data();
+    void symbolicLinkAsOutputIsRefused();
     void partialDumpIsNeverTakenForACard();
     void cardTextIsEscaped();
     void signalsEndTheMode_data();
@@ -174,6 +177,45 @@ void TestCliFaults::failedSaveKeepsTheOldFile()
     QCOMPARE(fileBytes(image), old);
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("card.mfd")});
     QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// -o naming a symbolic link to a file, or to a name not yet taken: the link
+// is not followed into the file it names (which may be anyone's); the command
+// fails before anything is sent, naming the link.
+void TestCliFaults::symbolicLinkAsOutputIsRefused_data()
+{
+    QTest::addColumn<QStringList>("command");
+    QTest::addColumn<bool>("targetExists");
+    QTest::newRow("dump -o a link to a file") << words("dump") << true;
+    QTest::newRow("eeprom-read -o a link to a file") << words("eeprom-read 0000 10") << true;
+    QTest::newRow("dump -o a link to nothing yet") << words("dump") << false;
+}
+
+void TestCliFaults::symbolicLinkAsOutputIsRefused()
+{
+    QFETCH(QStringList, command);
+    QFETCH(bool, targetExists);
+    m_sim->placeCard(CardType::S50);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString target = dir.filePath(QStringLiteral("someone-elses.txt"));
+    const QByteArray precious("precious\n");
+    if (targetExists) {
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(precious);
+    }
+    const QString link = dir.filePath(QStringLiteral("card.mfd"));
+    QVERIFY(QFile::link(target, link));
+    const Run run = cli(command + QStringList{QStringLiteral("-o"), link});
+    QCOMPARE(run.status, 5);
+    QVERIFY2(run.err.contains("-o " + link.toUtf8() + ": is a symbolic link"), run.err.constData());
+    if (targetExists)
+        QCOMPARE(fileBytes(target), precious);
+    else
+        QVERIFY(!QFileInfo::exists(target));
+    QVERIFY(QFileInfo(link).isSymLink());
+    QCOMPARE(received(*m_sim), QByteArray());
 }
 
 // A sector that no key opens: the image does not go to -o FILE (an old one

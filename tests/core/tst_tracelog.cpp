@@ -1,6 +1,8 @@
 #include "core/TraceFile.h"
 #include "core/TraceLog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -69,6 +71,8 @@ private slots:
     void fileHasTheSameLines();
     void fileThatCannotBeWritten();
     void fileThatFillsUpSaysSoOnce();
+    void fileEmptiesOnlyAnOlderTrace_data();
+    void fileEmptiesOnlyAnOlderTrace();
 };
 
 void TestTraceLog::linesReadEachChunkInItsContext()
@@ -318,6 +322,57 @@ void TestTraceLog::fileThatFillsUpSaysSoOnce()
     QCOMPARE(failed.size(), 1);
     QVERIFY2(failed.first().first().toString().contains(u"large"),
              qPrintable(failed.first().first().toString()));
+}
+
+// --trace FILE names what it will write: a new name, an empty file or an
+// older trace is written (the older trace emptied first); any other file is
+// refused and stays as it was, and so is a folder.
+void TestTraceLog::fileEmptiesOnlyAnOlderTrace_data()
+{
+    QTest::addColumn<QByteArray>("before"); // "(none)": no such file; "(folder)"
+    QTest::addColumn<QString>("refusal");   // empty: written
+    QTest::newRow("a new name") << QByteArray("(none)") << QString();
+    QTest::newRow("an empty file") << QByteArray() << QString();
+    QTest::newRow("an older trace") << QByteArray("     12 ms  ->  AB 02 01  CardTypeRequest\n"
+                                                  "    215 ms  <-  AB 04 01 04 00  S50\n")
+                                    << QString();
+    QTest::newRow("a document") << QByteArray("Dear Sir,\nthe cards arrived.\n")
+                                << u"it exists and is not a trace"_qs;
+    QTest::newRow("a document that mentions ms")
+        << QByteArray("12 ms is the reply time\n") << u"it exists and is not a trace"_qs;
+    QTest::newRow("a folder") << QByteArray("(folder)") << u"it is a folder"_qs;
+}
+
+void TestTraceLog::fileEmptiesOnlyAnOlderTrace()
+{
+    QFETCH(QByteArray, before);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"trace.txt"_qs);
+    if (before == "(folder)") {
+        QVERIFY(QDir(dir.path()).mkdir(u"trace.txt"_qs));
+    } else if (before != "(none)") {
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(before);
+    }
+    {
+        TraceFile file;
+        QString reason;
+        const bool opened = file.open(path, &reason);
+        QCOMPARE(opened, refusal.isEmpty());
+        if (!opened) {
+            QVERIFY2(reason.startsWith(refusal), qPrintable(reason));
+        } else {
+            file.record(2100, To, hex("AB0210"));
+        }
+    }
+    QFile written(path);
+    if (before == "(folder)")
+        return;
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    QCOMPARE(written.readAll(),
+             refusal.isEmpty() ? QByteArray("   2100 ms  ->  AB 02 10  EndFunction\n") : before);
 }
 
 QTEST_GUILESS_MAIN(TestTraceLog)

@@ -4,6 +4,7 @@
 #include "serial/PortError.h"
 #include "serial/SerialComponent.h"
 
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
@@ -45,6 +46,7 @@ private slots:
     void permissionDeniedForOrdinaryUser();
     void deviceLossClosesWithoutSpinning();
     void streamIsNotTakenForLoss();
+    void writeCutShortSaysHowFarItGot();
 
 private:
     ScriptedPeer *m_peer = nullptr;
@@ -323,6 +325,30 @@ void TestSerialComponent::streamIsNotTakenForLoss()
     QCOMPARE(seen, sent);
     QCOMPARE(lost.count(), 0);
     QVERIFY(port.portOpen());
+}
+
+// A device that stops taking data part way through a write: the error says
+// how many of the bytes went out, since the module may act on them.
+void TestSerialComponent::writeCutShortSaysHowFarItGot()
+{
+    rfid::test::Pty line; // nobody reads its master: the line fills up
+    QString error;
+    QVERIFY2(line.open(&error), qPrintable(error));
+    SerialComponent port(nullptr, mapTo(line.slavePath()));
+    port.setPortOpen(true);
+    const QByteArray big(4 * 1024 * 1024, 'x');
+    try {
+        port.output(big);
+        QFAIL("a write into a full line succeeded");
+    } catch (const PortError &e) {
+        const QRegularExpression howFar(
+            u"^the device took no data for \\d+ s \\(wrote (\\d+) of 4194304 bytes\\)$"_qs);
+        const QRegularExpressionMatch match = howFar.match(e.reason());
+        QVERIFY2(match.hasMatch(), qPrintable(e.reason()));
+        // The kernel took some of it (a pty holds a few KiB), never all.
+        const qint64 sent = match.captured(1).toLongLong();
+        QVERIFY2(sent > 0 && sent < big.size(), qPrintable(e.reason()));
+    }
 }
 
 QTEST_MAIN(TestSerialComponent)

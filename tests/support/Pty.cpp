@@ -142,10 +142,17 @@ QByteArray ScriptedPeer::received() const
     return m_received;
 }
 
+QList<std::pair<qint64, qsizetype>> ScriptedPeer::arrivals() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_arrivals;
+}
+
 void ScriptedPeer::clearReceived()
 {
     std::lock_guard lock(m_mutex);
     m_received.clear();
+    m_arrivals.clear();
     m_matchFrom = 0;
 }
 
@@ -182,6 +189,10 @@ void ScriptedPeer::run()
             continue;
         std::unique_lock lock(m_mutex);
         m_received.append(buffer, n);
+        m_arrivals.append({std::chrono::duration_cast<std::chrono::milliseconds>(
+                               std::chrono::steady_clock::now() - m_started)
+                               .count(),
+                           m_received.size()});
         while (!m_rules.empty()) {
             const Rule &rule = m_rules.front();
             const QByteArrayView pending = QByteArrayView(m_received).sliced(m_matchFrom);

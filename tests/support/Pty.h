@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -73,6 +74,9 @@ public:
     void send(const QByteArray &bytes);
 
     QByteArray received() const;
+    // When the bytes came: for each read, the milliseconds since the peer
+    // started and received().size() after it. Emptied by clearReceived().
+    QList<std::pair<qint64, qsizetype>> arrivals() const;
     void clearReceived();
     // Waits until at least n bytes have been received in all. It wakes once
     // the answer they asked for is out: to act before a late answer, poll
@@ -94,6 +98,8 @@ private:
     mutable std::mutex m_mutex;
     mutable std::condition_variable m_changed;
     QByteArray m_received;
+    QList<std::pair<qint64, qsizetype>> m_arrivals;
+    std::chrono::steady_clock::time_point m_started = std::chrono::steady_clock::now();
     qsizetype m_matchFrom = 0;
     std::deque<Rule> m_rules;
     bool m_stop = false;

@@ -12,12 +12,14 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <csignal>
 #include <sys/resource.h>
@@ -193,6 +195,25 @@ private:
     qint64 m_synthetic;
     QByteArray m_pattern;
     QByteArray m_tail;
+};
+
+// The same bytes from a medium that turns slow when asked: each piece then
+// takes 3 ms to come, so that a save of a few MiB runs long enough to show
+// its progress box.
+class SlowStore : public SyntheticStore
+{
+public:
+    using SyntheticStore::SyntheticStore;
+    void setSlow(bool slow) { m_slow = slow; }
+    QByteArrayView bytesAt(qint64 offset) const override
+    {
+        if (m_slow)
+            QThread::msleep(3);
+        return SyntheticStore::bytesAt(offset);
+    }
+
+private:
+    bool m_slow = false;
 };
 
 // The hex text of SyntheticStore's bytes, characters [from, to).
@@ -798,6 +819,63 @@ private slots:
         std::signal(SIGXFSZ, oldHandler);
         QVERIFY(!saved);
         QVERIFY2(reason.contains(u"large"), qPrintable(reason));
+        QCOMPARE(fileBytes(path), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"capture.bin"_s});
+    }
+
+    // Cancel in the progress box of a long save: the old file stays byte for
+    // byte, no temporary file is left beside it, and no other box comes (a
+    // cancel is not a failure).
+    void cancelledSaveKeepsTheOldFile_data()
+    {
+        QTest::addColumn<bool>("bytes");
+        QTest::newRow("bytes") << true;
+        QTest::newRow("text") << false;
+    }
+    void cancelledSaveKeepsTheOldFile()
+    {
+        QFETCH(bool, bytes);
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(u"capture.bin"_s);
+        const QByteArray old(3000, 'o');
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        auto store = std::make_unique<SlowStore>(512 * SyntheticStore::kPage);
+        SlowStore *slowStore = store.get();
+        ReceiveView &view = shownView(240, 160, std::move(store), ReceiveMode::Hex);
+        slowStore->setSlow(true);
+        view.setSaveFileChooser([&](QWidget *) {
+            return ReceiveView::SaveTarget{path, bytes ? ReceiveView::SaveFormat::Bytes
+                                                       : ReceiveView::SaveFormat::Text};
+        });
+        QList<QWidget *> progressBoxes;
+        QStringList otherBoxes;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, &view, [&] {
+            for (QWidget *w : QApplication::topLevelWidgets()) {
+                if (!w->isVisible())
+                    continue;
+                if (auto *progress = qobject_cast<QProgressDialog *>(w)) {
+                    if (!progressBoxes.contains(progress)) {
+                        progressBoxes << progress;
+                        progress->cancel();
+                    }
+                } else if (auto *box = qobject_cast<QMessageBox *>(w)) {
+                    otherBoxes << box->text();
+                    box->accept();
+                }
+            }
+        });
+        poll.start();
+        view.saveAs();
+        poll.stop();
+        QCOMPARE(progressBoxes.size(), 1);
+        QCOMPARE(otherBoxes, QStringList());
         QCOMPARE(fileBytes(path), old);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"capture.bin"_s});
     }

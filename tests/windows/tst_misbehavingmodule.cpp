@@ -4,6 +4,7 @@
 #include "app/MainWindow.h"
 #include "core/TraceLog.h"
 #include "serial/SerialComponent.h"
+#include "widgets/ReceiveText.h"
 #include "widgets/ReceiveView.h"
 #include "windows/CardBlockWindow.h"
 #include "windows/CardListWindow.h"
@@ -20,6 +21,9 @@
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTimer>
+#include <atomic>
+#include <thread>
 
 using rfid::core::Function;
 using rfid::test::FunctionWindowUser;
@@ -99,6 +103,9 @@ private slots:
     void replyInTwoPiecesIsOneTraceLine();
     void cardListKeepsItsNewestLines();
     void floodWhileAFunctionWindowIsOpenIsBounded();
+    void terminalUnderAFloodKeepsTheWindowRunning();
+    void cardTypeEmptiesTheReceiveArea();
+    void tracingLeavesTheWireTimingAlone();
 
 private:
     rfid::test::FunctionWindowFixture<ScriptedPeer> m_fixture;
@@ -370,6 +377,134 @@ void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.first().contains(u"discarded"), qPrintable(lines.first().left(300)));
     QCOMPARE(m_fixture.user().mainWindow().receiveArea->length(), 0);
+}
+
+// A device that floods the terminal for two seconds, in 4 KiB writes as fast
+// as the line takes them: the window's event loop keeps running (a timer in
+// the window keeps firing) and the Receive Area gets every byte, in order.
+void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
+{
+    rfid::app::MainWindow &window = m_fixture.user().mainWindow();
+    // A pattern with a period (65521 bytes) that no write or read size shares,
+    // written in 64 KiB pieces cut from it, so that the writer costs little
+    // more than the writes themselves.
+    constexpr qint64 kPeriod = 65521;
+    const auto floodByte = [](qint64 at) {
+        return char(((at % kPeriod) * 131 + (at % kPeriod) / 251) & 0xFF);
+    };
+    QByteArray pattern(2 * kPeriod, Qt::Uninitialized);
+    for (qsizetype i = 0; i < pattern.size(); ++i)
+        pattern[i] = floodByte(i);
+    QElapsedTimer sinceTick;
+    qint64 longestGap = 0;
+    QTimer tick(&window);
+    tick.setInterval(20);
+    connect(&tick, &QTimer::timeout, &window,
+            [&] { longestGap = qMax(longestGap, sinceTick.restart()); });
+    std::atomic<qint64> sent{0};
+    std::atomic<bool> writing{true};
+    sinceTick.start();
+    tick.start();
+    std::thread writer([&] {
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 2000) {
+            m_fixture.peer().send(pattern.sliced(sent % kPeriod, 64 * 1024));
+            sent += 64 * 1024;
+        }
+        writing = false;
+    });
+    struct Join
+    {
+        std::thread &t;
+        ~Join() { t.join(); }
+    } join{writer};
+    const rfid::widgets::ReceiveText &area = window.receiveArea->content();
+    QTRY_VERIFY_WITH_TIMEOUT(!writing && area.byteCount() == sent, 60'000);
+    tick.stop();
+    longestGap = qMax(longestGap, sinceTick.elapsed()); // since the last tick
+    // The design's reply wait (200 ms) and a drain's slice (100 ms) hold the
+    // loop at most that long; a drain that never let it in would stop the
+    // timer for the whole flood.
+    QVERIFY2(longestGap < 1000,
+             qPrintable(QStringLiteral("the timer stopped for %1 ms").arg(longestGap)));
+    QVERIFY(sent > 1024 * 1024);
+    const rfid::widgets::ByteStore &store = area.store();
+    for (qint64 at = 0; at < store.size();) {
+        const QByteArrayView piece = store.bytesAt(at);
+        for (qsizetype i = 0; i < piece.size(); ++i, ++at) {
+            if (piece[i] != floodByte(at))
+                QFAIL(qPrintable(QStringLiteral("byte %1 of %2 differs").arg(at).arg(sent.load())));
+        }
+    }
+}
+
+// Card Type starts with an empty Receive Area: what the terminal showed
+// before is gone by the time the "put the card" box asks.
+void TestMisbehavingModule::cardTypeEmptiesTheReceiveArea()
+{
+    rfid::app::MainWindow &window = m_fixture.user().mainWindow();
+    m_fixture.peer().send(hex("1122334455"));
+    QTRY_COMPARE(window.receiveArea->content().byteCount(), 5);
+    m_fixture.peer().expect(hex("AB0201"), hex("AB04010400"));
+    qint64 lengthAtTips = -1;
+    m_fixture.user().boxes().onBox([&](const rfid::test::BoxSeen &box) {
+        if (box.title == u"Tips")
+            lengthAtTips = window.receiveArea->length();
+    });
+    QTest::mouseClick(window.functionButton(Function::CardType), Qt::LeftButton);
+    QCOMPARE(m_fixture.user().boxes().titles(), QStringList{u"Tips"_qs});
+    QCOMPARE(lengthAtTips, 0);
+    QCOMPARE(window.receiveArea->length(), 0);
+    QCOMPARE(window.receiveArea->content().byteCount(), 0);
+    delete window.dispatcher().cardTypeWindow();
+}
+
+// Tracing changes nothing on the line: the same two reads of a block and
+// the Exit, with the trace window closed and then open, send the same bytes,
+// and each command leaves the module at least the 200 ms reply wait after
+// the one before.
+void TestMisbehavingModule::tracingLeavesTheWireTimingAlone()
+{
+    QList<QByteArray> sent;
+    for (const bool traced : {false, true}) {
+        if (traced)
+            m_fixture.user().mainWindow().showTrace();
+        m_fixture.peer().clearReceived();
+        m_fixture.peer().expect(kReadBlockStart, blockReply("Hello"));
+        m_fixture.peer().expect(kReadBlockStart, blockReply("Hello"));
+        m_fixture.peer().expect(kEndFunction, kEndFunction);
+        QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *window) {
+            auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
+            QTest::mouseClick(form->readButton, Qt::LeftButton);
+            QTest::mouseClick(form->readButton, Qt::LeftButton);
+        }));
+        const QByteArray expected = kReadBlockStart + kReadBlockStart + kEndFunction;
+        QVERIFY(m_fixture.peer().waitForReceived(expected.size()));
+        sent << m_fixture.peer().received();
+        // When each command was complete on the line.
+        QList<qint64> done;
+        qsizetype end = 0;
+        for (const QByteArray &command : {kReadBlockStart, kReadBlockStart, kEndFunction}) {
+            end += command.size();
+            for (const auto &[ms, size] : m_fixture.peer().arrivals()) {
+                if (size >= end) {
+                    done << ms;
+                    break;
+                }
+            }
+        }
+        QCOMPARE(done.size(), 3);
+        for (int i = 1; i < done.size(); ++i)
+            QVERIFY2(done[i] - done[i - 1] >= 200,
+                     qPrintable(QStringLiteral("traced %1: command %2 came %3 ms after the one "
+                                               "before")
+                                    .arg(traced)
+                                    .arg(i)
+                                    .arg(done[i] - done[i - 1])));
+    }
+    QCOMPARE(sent[0], kReadBlockStart + kReadBlockStart + kEndFunction);
+    QCOMPARE(sent[1], sent[0]);
 }
 
 QTEST_MAIN(TestMisbehavingModule)
