@@ -102,7 +102,7 @@ int run(const QStringList &arguments)
         // parseCommandLine() has refused a command without a row.
         const CommandRow &command = *findCommand(inv.command);
         if (command.runWithoutPort)
-            return command.runWithoutPort(out);
+            return command.runWithoutPort(inv, out);
         return runWithPort(command, inv, out);
     } catch (const UsageError &e) {
         out.problem(e.message());

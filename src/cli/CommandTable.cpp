@@ -6,7 +6,7 @@ namespace {
 const CommandRow kCommands[] = {
     {.name = "ports",
      .help = "the ports it can open, with their devices",
-     .runWithoutPort = listPorts},
+     .runWithoutPort = [](const Invocation &, const Output &out) { return listPorts(out); }},
     {.name = "card-type", .help = "S50, S70 or none", .prepare = prepareCardType},
     {.name = "serial-numbers",
      .options = {{"--count", "N"}},
@@ -34,22 +34,40 @@ const CommandRow kCommands[] = {
      .help = "DATA: 16 bytes in hex (--text: up to 16\n"
              "characters, padded with 00)",
      .prepare = prepareWriteBlock},
+    {.name = "keys",
+     .options = {{"--keys", "FILE"}},
+     .help = "which key A and key B of the list open\n"
+             "each sector",
+     .prepare = prepareKeys},
     {.name = "dump",
-     .options = {{"--keys", "FILE"}, {"-o", "FILE"}},
+     .options = {{"--keys", "FILE"}, {"-o", "FILE"}, {"--format", "mfd|mct|eml|json"}},
      .help = "every readable block, sector by sector;\n"
-             "-o writes the raw 1K/4K image",
+             "-o writes the card file (format by\n"
+             "--format, else -o's extension, else the\n"
+             "raw 1K/4K image)",
      .prepare = prepareDump},
     {.name = "restore",
      .minArguments = 1,
      .maxArguments = 1,
      .argumentNames = "FILE",
-     .options = {{"--keys", "FILE"}, {"--with-trailers"}, {"--force"}},
-     .help = "writes an image's data blocks back (never\n"
-             "block 0; trailers only with --with-trailers);\n"
+     .options = {{"--keys", "FILE"}, {"--with-trailers"}, {"--force"}, {"--format", "F"}},
+     .help = "writes a card file's data blocks back (never\n"
+             "block 0 or unread blocks; trailers only with\n"
+             "--with-trailers, a key A the file lacks\n"
+             "as the key A that opens the sector);\n"
              "refuses a file that does not look like a\n"
              "card (block 0's BCC, trailers' access bits)\n"
              "unless --force",
      .prepare = prepareRestore},
+    {.name = "view",
+     .minArguments = 1,
+     .maxArguments = 1,
+     .argumentNames = "FILE",
+     .options = {{"--format", "F"}},
+     .help = "a card file decoded, without a module:\n"
+             "manufacturer block, access conditions in\n"
+             "words, value blocks",
+     .runWithoutPort = runView},
     {.name = "eeprom-read",
      .minArguments = 2,
      .maxArguments = 2,

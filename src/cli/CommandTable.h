@@ -22,7 +22,7 @@ struct OptionSyntax
 struct CommandRow
 {
     using Prepare = Runner (*)(const Invocation &, const Output &);
-    using RunWithoutPort = int (*)(const Output &);
+    using RunWithoutPort = int (*)(const Invocation &, const Output &);
 
     const char *name = "";
     int minArguments = 0;

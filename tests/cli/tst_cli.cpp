@@ -34,6 +34,24 @@ QByteArray trailer(const char *keyA, const char *access)
     return hex(keyA) + hex(access) + hex("69") + hex("FFFFFFFFFFFF");
 }
 
+// A trailer with both keys given.
+QByteArray fullTrailer(const char *keyA, const char *access, const char *keyB)
+{
+    return hex(keyA) + hex(access) + hex("69") + hex(keyB);
+}
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 } // namespace
 
 class TestCli : public QObject
@@ -69,6 +87,13 @@ private slots:
     void modes_data();
     void modes();
     void interruptOutsideAMode();
+    void keys_data();
+    void keys();
+    void dumpFormats_data();
+    void dumpFormats();
+    void restoreTrailerKeys_data();
+    void restoreTrailerKeys();
+    void viewDecodesAFile();
 
 private:
     Run cli(const QStringList &args, int timeoutMs = 60000);
@@ -330,6 +355,17 @@ void TestCli::refusedBeforeSending_data()
         << words("restore /dev/null") << QByteArray("FILE");
     QTest::newRow("keys file that is missing")
         << words("dump --keys /nonexistent/keys") << QByteArray("--keys");
+    QTest::newRow("keys file that is missing, for keys")
+        << words("keys --keys /nonexistent/keys") << QByteArray("--keys /nonexistent/keys");
+    QTest::newRow("dump to a format of no card file")
+        << words("dump -o /tmp/card.bmp --format bmp")
+        << QByteArray("--format: \"bmp\" is not one of mfd, mct, eml and json");
+    QTest::newRow("dump --format without -o")
+        << words("dump --format mct") << QByteArray("--format needs -o FILE");
+    QTest::newRow("view of a missing file")
+        << words("view /nonexistent/card.mct") << QByteArray("FILE /nonexistent/card.mct: ");
+    QTest::newRow("restore of a missing JSON file")
+        << words("restore /nonexistent/card.json") << QByteArray("FILE /nonexistent/card.json: ");
 }
 
 void TestCli::refusedBeforeSending()
@@ -358,14 +394,24 @@ void TestCli::helpListsTheCommands()
         "  write-block BLOCK DATA [--key HEX] [--key-b] [--text]\n"
         "                                        DATA: 16 bytes in hex (--text: up to 16\n"
         "                                        characters, padded with 00)\n"
-        "  dump [--keys FILE] [-o FILE]          every readable block, sector by sector;\n"
-        "                                        -o writes the raw 1K/4K image\n"
-        "  restore FILE [--keys FILE] [--with-trailers] [--force]\n"
-        "                                        writes an image's data blocks back (never\n"
-        "                                        block 0; trailers only with --with-trailers);\n"
+        "  keys [--keys FILE]                    which key A and key B of the list open\n"
+        "                                        each sector\n"
+        "  dump [--keys FILE] [-o FILE] [--format mfd|mct|eml|json]\n"
+        "                                        every readable block, sector by sector;\n"
+        "                                        -o writes the card file (format by\n"
+        "                                        --format, else -o's extension, else the\n"
+        "                                        raw 1K/4K image)\n"
+        "  restore FILE [--keys FILE] [--with-trailers] [--force] [--format F]\n"
+        "                                        writes a card file's data blocks back (never\n"
+        "                                        block 0 or unread blocks; trailers only with\n"
+        "                                        --with-trailers, a key A the file lacks\n"
+        "                                        as the key A that opens the sector);\n"
         "                                        refuses a file that does not look like a\n"
         "                                        card (block 0's BCC, trailers' access bits)\n"
         "                                        unless --force\n"
+        "  view FILE [--format F]                a card file decoded, without a module:\n"
+        "                                        manufacturer block, access conditions in\n"
+        "                                        words, value blocks\n"
         "  eeprom-read ADDR COUNT [-o FILE]      any range, in reads the module accepts\n"
         "  eeprom-write ADDR (DATA | -i FILE) [--cover]\n"
         "                                        in writes within one 512-byte sector\n"
@@ -908,6 +954,274 @@ void TestCli::interruptOutsideAMode()
     QVERIFY(finished(*p, 5000));
     QCOMPARE(p->exitCode(), 130);
     QVERIFY(waitForReceived(hex("AB0210")));
+}
+
+// Which keys of the list open each sector: key A and key B found apart, by
+// reading the trailer; a key B that the access bits let be read is no key.
+void TestCli::keys_data()
+{
+    QTest::addColumn<bool>("s70");
+    QTest::addColumn<QByteArray>("keyFile"); // empty: the default keys
+    QTest::addColumn<bool>("json");
+    QTest::addColumn<QByteArrayList>("lines"); // each on standard output
+
+    // Sector 2 (trailer 11) has key A D3F7D3F7D3F7 and, under trailer bits
+    // 011, key B B0B1B2B3B4B5 (both of the default list); sector 5 (S50) or
+    // 35 (S70) has keys of no list.
+    QTest::newRow("S50, default keys")
+        << false << QByteArray() << false
+        << QByteArrayList{"sector  0: key A FFFFFFFFFFFF, key B none\n",
+                          "sector  2: key A D3F7D3F7D3F7, key B B0B1B2B3B4B5\n",
+                          "sector  5: key A none, key B none\n",
+                          "S50: 16 sectors, 15 opened by a key A of the list, 1 by a key B, 1 by "
+                          "none; 8 keys tried;"};
+    QTest::newRow("S70, --keys, as JSON")
+        << true << QByteArray("# site\nFFFFFFFFFFFF\nD3F7D3F7D3F7\n0123456789AB\n") << true
+        << QByteArrayList{"{\"keyA\":\"D3F7D3F7D3F7\",\"keyB\":null,\"sector\":2}\n",
+                          "{\"keyA\":\"0123456789AB\",\"keyB\":null,\"sector\":36}\n",
+                          "{\"keyA\":null,\"keyB\":null,\"sector\":35}\n",
+                          "\"openedByKeyA\":39,\"openedByKeyB\":0,\"openedByNone\":1,"
+                          "\"sectors\":40}"};
+}
+
+void TestCli::keys()
+{
+    QFETCH(bool, s70);
+    QFETCH(QByteArray, keyFile);
+    QFETCH(bool, json);
+    QFETCH(QByteArrayList, lines);
+
+    m_sim->placeCard(s70 ? CardType::S70 : CardType::S50);
+    QVERIFY(m_sim->setBlock(11, blockOf(fullTrailer("D3F7D3F7D3F7", "7F0788", "B0B1B2B3B4B5"))));
+    QVERIFY(m_sim->setBlock(s70 ? 191 : 23,
+                            blockOf(fullTrailer("112233445566", "7F0788", "665544332211"))));
+    if (s70) // sector 36, blocks 192-207
+        QVERIFY(m_sim->setBlock(207, blockOf(trailer("0123456789AB", "FF0780"))));
+    QStringList args{QStringLiteral("--baud"), QStringLiteral("115200")};
+    if (json)
+        args << QStringLiteral("--json");
+    args << QStringLiteral("keys");
+    if (!keyFile.isEmpty()) {
+        QVERIFY(writeFile(path("keys.txt"), keyFile));
+        args << QStringLiteral("--keys") << path("keys.txt");
+    }
+    const Run run = cli(args);
+    QCOMPARE(run.status, 1); // a sector no key opens
+    for (const QByteArray &line : lines)
+        QVERIFY2(run.out.contains(line), run.out.constData());
+    QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// dump writes each format; .mct and JSON mark what it could not read, raw
+// and .eml go to FILE.partial; restore takes each back, unread blocks left as
+// they are on the card; view shows them.
+void TestCli::dumpFormats_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<bool>("locked");     // sector 5 readable by no key
+    QTest::addColumn<QString>("file");    // the file written
+    QTest::addColumn<QByteArray>("mark"); // in it, where sector 5 is; empty: not checked
+
+    const QByteArray dashes(32, '-');
+    QTest::newRow(".mct by extension, sector 5 unread")
+        << words("dump -o card.mct") << true << "card.mct"
+        << "+Sector: 5\n" + dashes + '\n' + dashes + '\n' + dashes + '\n' + dashes + '\n';
+    QTest::newRow("JSON by --format, sector 5 unread")
+        << words("dump -o card.dat --format json") << true << "card.dat" << QByteArray("\"5\": {}");
+    QTest::newRow(".eml by extension, sector 5 unread: partial")
+        << words("dump -o card.eml") << true << "card.eml.partial" << QByteArray();
+    QTest::newRow(".eml by extension, whole card")
+        << words("dump -o card.eml") << false << "card.eml" << QByteArray();
+    QTest::newRow(".bin by --format mfd, whole card")
+        << words("dump -o card.bin --format mfd") << false << "card.bin" << QByteArray();
+}
+
+void TestCli::dumpFormats()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, locked);
+    QFETCH(QString, file);
+    QFETCH(QByteArray, mark);
+
+    m_sim->placeCard(CardType::S50);
+    QByteArray source[64];
+    for (int b = 1; b < 64; ++b) {
+        source[b] = bytesOf(m_sim->block(b));
+        if (b % 4 == 3)
+            continue;
+        for (int i = 0; i < 16; ++i)
+            source[b][i] = char(b * 3 + i);
+        if (b == 9) // -100 at address 7
+            source[b] = hex("9CFFFFFF 63000000 9CFFFFFF 07F807F8");
+        QVERIFY(m_sim->setBlock(b, blockOf(source[b])));
+    }
+    if (locked)
+        QVERIFY(
+            m_sim->setBlock(23, blockOf(fullTrailer("112233445566", "7F0788", "665544332211"))));
+    args.replace(args.indexOf(QStringLiteral("-o")) + 1,
+                 path(args.at(args.indexOf(QStringLiteral("-o")) + 1).toLatin1()));
+    const Run dump = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200")} + args);
+    QCOMPARE(dump.status, locked ? 1 : 0);
+    const QByteArray written = fileBytes(path(file.toLatin1()));
+    QVERIFY2(!written.isEmpty(), dump.err.constData());
+    QVERIFY2(written.contains(mark), written.constData());
+    if (file.endsWith(u".partial")) {
+        QVERIFY(!QFile::exists(path(file.chopped(8).toLatin1())));
+        QCOMPARE(written.size(), 1024 + 64);
+    }
+
+    // view and restore take the format as dump did: by extension or --format.
+    QStringList format;
+    if (const qsizetype at = args.indexOf(QStringLiteral("--format")); at >= 0)
+        format = args.mid(at, 2);
+    const Run view = cli(QStringList{QStringLiteral("view"), path(file.toLatin1())} + format);
+    QCOMPARE(view.status, 0);
+    QVERIFY2(view.out.contains("value block: -100, address 7"), view.out.constData());
+    QCOMPARE(view.out.contains("  block  20  (not read: no key in the list opened this sector)\n"),
+             locked);
+    if (file.endsWith(u".partial"))
+        return; // restore refuses it, as tst_clifaults shows
+
+    m_sim->placeCard(CardType::S50);
+    m_sim->clearReceived();
+    const Run restore = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200"),
+                                        QStringLiteral("restore"), path(file.toLatin1())} +
+                            format);
+    QCOMPARE(restore.status, 0);
+    QVERIFY2(restore.out.contains(locked ? "S50: 44 blocks written, 0 not written"
+                                         : "S50: 47 blocks written, 0 not written"),
+             restore.out.constData());
+    QCOMPARE(restore.out.contains("; 3 blocks left as they are, not read when the file was made"),
+             locked);
+    for (int b = 1; b < 64; ++b) {
+        if (b % 4 == 3)
+            continue;
+        const QByteArray expected = locked && b >= 20 && b < 24 ? QByteArray(16, '\0') : source[b];
+        QVERIFY2(bytesOf(m_sim->block(b)) == expected, qPrintable(QString::number(b)));
+    }
+    // Written blocks only: 44 or 47 WriteBlock frames.
+    QCOMPARE(received(*m_sim).count(hex("AB1A04")), locked ? 44 : 47);
+}
+
+// A trailer goes back with the key A the file holds; where it holds none (a
+// card reads key A back as zeros), with the key A that opens the sector, or
+// not at all.
+void TestCli::restoreTrailerKeys_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("onCard"); // sector 1's trailer before; empty: transport
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("after"); // sector 1's trailer after
+    QTest::addColumn<QByteArray>("problem");
+
+    const QByteArray data = "00112233445566778899AABBCCDDEEFF\n";
+    QTest::newRow(".mct without key A, transport card: key A stays FFFFFFFFFFFF")
+        << "card.mct"
+        << "+Sector: 1\n" + data + data + data + "------------7F078869B0B1B2B3B4B5\n"
+        << QByteArray() << 0 << fullTrailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5")
+        << QByteArray();
+    QTest::newRow(".mct with key A: written as the file says")
+        << "card.mct"
+        << "+Sector: 1\n" + data + data + data + "A0A1A2A3A4A5FF078069B0B1B2B3B4B5\n"
+        << QByteArray() << 0 << fullTrailer("A0A1A2A3A4A5", "FF0780", "B0B1B2B3B4B5")
+        << QByteArray();
+    QByteArray raw;
+    for (int b = 0; b < 64; ++b)
+        raw += b % 4 == 3 ? fullTrailer("000000000000", "FF0780", "FFFFFFFFFFFF")
+                          : QByteArray(16, '\0');
+    raw.replace(0, 16, hex("4A6B2C919C0804006263646566676869"));
+    for (int b = 4; b < 7; ++b)
+        raw.replace(b * 16, 16, hex("00112233445566778899AABBCCDDEEFF"));
+    raw.replace(7 * 16, 16, fullTrailer("000000000000", "7F0788", "B0B1B2B3B4B5"));
+    QTest::newRow("raw image with key A as zeros")
+        << "card.mfd" << raw << QByteArray() << 0
+        << fullTrailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5") << QByteArray();
+    QTest::newRow(".mct without key A, a sector only key B opens: refused")
+        << "card.mct"
+        << "+Sector: 1\n" + data + data + data + "------------7F078869B0B1B2B3B4B5\n"
+        << fullTrailer("112233445566", "7F0788", "B0B1B2B3B4B5") << 1
+        << fullTrailer("112233445566", "7F0788", "B0B1B2B3B4B5")
+        << QByteArray("block 7 (sector 1) not written: the file does not hold its key A");
+}
+
+void TestCli::restoreTrailerKeys()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, content);
+    QFETCH(QByteArray, onCard);
+    QFETCH(int, status);
+    QFETCH(QByteArray, after);
+    QFETCH(QByteArray, problem);
+
+    m_sim->placeCard(CardType::S50);
+    if (!onCard.isEmpty())
+        QVERIFY(m_sim->setBlock(7, blockOf(onCard)));
+    QVERIFY(writeFile(path(file.toLatin1()), content));
+    const Run run =
+        cli({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("restore"),
+             path(file.toLatin1()), QStringLiteral("--with-trailers")});
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(bytesOf(m_sim->block(7)).toHex(' '), after.toHex(' '));
+    QCOMPARE(bytesOf(m_sim->block(5)), hex("00112233445566778899AABBCCDDEEFF"));
+}
+
+// view decodes a file written by hand, with no module: the manufacturer
+// block and its BCC, access conditions in words per block, value blocks,
+// inconsistent bits, unread sectors.
+void TestCli::viewDecodesAFile()
+{
+    const QByteArray file = "+Sector: 0\n"
+                            "4A6B2C919D0804006263646566676869\n" // BCC 9D, the UID gives 9C
+                            "E803000017FCFFFFE803000004FB04FB\n"
+                            "00000000000000000000000000000000\n"
+                            "------------7F078869B0B1B2B3B4B5\n"
+                            "+Sector: 1\n"
+                            "00000000000000000000000000000000\n"
+                            "00000000000000000000000000000000\n"
+                            "00000000000000000000000000000000\n"
+                            "A0A1A2A3A4A500F87F69------------\n"
+                            "+Sector: 2\n"
+                            "00000000000000000000000000000000\n"
+                            "00000000000000000000000000000000\n"
+                            "00000000000000000000000000000000\n"
+                            "FFFFFFFFFFFFFF078169FFFFFFFFFFFF\n";
+    QVERIFY(writeFile(path("card.mct"), file));
+    const Run run = cli({QStringLiteral("view"), path("card.mct")});
+    QCOMPARE(run.status, 0);
+    const QByteArrayList expected{
+        ": S50, 64 blocks, 12 read\n",
+        "sector  0: key A unknown, key B B0B1B2B3B4B5\n",
+        "manufacturer: UID 4A 6B 2C 91, BCC 9D (wrong: the UID gives 9C), SAK 08, ATQA 04 00; "
+        "(000) read key A|B, write key A|B, increment key A|B, decrement/transfer/restore key "
+        "A|B\n",
+        "value block: 1000, address 4; (000) read key A|B",
+        // 7F 07 88: trailer 011, key B is a key.
+        "(011) key A: read never, write key B; access bits: read key A|B, write key B; key B: read "
+        "never, write key B\n",
+        // 00 F8 7F: data 111, trailer 110, key B unknown.
+        "sector  1: key A A0A1A2A3A4A5, key B unknown\n",
+        "data; (111) read never, write never, increment never, decrement/transfer/restore never\n",
+        "(110) key A: read never, write never; access bits: read key A|B, write never; key B: "
+        "read never, write never; the access bits can never be written again\n",
+        "sector  2: key A FFFFFFFFFFFF, key B FFFFFFFFFFFF; its access bits disagree with their "
+        "inverted copies\n",
+        "data; access bits inconsistent: the sector is locked for good\n",
+        "  block  12  (not read: no key in the list opened this sector)\n",
+    };
+    for (const QByteArray &line : expected)
+        QVERIFY2(run.out.contains(line), (line + "\nnot in:\n" + run.out).constData());
+    QVERIFY2(run.err.contains("block 0's check byte (BCC, byte 4) is 9D"), run.err.constData());
+    QVERIFY2(run.err.contains("the access bits of 1 trailer disagree"), run.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+
+    const Run json = cli({QStringLiteral("--json"), QStringLiteral("view"), path("card.mct")});
+    QVERIFY2(json.out.contains("{\"access\":\"read key A|B, write key A|B, increment key A|B, "
+                               "decrement/transfer/restore key A|B\",\"accessBits\":\"000\","
+                               "\"address\":4,\"block\":1,\"data\":"
+                               "\"E803000017FCFFFFE803000004FB04FB\",\"value\":1000}"),
+             json.out.constData());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "CardImage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+// Card images in the files other tools read and write. Every reader refuses
+// a bad file with CardError: a message that names the file (the `source`
+// given) and the line, block or size that is wrong.
+namespace rfid::card {
+
+enum class CardFormat {
+    Raw,  // .mfd, .bin, .dump: the blocks' bytes in order, 1024 or 4096 bytes
+    Mct,  // .mct: "+Sector: N" headers, 32 hex digits per block, "--" per unread byte
+    Eml,  // .eml: one block per line in hex
+    Json, // .json: the layout of the Proxmark3 client's card dumps
+};
+
+// "mfd", "mct", "eml", "json".
+QString formatName(CardFormat format);
+// By name as formatName gives it (also "bin" and "raw" for Raw), any case.
+std::optional<CardFormat> formatNamed(const QString &name);
+// By the file name's extension: .mfd .bin .dump .raw, .mct, .eml, .json.
+std::optional<CardFormat> formatOfPath(const QString &path);
+
+// Whether the format can say that a block was not read. Raw and .eml
+// cannot: an image with unread blocks goes to them only as a partial image
+// (see partialImageBytes), never as a complete-looking file.
+bool marksUnreadBlocks(CardFormat format);
+
+// The largest file any reader accepts; readers read at most one byte more.
+qint64 maxFileBytes(CardFormat format);
+
+// The bytes of image in format. Raw and .eml need a complete image
+// (asserted: check isComplete() or marksUnreadBlocks first).
+QByteArray writeCard(const CardImage &image, CardFormat format);
+
+// The image in content, a file of format; source names it in errors.
+// With expected, an image of another kind is refused ("a 4K (S70) image,
+// but the card is an S50").
+CardImage readCard(const QByteArray &content, CardFormat format, const QString &source,
+                   std::optional<CardKind> expected = std::nullopt);
+
+// Reads the file at path (at most maxFileBytes(format) + 1 bytes) and parses
+// it; CardError for a file that cannot be read, is too big or is bad.
+CardImage readCardFile(const QString &path, CardFormat format,
+                       std::optional<CardKind> expected = std::nullopt);
+
+// Writes writeCard(image, format) to path, replacing it; CardError names the
+// file and the system's reason.
+void writeCardFile(const QString &path, const CardImage &image, CardFormat format);
+
+// The partial image that `rfidtool-cli dump` writes to FILE.partial for a
+// card with unread blocks: the raw bytes (zeros for unread blocks), then one
+// byte per block (01 read, 00 not read). Its size (1088 or 4352 bytes) is no
+// card's, so nothing takes it for a whole card.
+QByteArray partialImageBytes(const CardImage &image);
+// Whether content has a partial image's size; readPartialImage reads it back
+// with its unread blocks (reason NoKey: the file does not keep the reason).
+bool isPartialImageSize(qsizetype size);
+CardImage readPartialImage(const QByteArray &content, const QString &source);
+
+} // namespace rfid::card
