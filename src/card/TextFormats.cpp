@@ -10,16 +10,13 @@ bool isHexDigit(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Lines without their CR LF or LF; a final line end gives no empty last line.
+// Lines split at LF (a CR before it goes with the spaces each reader trims);
+// a final line end gives no empty last line.
 QList<QByteArray> linesOf(const QByteArray &content)
 {
     QList<QByteArray> lines = content.split('\n');
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
-    for (QByteArray &line : lines) {
-        if (line.endsWith('\r'))
-            line.chop(1);
-    }
     return lines;
 }
 

@@ -1,6 +1,8 @@
 #include "Arguments.h"
 
 #include "Failure.h"
+#include "card/CardError.h"
+#include "card/KeyList.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 
@@ -70,39 +72,11 @@ QByteArray key(const QString &name, const QString &text)
 
 QList<QByteArray> keyFile(const QString &name, const QString &path)
 {
-    const QByteArray content = fileContent(name, path, kMaxKeyFileBytes);
-    QList<QByteArray> keys;
-    const QList<QByteArray> lines = content.split('\n');
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        QByteArray line = lines[i];
-        const qsizetype hash = line.indexOf('#');
-        if (hash >= 0)
-            line.truncate(hash);
-        line = line.trimmed();
-        if (line.isEmpty())
-            continue;
-        const QString where = QStringLiteral("%1 %2, line %3").arg(name, path).arg(i + 1);
-        if (line.size() != 12)
-            refuse(where, QStringLiteral("\"%1\" is not a key of 12 hex digits")
-                              .arg(QString::fromLatin1(line)));
-        keys.append(key(where, QString::fromLatin1(line)));
+    try {
+        return card::readKeyFile(path);
+    } catch (const card::CardError &e) {
+        throw UsageError(QStringLiteral("%1 %2").arg(name, e.message()));
     }
-    if (keys.isEmpty())
-        refuse(QStringLiteral("%1 %2").arg(name, path), QStringLiteral("holds no key"));
-    return keys;
-}
-
-QList<QByteArray> defaultKeys()
-{
-    // The transport key first, then keys that cards commonly ship with or
-    // that common systems set: MAD key A, NFC Forum key A, zeros, and others
-    // found on many cards.
-    const char *const keys[] = {"FFFFFFFFFFFF", "A0A1A2A3A4A5", "D3F7D3F7D3F7", "000000000000",
-                                "B0B1B2B3B4B5", "4D3A99C351DD", "1A982C7E459A", "AABBCCDDEEFF"};
-    QList<QByteArray> out;
-    for (const char *k : keys)
-        out.append(QByteArray::fromHex(k));
-    return out;
 }
 
 int eepromAddress(const QString &name, const QString &text)

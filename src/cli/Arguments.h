@@ -19,12 +19,9 @@ quint8 block(const QString &name, const QString &text);
 // A key: exactly six bytes in hex.
 QByteArray key(const QString &name, const QString &text);
 
-// --keys FILE: one 12-hex-digit key per line; # starts a comment; blank
-// lines are skipped. At least one key.
+// --keys FILE: a key list as card::readKeyFile reads it (one 12-hex-digit
+// key per line, # comments, at most 1 MiB), its errors prefixed with name.
 QList<QByteArray> keyFile(const QString &name, const QString &path);
-
-// The keys dump and restore try without --keys.
-QList<QByteArray> defaultKeys();
 
 // ADDR: hex 0000 to FFFF, with or without 0x.
 int eepromAddress(const QString &name, const QString &text);
@@ -42,8 +39,5 @@ int milliseconds(const QString &name, const QString &text, int min, int max);
 // The whole content of a file of at most maxBytes bytes, or UsageError
 // naming it; a larger file is refused after reading maxBytes + 1 bytes.
 QByteArray fileContent(const QString &name, const QString &path, qint64 maxBytes);
-
-// A key file's largest size: far more than any list of keys.
-inline constexpr qint64 kMaxKeyFileBytes = 1024 * 1024;
 
 } // namespace rfid::cli::arguments

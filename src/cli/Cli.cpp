@@ -47,6 +47,7 @@ Runner prepare(const Invocation &inv, const Output &out)
         {"send", prepareSend},
         {"dump", prepareDump},
         {"restore", prepareRestore},
+        {"keys", prepareKeys},
         {"eeprom-read", prepareEepromRead},
         {"eeprom-write", prepareEepromWrite},
     };
@@ -123,6 +124,8 @@ int run(const QStringList &arguments)
         out = Output(inv.json);
         if (inv.command == u"ports")
             return listPorts(out);
+        if (inv.command == u"view")
+            return runView(inv, out);
         return runWithPort(inv, out);
     } catch (const UsageError &e) {
         out.problem(e.message());

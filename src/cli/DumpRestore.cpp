@@ -1,9 +1,12 @@
 // dump and restore: the whole card, sector by sector, with a list of keys.
 #include "Arguments.h"
-#include "CardImage.h"
 #include "Commands.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "card/CardError.h"
+#include "card/CardFile.h"
+#include "card/CardImage.h"
+#include "card/KeyList.h"
 #include "core/FieldRules.h"
 
 #include <QDir>
@@ -14,6 +17,11 @@
 
 namespace rfid::cli {
 
+using card::kBlockBytes;
+using card::kS50Blocks;
+using card::kS70Blocks;
+using card::Sector;
+using card::sectorsOf;
 using core::decoder::Frame;
 using core::decoder::Meaning;
 
@@ -34,6 +42,7 @@ struct Credential
         object.insert(QStringLiteral("keyType"), keyB ? QStringLiteral("B") : QStringLiteral("A"));
         object.insert(QStringLiteral("key"), compactHex(key));
     }
+    card::SectorKey sectorKey() const { return {keyB ? card::KeyType::B : card::KeyType::A, key}; }
     friend bool operator==(const Credential &, const Credential &) = default;
 };
 
@@ -52,7 +61,7 @@ QList<QByteArray> keysOption(const Invocation &inv)
 {
     if (inv.has(QStringLiteral("--keys")))
         return arguments::keyFile(QStringLiteral("--keys"), inv.value(QStringLiteral("--keys")));
-    return arguments::defaultKeys();
+    return card::defaultKeys();
 }
 
 // The card on the module, as a number of blocks; 0 with the exit status
@@ -97,13 +106,15 @@ public:
     }
 
     // Reads the sector into image; gives the blocks that could not be read.
-    QList<int> dumpSector(const Sector &sector, QByteArray &image);
+    QList<int> dumpSector(const Sector &sector, card::CardImage &image);
 
 private:
     std::optional<QByteArray> tryRead(int block, const Credential &c);
     std::optional<Credential> findOpener(const Sector &sector, QHash<int, QByteArray> &read);
+    void store(const Sector &sector, const std::optional<Credential> &opener,
+               const QHash<int, QByteArray> &read, card::CardImage &image);
     void report(const Sector &sector, const std::optional<Credential> &opener,
-                const QByteArray &image, const QHash<int, QString> &unread);
+                const card::CardImage &image, const QHash<int, QString> &unread);
 
     Module &m_module;
     const Output &m_out;
@@ -139,7 +150,7 @@ std::optional<Credential> Dumper::findOpener(const Sector &sector, QHash<int, QB
     return std::nullopt;
 }
 
-QList<int> Dumper::dumpSector(const Sector &sector, QByteArray &image)
+QList<int> Dumper::dumpSector(const Sector &sector, card::CardImage &image)
 {
     QHash<int, QByteArray> read;
     QHash<int, QString> unread;
@@ -149,6 +160,7 @@ QList<int> Dumper::dumpSector(const Sector &sector, QByteArray &image)
             unread.insert(block, QStringLiteral("no key opened the sector (%1 keys tried as key A "
                                                 "and as key B)")
                                      .arg(m_credentials.size() / 2));
+            image.setUnread(block, card::UnreadReason::NoKey);
             continue;
         }
         if (read.contains(block))
@@ -159,24 +171,40 @@ QList<int> Dumper::dumpSector(const Sector &sector, QByteArray &image)
                 break;
             }
         }
-        if (!read.contains(block))
+        if (!read.contains(block)) {
             unread.insert(block, QStringLiteral("Fail to read with every key"));
+            image.setUnread(block, card::UnreadReason::AccessDenied);
+        }
     }
-    for (auto it = read.cbegin(); it != read.cend(); ++it) {
-        QByteArray data = it.value();
-        if (it.key() == sector.trailer())
-            data = trailerForImage(data, opener && !opener->keyB ? &opener->key : nullptr,
-                                   opener && opener->keyB ? &opener->key : nullptr);
-        image.replace(it.key() * kBlockBytes, kBlockBytes, data);
-    }
+    store(sector, opener, read, image);
     report(sector, opener, image, unread);
     QList<int> blocks = unread.keys();
     std::sort(blocks.begin(), blocks.end());
     return blocks;
 }
 
+void Dumper::store(const Sector &sector, const std::optional<Credential> &opener,
+                   const QHash<int, QByteArray> &read, card::CardImage &image)
+{
+    if (opener)
+        image.setOpener(sector.number, opener->sectorKey());
+    for (auto it = read.cbegin(); it != read.cend(); ++it) {
+        QByteArray data = it.value();
+        if (it.key() == sector.trailer()) {
+            data = card::trailerForImage(data, opener && !opener->keyB ? &opener->key : nullptr,
+                                         opener && opener->keyB ? &opener->key : nullptr);
+            // Where the access bits let key B be read, what was read is key B.
+            const card::SectorAccess access = card::decodeAccess(data);
+            if (access.consistent() && card::keyBReadable(access.trailer()))
+                image.setKey(sector.number, card::KeyType::B,
+                             data.mid(card::kKeyBOffset, card::kKeyBytes));
+        }
+        image.setBlock(it.key(), data);
+    }
+}
+
 void Dumper::report(const Sector &sector, const std::optional<Credential> &opener,
-                    const QByteArray &image, const QHash<int, QString> &unread)
+                    const card::CardImage &image, const QHash<int, QString> &unread)
 {
     QJsonObject object{{QStringLiteral("sector"), sector.number},
                        {QStringLiteral("firstBlock"), sector.firstBlock},
@@ -191,7 +219,7 @@ void Dumper::report(const Sector &sector, const std::optional<Credential> &opene
                               .arg(sector.number)
                               .arg(unread.value(block)));
         }
-        data.append(compactHex(image.mid(block * kBlockBytes, kBlockBytes)));
+        data.append(compactHex(image.block(block)));
     }
     if (opener)
         opener->addTo(object);
@@ -207,9 +235,8 @@ void Dumper::report(const Sector &sector, const std::optional<Credential> &opene
     for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
         m_out.text(QStringLiteral("  block %1  %2")
                        .arg(block, 3)
-                       .arg(unread.contains(block)
-                                ? QStringLiteral("(not read)")
-                                : spacedHex(image.mid(block * kBlockBytes, kBlockBytes))));
+                       .arg(unread.contains(block) ? QStringLiteral("(not read)")
+                                                   : spacedHex(image.block(block))));
     }
 }
 
@@ -226,36 +253,72 @@ QString partialPath(const QString &path)
     return path + QStringLiteral(".partial");
 }
 
-// Writes the image where it belongs and gives the path written, empty for
-// none. A whole card goes to -o FILE. A card with unread blocks never makes
-// a file that looks like a whole card: its image goes to FILE.partial,
+// --format, else the extension of path, else the raw image dump has always
+// written.
+card::CardFormat formatOption(const Invocation &inv, const QString &path)
+{
+    if (!inv.has(QStringLiteral("--format")))
+        return card::formatOfPath(path).value_or(card::CardFormat::Raw);
+    const QString name = inv.value(QStringLiteral("--format"));
+    const std::optional<card::CardFormat> format = card::formatNamed(name);
+    if (!format)
+        throw UsageError(
+            QStringLiteral("--format: \"%1\" is not one of mfd, mct, eml and json").arg(name));
+    return *format;
+}
+
+// What writeImage wrote.
+enum class Written { Nothing, Whole, Marked, Partial };
+
+// Writes the image where it belongs. A whole card goes to -o FILE in its
+// format; so does one with unread blocks in a format that marks them (.mct,
+// JSON). In the others (raw, .eml) a card with unread blocks never makes a
+// file that looks like a whole card: its image goes to FILE.partial,
 // followed by a map of one byte per block (01 read, 00 not read), a size that
 // restore knows and refuses; FILE stays as it was. A device or pipe given to
 // -o gets no partial image at all.
-QString writeImage(const std::shared_ptr<OutputFile> &file,
-                   const std::shared_ptr<OutputFile> &partialFile, const QByteArray &image,
-                   const QByteArray &readMap, const Output &out)
+Written writeImage(const std::shared_ptr<OutputFile> &file,
+                   const std::shared_ptr<OutputFile> &partialFile, const card::CardImage &image,
+                   card::CardFormat format, const Output &out)
 {
     if (!file)
-        return {};
-    const bool whole = !readMap.contains('\0');
-    if (whole) {
+        return Written::Nothing;
+    if (image.isComplete() || card::marksUnreadBlocks(format)) {
         if (partialFile)
             partialFile->discard();
-        file->writeAll(image);
-        return file->path();
+        file->writeAll(card::writeCard(image, format));
+        return image.isComplete() ? Written::Whole : Written::Marked;
     }
     file->discard();
     if (!partialFile) {
         out.problem(QStringLiteral("-o %1: no image written, since blocks could not be read")
                         .arg(file->path()));
-        return {};
+        return Written::Nothing;
     }
-    partialFile->writeAll(image + readMap);
+    partialFile->writeAll(card::partialImageBytes(image));
     out.problem(QStringLiteral("-o %1: left as it was, since blocks could not be read; the "
                                "blocks read are in %2 (restore refuses it)")
                     .arg(file->path(), partialFile->path()));
-    return partialFile->path();
+    return Written::Partial;
+}
+
+// The end of dump's summary line, and the file for JSON.
+std::pair<QString, QString> writtenText(Written written, const QString &path)
+{
+    switch (written) {
+    case Written::Nothing:
+        return {};
+    case Written::Whole:
+        return {QStringLiteral("; image written to ") + path, path};
+    case Written::Marked:
+        return {QStringLiteral("; image written to %1, unread blocks marked as such").arg(path),
+                path};
+    case Written::Partial:
+        return {QStringLiteral("; partial image written to ") + partialPath(path),
+                partialPath(path)};
+    }
+    Q_UNREACHABLE();
+    return {};
 }
 
 } // namespace
@@ -264,13 +327,17 @@ Runner prepareDump(const Invocation &inv, const Output &out)
 {
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
     const QString path = inv.value(QStringLiteral("-o"));
+    if (inv.has(QStringLiteral("--format")) && !inv.has(QStringLiteral("-o")))
+        throw UsageError(QStringLiteral("--format needs -o FILE: the listing on standard output "
+                                        "has one form"));
+    const card::CardFormat format = formatOption(inv, path);
     std::shared_ptr<OutputFile> file;
     std::shared_ptr<OutputFile> partialFile;
     if (inv.has(QStringLiteral("-o"))) {
         checkWritable(path);
         file = std::make_shared<OutputFile>(QStringLiteral("-o"), path);
         // A dump with unread blocks goes beside it, never into it.
-        if (file->replacedWhole())
+        if (file->replacedWhole() && !card::marksUnreadBlocks(format))
             partialFile = std::make_shared<OutputFile>(QStringLiteral("-o"), partialPath(path));
     }
     return [=, &out](Module &module) {
@@ -278,17 +345,15 @@ Runner prepareDump(const Invocation &inv, const Output &out)
             const int blocks = cardBlocks(module, out);
             if (blocks == 0)
                 return int(kRefused);
-            QByteArray image(blocks * kBlockBytes, '\0');
+            card::CardImage image(*card::kindWithBlocks(blocks));
             Dumper dumper(module, out, credentials, path.isEmpty());
             QJsonArray unreadable;
-            QByteArray readMap(blocks, char(1));
             for (const Sector &sector : sectorsOf(blocks)) {
-                for (int block : dumper.dumpSector(sector, image)) {
+                for (int block : dumper.dumpSector(sector, image))
                     unreadable.append(block);
-                    readMap[block] = 0;
-                }
             }
-            const QString written = writeImage(file, partialFile, image, readMap, out);
+            const auto [writtenTo, writtenFile] =
+                writtenText(writeImage(file, partialFile, image, format, out), path);
             const int exchanges = module.link().exchanges() + 1; // and the EndFunction to come
             out.result(QStringLiteral("%1: %2 blocks, %3 read, %4 not read; %5 exchanges%6")
                            .arg(cardName(blocks))
@@ -296,65 +361,192 @@ Runner prepareDump(const Invocation &inv, const Output &out)
                            .arg(blocks - unreadable.size())
                            .arg(unreadable.size())
                            .arg(exchanges)
-                           .arg(written.isEmpty()
-                                    ? QString()
-                                    : (unreadable.isEmpty() ? QStringLiteral("; image written to ")
-                                                            : QStringLiteral("; partial image "
-                                                                             "written to ")) +
-                                          written),
+                           .arg(writtenTo),
                        {{QStringLiteral("card"), cardName(blocks)},
                         {QStringLiteral("blocks"), blocks},
                         {QStringLiteral("unreadable"), unreadable},
                         {QStringLiteral("exchanges"), exchanges},
-                        {QStringLiteral("file"), written}});
+                        {QStringLiteral("file"), writtenFile}});
             return unreadable.isEmpty() ? int(kDone) : int(kRefused);
         });
     };
 }
 
-Runner prepareRestore(const Invocation &inv, const Output &out)
+namespace {
+
+// The image in FILE as restore takes it, with what makes it look like no
+// card's; UsageError naming FILE.
+card::CardImage restoreImage(const Invocation &inv, const QString &path, QStringList &problems)
 {
-    const QString path = inv.arguments.at(0);
-    const QByteArray image =
+    const card::CardFormat format = formatOption(inv, path);
+    if (format != card::CardFormat::Raw) {
+        try {
+            const card::CardImage image = card::readCardFile(path, format);
+            problems = card::imageProblems(image);
+            return image;
+        } catch (const card::CardError &e) {
+            throw UsageError(QStringLiteral("FILE ") + e.message());
+        }
+    }
+    const QByteArray raw =
         arguments::fileContent(QStringLiteral("FILE"), path, kS70Blocks * kBlockBytes + kS70Blocks);
     for (const int cardBlocks : {kS50Blocks, kS70Blocks}) {
-        if (image.size() == cardBlocks * (kBlockBytes + 1))
+        if (raw.size() == cardBlocks * (kBlockBytes + 1))
             throw UsageError(QStringLiteral("FILE %1 is the partial image of a dump that could not "
                                             "read %2 of %3 blocks; its unread blocks hold no "
                                             "card data. Nothing was written.")
                                  .arg(path)
-                                 .arg(image.right(cardBlocks).count('\0'))
+                                 .arg(raw.right(cardBlocks).count('\0'))
                                  .arg(cardBlocks));
     }
-    if (image.size() != kS50Blocks * kBlockBytes && image.size() != kS70Blocks * kBlockBytes)
+    if (raw.size() != kS50Blocks * kBlockBytes && raw.size() != kS70Blocks * kBlockBytes)
         throw UsageError(QStringLiteral("FILE %1: %2 bytes; an S50 image has 1024, an S70 "
                                         "image 4096")
                              .arg(path)
-                             .arg(image.size()));
-    const int blocks = int(image.size() / kBlockBytes);
-    const bool withTrailers = inv.has(QStringLiteral("--with-trailers"));
-    if (withTrailers) {
-        // The card block window's check, for every trailer before anything
-        // is written: access bits that disagree with their copies lock the
-        // sector for good.
-        for (const Sector &sector : sectorsOf(blocks)) {
-            const QByteArrayView trailer(image.constData() + sector.trailer() * kBlockBytes,
-                                         kBlockBytes);
-            try {
-                core::checkTrailerWrite(quint8(sector.trailer()), trailer);
-            } catch (const core::TextError &e) {
-                throw UsageError(
-                    QStringLiteral("FILE %1: %2 Nothing was written.").arg(path, e.message()));
-            }
+                             .arg(raw.size()));
+    // A raw sector of zeros only is one dump could not read: not checked.
+    problems = card::imageProblems(raw);
+    return card::CardImage::fromBytes(raw);
+}
+
+// The card block window's check, for every trailer of the file before
+// anything is written: access bits that disagree with their copies lock the
+// sector for good.
+void checkTrailers(const card::CardImage &image, const QString &path)
+{
+    for (const Sector &sector : image.sectors()) {
+        if (!image.isRead(sector.trailer()))
+            continue;
+        try {
+            core::checkTrailerWrite(quint8(sector.trailer()), image.block(sector.trailer()));
+        } catch (const core::TextError &e) {
+            throw UsageError(
+                QStringLiteral("FILE %1: %2 Nothing was written.").arg(path, e.message()));
         }
     }
-    if (!inv.has(QStringLiteral("--force"))) {
-        const QStringList problems = imageProblems(image);
-        if (!problems.isEmpty())
-            throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
-                                            "was written; give --force to write it all the same.")
-                                 .arg(path, problems.join(QStringLiteral("; "))));
+}
+
+// The trailer as it goes to the card when written with c. A card reads key A
+// back as zeros, so a key A the file does not know (or holds as zeros) is
+// written as the key A that opens the sector, c; with a key B there is none
+// to write and c is not used. A key B the file does not know is written only
+// as the key B that opens it.
+std::optional<QByteArray> trailerToWrite(const card::CardImage &image, const Sector &sector,
+                                         const Credential &c)
+{
+    QByteArray trailer = image.block(sector.trailer());
+    const std::optional<QByteArray> keyA = image.key(sector.number, card::KeyType::A);
+    if (!keyA || *keyA == QByteArray(card::kKeyBytes, '\0')) {
+        if (c.keyB)
+            return std::nullopt;
+        trailer.replace(card::kKeyAOffset, card::kKeyBytes, c.key);
+    } else {
+        trailer.replace(card::kKeyAOffset, card::kKeyBytes, *keyA);
     }
+    if (const auto keyB = image.key(sector.number, card::KeyType::B))
+        trailer.replace(card::kKeyBOffset, card::kKeyBytes, *keyB);
+    else if (c.keyB)
+        trailer.replace(card::kKeyBOffset, card::kKeyBytes, c.key);
+    else
+        return std::nullopt;
+    return trailer;
+}
+
+struct SectorOutcome
+{
+    std::optional<Credential> opener;
+    int written = 0;
+    QJsonArray failed;
+    QJsonArray notInFile; // unread when the file was made
+};
+
+class Restorer
+{
+public:
+    Restorer(Module &module, const Output &out, const card::CardImage &image,
+             QList<Credential> credentials, bool withTrailers)
+        : m_module(module), m_out(out), m_image(image), m_credentials(std::move(credentials)),
+          m_withTrailers(withTrailers)
+    {
+    }
+
+    SectorOutcome restoreSector(const Sector &sector);
+
+private:
+    bool writeBlock(const Sector &sector, int block, std::optional<Credential> &opener);
+
+    Module &m_module;
+    const Output &m_out;
+    const card::CardImage &m_image;
+    QList<Credential> m_credentials;
+    bool m_withTrailers;
+};
+
+bool Restorer::writeBlock(const Sector &sector, int block, std::optional<Credential> &opener)
+{
+    for (const Credential &c : preferring(m_credentials, opener)) {
+        const std::optional<QByteArray> data = block == sector.trailer()
+                                                   ? trailerToWrite(m_image, sector, c)
+                                                   : std::optional(m_image.block(block));
+        if (!data)
+            continue;
+        const Frame f = m_module.writeBlock(quint8(block), c.keyB, c.key, *data);
+        if (f.meaning == Meaning::WriteBlockSuccess) {
+            opener = c;
+            return true;
+        }
+    }
+    return false;
+}
+
+SectorOutcome Restorer::restoreSector(const Sector &sector)
+{
+    SectorOutcome outcome;
+    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
+        // Never block 0 (the maker's); the trailer last, so the keys change
+        // only after the data is in.
+        if (block == 0 || (block == sector.trailer() && !m_withTrailers))
+            continue;
+        if (!m_image.isRead(block)) {
+            outcome.notInFile.append(block);
+            continue;
+        }
+        if (writeBlock(sector, block, outcome.opener)) {
+            ++outcome.written;
+            continue;
+        }
+        outcome.failed.append(block);
+        const bool keyAUnknown =
+            block == sector.trailer() &&
+            m_image.key(sector.number, card::KeyType::A).value_or(QByteArray(6, '\0')) ==
+                QByteArray(card::kKeyBytes, '\0');
+        m_out.problem(QStringLiteral("block %1 (sector %2) not written: %3")
+                          .arg(block)
+                          .arg(sector.number)
+                          .arg(keyAUnknown ? QStringLiteral("the file does not hold its key A "
+                                                            "(a card reads it back as zeros), "
+                                                            "and no key A of the list opened "
+                                                            "the sector to take its place")
+                                           : QStringLiteral("Failed with every key")));
+    }
+    return outcome;
+}
+
+} // namespace
+
+Runner prepareRestore(const Invocation &inv, const Output &out)
+{
+    const QString path = inv.arguments.at(0);
+    QStringList problems;
+    const card::CardImage image = restoreImage(inv, path, problems);
+    const int blocks = image.blockCount();
+    const bool withTrailers = inv.has(QStringLiteral("--with-trailers"));
+    if (withTrailers)
+        checkTrailers(image, path);
+    if (!inv.has(QStringLiteral("--force")) && !problems.isEmpty())
+        throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
+                                        "was written; give --force to write it all the same.")
+                             .arg(path, problems.join(QStringLiteral("; "))));
     const QList<Credential> credentials = credentialsOf(keysOption(inv));
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
@@ -366,59 +558,45 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
                                 .arg(path, cardName(blocks), cardName(onCard)));
                 return int(kRefused);
             }
+            Restorer restorer(module, out, image, credentials, withTrailers);
             int written = 0;
             QJsonArray failed;
+            int notInFile = 0;
             for (const Sector &sector : sectorsOf(blocks)) {
-                std::optional<Credential> opener;
-                QJsonArray sectorFailed;
-                int sectorWritten = 0;
-                for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
-                    // Never block 0 (the maker's); the trailer last, so the
-                    // keys change only after the data is in.
-                    if (block == 0 || (block == sector.trailer() && !withTrailers))
-                        continue;
-                    const QByteArray data = image.mid(block * kBlockBytes, kBlockBytes);
-                    bool done = false;
-                    for (const Credential &c : preferring(credentials, opener)) {
-                        const Frame f = module.writeBlock(quint8(block), c.keyB, c.key, data);
-                        if (f.meaning == Meaning::WriteBlockSuccess) {
-                            opener = c;
-                            done = true;
-                            break;
-                        }
-                    }
-                    if (done) {
-                        ++sectorWritten;
-                        continue;
-                    }
-                    sectorFailed.append(block);
-                    out.problem(QStringLiteral("block %1 (sector %2) not written: Failed with "
-                                               "every key")
-                                    .arg(block)
-                                    .arg(sector.number));
-                }
-                written += sectorWritten;
-                for (const auto &b : sectorFailed)
+                const SectorOutcome outcome = restorer.restoreSector(sector);
+                written += outcome.written;
+                notInFile += int(outcome.notInFile.size());
+                for (const auto &b : outcome.failed)
                     failed.append(b);
                 QJsonObject object{{QStringLiteral("sector"), sector.number},
-                                   {QStringLiteral("written"), sectorWritten},
-                                   {QStringLiteral("failed"), sectorFailed}};
-                if (opener)
-                    opener->addTo(object);
+                                   {QStringLiteral("written"), outcome.written},
+                                   {QStringLiteral("failed"), outcome.failed}};
+                if (!outcome.notInFile.isEmpty())
+                    object.insert(QStringLiteral("notInFile"), outcome.notInFile);
+                if (outcome.opener)
+                    outcome.opener->addTo(object);
                 out.result(QStringLiteral("sector %1: %2 blocks written%3")
                                .arg(sector.number, 2)
-                               .arg(sectorWritten)
-                               .arg(opener ? QStringLiteral(" with ") + opener->text() : QString()),
+                               .arg(outcome.written)
+                               .arg(outcome.opener
+                                        ? QStringLiteral(" with ") + outcome.opener->text()
+                                        : QString()),
                            object);
             }
-            out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges")
+            out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges%5")
                            .arg(cardName(blocks))
                            .arg(written)
                            .arg(failed.size())
-                           .arg(module.link().exchanges() + 1),
+                           .arg(module.link().exchanges() + 1)
+                           .arg(notInFile == 0
+                                    ? QString()
+                                    : QStringLiteral("; %1 blocks left as they are, not read "
+                                                     "when the file was made")
+                                          .arg(notInFile)),
                        {{QStringLiteral("card"), cardName(blocks)},
                         {QStringLiteral("written"), written},
-                        {QStringLiteral("failed"), failed}});
+                        {QStringLiteral("failed"), failed},
+                        {QStringLiteral("notInFile"), notInFile}});
             return failed.isEmpty() ? int(kDone) : int(kRefused);
         });
     };
