@@ -34,7 +34,7 @@
 namespace rfid::app {
 namespace {
 
-// &H000000FF and &H00000000 in the design's BGR notation.
+// The port indicator: red while the port is open, black while it is closed.
 const QColor kRed(0xFF, 0, 0);
 const QColor kBlack(0, 0, 0);
 
@@ -55,7 +55,7 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(
         QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
-    resize(545, 561); // 8175 x 8415 twips
+    resize(545, 561); // the designed size, in pixels
     m_port->setObjectName(QStringLiteral("MSComm1"));
 
     buildPortSetting();
@@ -134,7 +134,7 @@ void MainWindow::buildPortSetting()
     portIndicator = new Indicator(portSettingFrame);
     portIndicator->setObjectName(QStringLiteral("Shape2"));
     portIndicator->setAccessibleName(QStringLiteral("Port indicator"));
-    portIndicator->setGeometry(84, 62, 17, 17); // 255 x 255 twips
+    portIndicator->setGeometry(84, 62, 17, 17); // in pixels
     portIndicator->setBackColor(kBlack);
 
     openButton = windows::makeButton(portSettingFrame, QStringLiteral("Open"),

@@ -17,22 +17,17 @@ using core::decoder::Meaning;
 
 namespace {
 
-QString addressText(int address)
-{
-    return QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper();
-}
-
 // The range [address, address + count) in hex: "01F0-020F".
 QString rangeText(int address, int count)
 {
-    return addressText(address) + u'-' + addressText(address + count - 1);
+    return core::hexAddress(address) + u'-' + core::hexAddress(address + count - 1);
 }
 
 // Sixteen bytes a line, each line led by its address.
 void printListing(const Output &out, int address, const QByteArray &data)
 {
     for (qsizetype i = 0; i < data.size(); i += 16)
-        out.text(QStringLiteral("%1  %2").arg(addressText(address + int(i)),
+        out.text(QStringLiteral("%1  %2").arg(core::hexAddress(address + int(i)),
                                               spacedHex(data.mid(i, 16))));
 }
 
@@ -73,7 +68,7 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
                 printListing(out, address, data);
             }
             if (out.json())
-                out.result({}, {{QStringLiteral("address"), addressText(address)},
+                out.result({}, {{QStringLiteral("address"), core::hexAddress(address)},
                                 {QStringLiteral("count"), count},
                                 {QStringLiteral("data"), compactHex(data)}});
             return int(kDone);
@@ -135,9 +130,9 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
             }
             out.result(QStringLiteral("wrote %1 bytes at %2 in %3 writes")
                            .arg(done)
-                           .arg(addressText(address))
+                           .arg(core::hexAddress(address))
                            .arg(writes),
-                       {{QStringLiteral("address"), addressText(address)},
+                       {{QStringLiteral("address"), core::hexAddress(address)},
                         {QStringLiteral("count"), done},
                         {QStringLiteral("writes"), writes}});
             return int(kDone);

@@ -63,24 +63,6 @@ void Output::note(const QString &line) const
     put(m_err, line);
 }
 
-QString compactHex(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.toByteArray().toHex().toUpper());
-}
-
-QString spacedHex(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
-}
-
-QString cappedHex(QByteArrayView bytes, qsizetype maxBytes)
-{
-    if (bytes.size() <= maxBytes)
-        return spacedHex(bytes);
-    return spacedHex(bytes.first(maxBytes)) +
-           QStringLiteral(" \u2026 %1 more bytes").arg(bytes.size() - maxBytes);
-}
-
 QString escapedText(const QString &text)
 {
     QString out;
@@ -90,15 +72,9 @@ QString escapedText(const QString &text)
         if (u == u'\\')
             out += QStringLiteral("\\\\");
         else if (u < 0x20 || u == 0x7F)
-            out += QStringLiteral("\\x%1")
-                       .arg(u, 2, 16, QLatin1Char('0'))
-                       .toUpper()
-                       .replace(u'X', u'x');
+            out += QStringLiteral("\\x") + core::hexByte(quint8(u));
         else if (c.category() == QChar::Other_Control || c.category() == QChar::Other_Format)
-            out += QStringLiteral("\\u%1")
-                       .arg(u, 4, 16, QLatin1Char('0'))
-                       .toUpper()
-                       .replace(u'U', u'u');
+            out += QStringLiteral("\\u") + core::hexNumber(u, 4);
         else
             out += c;
     }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/HexText.h"
+
 #include <QJsonObject>
 #include <QString>
 #include <cstdio>
@@ -36,13 +38,10 @@ private:
     std::FILE *m_err;
 };
 
-// Bytes as compact upper-case hex ("4A6B2C91"), the form of JSON values.
-QString compactHex(QByteArrayView bytes);
-// Bytes as spaced upper-case hex ("4A 6B 2C 91"), the form of text output.
-QString spacedHex(QByteArrayView bytes);
-// Spaced hex of at most maxBytes bytes, then " … N more bytes" for the rest:
-// a device that never stops cannot make one line of any length.
-QString cappedHex(QByteArrayView bytes, qsizetype maxBytes);
+// Compact hex is the form of JSON values, spaced hex that of text output.
+using core::cappedHex;
+using core::compactHex;
+using core::spacedHex;
 // Card data as text for a terminal: control characters (C0, DEL, C1) as
 // \xNN or \uNNNN escapes and the backslash as \\, so that bytes on a card
 // cannot move the cursor or retitle the terminal, and every escape reads

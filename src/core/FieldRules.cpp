@@ -17,11 +17,6 @@ QString quoted(QStringView text)
     return u'"' + text.toString() + u'"';
 }
 
-QString hex2(int value)
-{
-    return QStringLiteral("%1").arg(value, 2, 16, QLatin1Char('0')).toUpper();
-}
-
 // A token of hex digits only whose value fits in a byte (leading zeros are
 // allowed, as the hex text readers allow them).
 std::optional<quint8> byteToken(QStringView token)
@@ -204,7 +199,7 @@ quint8 eepromWriteLength(QStringView text)
         throw TextError::refused(
             QStringLiteral("The length %1 is more than FA, the most bytes that one write can "
                            "carry.")
-                .arg(hex2(length)));
+                .arg(hexByte(quint8(length))));
     }
     return quint8(length);
 }
@@ -223,7 +218,7 @@ QString pastEndRefusal(quint16 address, int length)
 {
     return QStringLiteral("The write runs past FFFF, the last EEPROM address: %1 bytes from %2 "
                           "would end at %3.")
-        .arg(hex2(length), QStringLiteral("%1").arg(address, 4, 16, QLatin1Char('0')).toUpper(),
+        .arg(hexNumber(uint(length), 2), hexAddress(address),
              QString::number(int(address) + length - 1, 16).toUpper());
 }
 
@@ -251,7 +246,7 @@ void checkInputCount(int inputBytes, int length, bool hex)
     throw TextError::refused(
         QStringLiteral("The Input holds %1 but the length is %2 (%3 bytes). Correct the "
                        "length, or press Auto to set it from the Input.")
-            .arg(held, hex2(length))
+            .arg(held, hexNumber(uint(length), 2))
             .arg(length));
 }
 

@@ -1,12 +1,9 @@
 #include "FrameReader.h"
 
+#include "HexText.h"
+
 namespace rfid::core::protocol {
 namespace {
-
-QString hexByte(quint8 byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
 
 // The framed command one of whose replies begins with this length and code.
 Command replyOwner(quint8 length, quint8 code)

@@ -50,10 +50,15 @@ QString shortened(QStringView token)
                                                    .arg(QLatin1StringView(what)));
 }
 
-void appendHex(QChar *&out, quint8 b)
+void appendDigits(QChar *&out, quint8 b)
 {
     *out++ = QLatin1Char(kDigits[b >> 4]);
     *out++ = QLatin1Char(kDigits[b & 0x0F]);
+}
+
+void appendHex(QChar *&out, quint8 b)
+{
+    appendDigits(out, b);
     *out++ = QLatin1Char(' ');
 }
 
@@ -141,6 +146,45 @@ QString formatBytes(QByteArrayView bytes, bool hex)
             text.append(CodePage::toChar(quint8(b)));
     }
     return text;
+}
+
+QString spacedHex(QByteArrayView bytes)
+{
+    QString text = bytesToHex(bytes);
+    text.chop(1);
+    return text;
+}
+
+QString compactHex(QByteArrayView bytes)
+{
+    QString text(bytes.size() * 2, Qt::Uninitialized);
+    QChar *out = text.data();
+    for (const char b : bytes)
+        appendDigits(out, quint8(b));
+    return text;
+}
+
+QString cappedHex(QByteArrayView bytes, qsizetype maxBytes)
+{
+    if (bytes.size() <= maxBytes)
+        return spacedHex(bytes);
+    return spacedHex(bytes.first(maxBytes)) +
+           QStringLiteral(" \u2026 %1 more bytes").arg(bytes.size() - maxBytes);
+}
+
+QString hexNumber(uint value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+QString hexByte(quint8 byte)
+{
+    return hexNumber(byte, 2);
+}
+
+QString hexAddress(quint16 address)
+{
+    return hexNumber(address, 4);
 }
 
 QString textToHex(QStringView text, int count)

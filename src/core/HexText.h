@@ -19,6 +19,25 @@ inline constexpr int kMaxCount = 32767;
 // Bytes as hex text (hex) or as plain text that skips 00 bytes (!hex).
 QString formatBytes(QByteArrayView bytes, bool hex);
 
+// The forms in which the trace, the decoder's readings, refusals and the CLI
+// show bytes and numbers; none of them has a length limit.
+
+// Bytes as spaced hex without the trailing space ("4A 6B 2C 91"): a reading
+// or a line of text output, where the next word follows.
+QString spacedHex(QByteArrayView bytes);
+// Bytes as compact hex ("4A6B2C91"), the form of JSON values.
+QString compactHex(QByteArrayView bytes);
+// Spaced hex of at most maxBytes bytes, then " … N more bytes" for the
+// rest: a device that never stops cannot make one line of any length.
+QString cappedHex(QByteArrayView bytes, qsizetype maxBytes);
+// A number in upper-case hex, padded with leading zeros to at least digits
+// digits (a wider value keeps all its digits: 100 with 2 digits is "100").
+QString hexNumber(uint value, int digits);
+// One byte as two digits ("0F").
+QString hexByte(quint8 byte);
+// An EEPROM address as four digits ("01F0").
+QString hexAddress(quint16 address);
+
 // The hex text of exactly count bytes: the single-byte codes of the first
 // count characters of text, padded with 00.
 QString textToHex(QStringView text, int count);

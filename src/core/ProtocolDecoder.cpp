@@ -1,5 +1,6 @@
 #include "ProtocolDecoder.h"
 
+#include "HexText.h"
 #include "Protocol.h"
 
 #include <QStringList>
@@ -11,23 +12,6 @@ namespace proto = rfid::core::protocol;
 
 using proto::Command;
 using proto::kHeader;
-
-// Hex text without the trailing space, and with no length limit (a raw send
-// may be long).
-QString hex(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
-}
-
-QString hexByte(quint8 byte)
-{
-    return QStringLiteral("%1").arg(byte, 2, 16, QLatin1Char('0')).toUpper();
-}
-
-QString address(int value)
-{
-    return QStringLiteral("%1").arg(value, 4, 16, QLatin1Char('0')).toUpper();
-}
 
 Frame unrecognised(QByteArrayView run, QString reason)
 {
@@ -85,7 +69,7 @@ Framing frameOf(QByteArrayView rest)
 
 QString keyText(bool keyB, QByteArrayView key)
 {
-    return QStringLiteral("key %1 %2").arg(QChar(keyB ? u'B' : u'A')).arg(hex(key));
+    return QStringLiteral("key %1 %2").arg(QChar(keyB ? u'B' : u'A')).arg(spacedHex(key));
 }
 
 Frame wrongLength(QByteArrayView frame, Command command, int expected)
@@ -119,7 +103,7 @@ Frame blockCommand(QByteArrayView frame, Command command)
                  .arg(keyText(f.keyB, f.key));
     if (command == Command::WriteBlock) {
         f.data = frame.sliced(11, 16).toByteArray();
-        f.text += QStringLiteral(" data ") + hex(f.data);
+        f.text += QStringLiteral(" data ") + spacedHex(f.data);
     }
     return f;
 }
@@ -143,10 +127,11 @@ Frame writeEepromCommand(QByteArrayView frame)
     f.address = quint8(frame[4]) << 8 | quint8(frame[5]);
     f.data = frame.sliced(6).toByteArray();
     f.count = int(f.data.size());
-    f.text = QStringLiteral("WriteEeprom %1 count %2 %3 data %4")
-                 .arg(address(f.address))
-                 .arg(f.count)
-                 .arg(f.cover ? QStringLiteral("cover") : QStringLiteral("no cover"), hex(f.data));
+    f.text =
+        QStringLiteral("WriteEeprom %1 count %2 %3 data %4")
+            .arg(hexAddress(f.address))
+            .arg(f.count)
+            .arg(f.cover ? QStringLiteral("cover") : QStringLiteral("no cover"), spacedHex(f.data));
     return f;
 }
 
@@ -155,7 +140,7 @@ Frame readEepromCommand(QByteArrayView frame)
     Frame f = recognised(frame.size(), Meaning::Command, Command::ReadEeprom, {});
     f.address = quint8(frame[3]) << 8 | quint8(frame[4]);
     f.count = quint8(frame[5]);
-    f.text = QStringLiteral("ReadEeprom %1 count %2").arg(address(f.address)).arg(f.count);
+    f.text = QStringLiteral("ReadEeprom %1 count %2").arg(hexAddress(f.address)).arg(f.count);
     return f;
 }
 
@@ -205,7 +190,7 @@ Frame unfittingReply(QByteArrayView frame)
         return unrecognised(frame, length == 4
                                        ? QStringLiteral("card type %1 is neither S50 (04 00) "
                                                         "nor S70 (02 00)")
-                                             .arg(hex(frame.sliced(3)))
+                                             .arg(spacedHex(frame.sliced(3)))
                                        : QStringLiteral("card type reply needs length byte 04, "
                                                         "not %1")
                                              .arg(hexByte(quint8(length))));
@@ -239,9 +224,10 @@ Frame replyFrame(QByteArrayView frame)
         f.data = frame.sliced(3).toByteArray();
         if (match.row->meaning == Meaning::EepromData) {
             f.count = int(f.data.size());
-            f.text = QStringLiteral("EEPROM data, %1 bytes: %2").arg(f.count).arg(hex(f.data));
+            f.text =
+                QStringLiteral("EEPROM data, %1 bytes: %2").arg(f.count).arg(spacedHex(f.data));
         } else {
-            f.text = QStringLiteral("block data ") + hex(f.data);
+            f.text = QStringLiteral("block data ") + spacedHex(f.data);
         }
     }
     return f;
@@ -268,7 +254,8 @@ Frame modeResult(QByteArrayView rest, Command mode)
     const QByteArrayView result = rest.first(size);
     const Meaning meaning = proto::resultMeaning(mode, result);
     if (meaning == Meaning::SerialNumber) {
-        Frame f = recognised(size, meaning, mode, QStringLiteral("serial number ") + hex(result));
+        Frame f =
+            recognised(size, meaning, mode, QStringLiteral("serial number ") + spacedHex(result));
         f.data = result.toByteArray();
         return f;
     }

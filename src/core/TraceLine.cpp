@@ -1,14 +1,13 @@
 #include "TraceLine.h"
 
+#include "HexText.h"
+
 namespace rfid::core::decoder {
 
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
                   const QString &reading)
 {
-    QString hex = QString::fromLatin1(
-        bytes.first(qMin(bytes.size(), kMaxLineBytes)).toByteArray().toHex(' ').toUpper());
-    if (bytes.size() > kMaxLineBytes)
-        hex += QStringLiteral(" \u2026 %1 more bytes").arg(bytes.size() - kMaxLineBytes);
+    const QString hex = cappedHex(bytes, kMaxLineBytes);
     return QStringLiteral("%1 ms  %2  %3  %4")
         .arg(msSinceOpen, 7)
         .arg(direction == Direction::ToModule ? QStringLiteral("->") : QStringLiteral("<-"),

@@ -1,5 +1,6 @@
 #include "TraceLog.h"
 
+#include "HexText.h"
 #include "TraceLine.h"
 
 #include <algorithm>
@@ -104,8 +105,7 @@ void TraceAssembler::addReports(const QList<protocol::Report> &reports,
         for (qsizetype i = 0; i < report.results.size(); ++i) {
             const protocol::Meaning meaning = report.meanings[i];
             parts.append(meaning == protocol::Meaning::SerialNumber
-                             ? QStringLiteral("serial number ") +
-                                   QString::fromLatin1(report.results[i].toHex(' ').toUpper())
+                             ? QStringLiteral("serial number ") + spacedHex(report.results[i])
                              : protocol::words(meaning));
         }
         if (!report.why.isEmpty())

@@ -1,10 +1,10 @@
 #include "widgets/ReceiveSave.h"
 
+#include "widgets/MessageBox.h"
 #include "widgets/ReceiveText.h"
 
 #include <QDir>
 #include <QFileDialog>
-#include <QMessageBox>
 #include <QProgressDialog>
 #include <QSaveFile>
 #include <algorithm>
@@ -69,13 +69,9 @@ bool ReceiveSave::write(QWidget *parent, const ReceiveText &text, const Target &
 
 void ReceiveSave::reportFailure(QWidget *parent, const QString &path, const QString &reason)
 {
-    QMessageBox box(QMessageBox::NoIcon, tr("Error"),
-                    tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-                    QMessageBox::Ok, parent);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setInformativeText(tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
-    box.setAccessibleName(box.windowTitle());
-    box.exec();
+    showMessage(parent,
+                tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+                tr("Error"), tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
 }
 
 } // namespace rfid::widgets

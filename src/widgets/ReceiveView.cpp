@@ -1,5 +1,6 @@
 #include "widgets/ReceiveView.h"
 
+#include "widgets/MessageBox.h"
 #include "widgets/PagedByteStore.h"
 #include "widgets/ReceiveSave.h"
 #include "widgets/ReceiveViewAccessible.h"
@@ -76,30 +77,18 @@ void ReceiveView::showStoreFailure(const QString &reason)
     if (m_storeFailureShown)
         return;
     m_storeFailureShown = true;
-    auto *box = new QMessageBox(QMessageBox::NoIcon, tr("Error"),
-                                tr("The Receive Area cannot move older bytes to a temporary file."),
-                                QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("MessageBox"));
-    box->setInformativeText(
+    openMessage(
+        this, tr("The Receive Area cannot move older bytes to a temporary file."), tr("Error"),
         tr("%1\nEverything received is kept in memory instead; nothing is lost.").arg(reason));
-    box->setAccessibleName(box->windowTitle());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
 }
 
 // A device that never stops: said once until Clear, in a box that does not
 // wait.
 void ReceiveView::showStoreLimit(qint64 cap)
 {
-    auto *box = new QMessageBox(
-        QMessageBox::NoIcon, tr("Error"),
-        tr("The Receive Area is full: it holds %1 MiB, its limit.").arg(cap / (1024 * 1024)),
-        QMessageBox::Ok, this);
-    box->setObjectName(QStringLiteral("MessageBox"));
-    box->setInformativeText(tr("Bytes received from now on are not kept. Clear empties it."));
-    box->setAccessibleName(box->windowTitle());
-    box->setAttribute(Qt::WA_DeleteOnClose);
-    box->open();
+    openMessage(
+        this, tr("The Receive Area is full: it holds %1 MiB, its limit.").arg(cap / (1024 * 1024)),
+        tr("Error"), tr("Bytes received from now on are not kept. Clear empties it."));
 }
 
 QString ReceiveView::text(qint64 start, qint64 end) const
@@ -202,19 +191,17 @@ void ReceiveView::copy()
 void ReceiveView::refuseCopy(qint64 length)
 {
     const QLocale locale;
-    QMessageBox box(QMessageBox::NoIcon, tr("Tips"),
-                    tr("The selection is too large to copy: %1 characters (%2).")
-                        .arg(locale.toString(length), locale.formattedDataSize(length)),
-                    QMessageBox::Ok, this);
-    box.setObjectName(QStringLiteral("MessageBox"));
-    box.setInformativeText(tr("Copy takes up to %1 characters. Save As saves everything the "
-                              "Receive Area holds to a file.")
-                               .arg(locale.toString(kCopyLimit)));
-    box.setAccessibleName(box.windowTitle());
-    QPushButton *save = box.addButton(tr("Save As\u2026"), QMessageBox::AcceptRole);
-    box.setDefaultButton(QMessageBox::Ok);
-    box.exec();
-    if (box.clickedButton() == save)
+    const auto box = messageBox(this,
+                                tr("The selection is too large to copy: %1 characters (%2).")
+                                    .arg(locale.toString(length), locale.formattedDataSize(length)),
+                                tr("Tips"),
+                                tr("Copy takes up to %1 characters. Save As saves everything the "
+                                   "Receive Area holds to a file.")
+                                    .arg(locale.toString(kCopyLimit)));
+    QPushButton *save = box->addButton(tr("Save As\u2026"), QMessageBox::AcceptRole);
+    box->setDefaultButton(QMessageBox::Ok);
+    box->exec();
+    if (box->clickedButton() == save)
         saveAs();
 }
 

@@ -4,6 +4,7 @@
 #include "card/CardError.h"
 #include "card/KeyList.h"
 #include "core/FieldRules.h"
+#include "core/HexText.h"
 #include "core/TextError.h"
 
 #include <QComboBox>
@@ -27,7 +28,7 @@ QString blocksText(const card::Sector &sector, int group)
 
 QString keyText(const std::optional<QByteArray> &key)
 {
-    return key ? QString::fromLatin1(key->toHex().toUpper()) : QString();
+    return key ? core::compactHex(*key) : QString();
 }
 
 } // namespace
@@ -97,8 +98,7 @@ void AccessEditor::showResult()
     const auto bits = chosenBits();
     const bool keyBReadable = card::keyBReadable(bits[3]);
     QStringList lines;
-    lines.append(QStringLiteral("Access bits %1")
-                     .arg(QString::fromLatin1(card::encodeAccess(bits).toHex(' ').toUpper())));
+    lines.append(QStringLiteral("Access bits %1").arg(core::spacedHex(card::encodeAccess(bits))));
     for (int group = 0; group < 3; ++group)
         lines.append(QStringLiteral("%1: %2").arg(
             blocksText(m_sector, group),

@@ -64,7 +64,7 @@ CardBlockWindow::CardBlockWindow(Host &host, QWidget *parent) : FunctionDialog(p
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Write/Read Card"));
-    setFixedSize(417, 558); // 6255 x 8370 twips
+    setFixedSize(417, 558); // the designed size, in pixels
 
     buildResult();
     buildFields();

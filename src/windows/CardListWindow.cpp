@@ -73,7 +73,7 @@ CardListWindow::CardListWindow(Host &host, core::Function function, QWidget *par
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Form3"));
-    resize(313, 506); // 4695 x 7590 twips
+    resize(313, 506); // the designed size, in pixels
 
     promptLabel = makeLabel(this, QStringLiteral("Please put the card on the module"),
                             QStringLiteral("Label1"), {8, 12, 297, 24}, Qt::AlignHCenter);

@@ -3,6 +3,7 @@
 #include "card/AccessConditions.h"
 #include "card/ManufacturerBlock.h"
 #include "card/ValueBlock.h"
+#include "core/HexText.h"
 
 #include <QBrush>
 #include <QColor>
@@ -20,11 +21,6 @@ const QColor kUnreadColour(0xE4, 0xE4, 0xE4);
 const QColor kDifferenceColour(0xFF, 0xB4, 0xB4);
 const QColor kInconsistentColour(0xFF, 0x80, 0x80);
 
-QString keyHex(const QByteArray &key)
-{
-    return QString::fromLatin1(key.toHex().toUpper());
-}
-
 // Printable ASCII as it is, every other byte as a dot.
 QString blockText(const QByteArray &bytes)
 {
@@ -37,15 +33,14 @@ QString blockText(const QByteArray &bytes)
 QString manufacturerText(const QByteArray &bytes)
 {
     const card::ManufacturerBlock m = card::decodeManufacturerBlock(bytes);
-    const QString bcc = m.bccOk() ? QStringLiteral("correct")
-                                  : QStringLiteral("wrong, the UID gives %1")
-                                        .arg(spacedHex(QByteArray(1, char(m.expectedBcc()))));
+    const QString bcc =
+        m.bccOk() ? QStringLiteral("correct")
+                  : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
     // ATQA is stored low byte first: 04 00 is ATQA 0004.
     const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
     return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
-        .arg(spacedHex(m.uid), spacedHex(QByteArray(1, char(m.bcc))), bcc,
-             spacedHex(QByteArray(1, char(m.sak))),
-             QStringLiteral("%1").arg(atqa, 4, 16, QLatin1Char('0')).toUpper());
+        .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
+             core::hexNumber(atqa, 4));
 }
 
 QString trailerText(const card::CardImage &image, int block)
@@ -53,11 +48,12 @@ QString trailerText(const card::CardImage &image, int block)
     const QByteArray bytes = image.block(block);
     const int sector = card::sectorOfBlock(block).number;
     const auto keyA = image.key(sector, card::KeyType::A);
-    QString text = QStringLiteral("sector trailer: key A %1, access bits %2, GPB %3, key B %4")
-                       .arg(keyA ? keyHex(*keyA) : QStringLiteral("not known (read as zeros)"),
-                            spacedHex(bytes.mid(card::kAccessOffset, 3)),
-                            spacedHex(bytes.mid(card::kGpbOffset, 1)),
-                            keyHex(bytes.mid(card::kKeyBOffset, card::kKeyBytes)));
+    QString text =
+        QStringLiteral("sector trailer: key A %1, access bits %2, GPB %3, key B %4")
+            .arg(keyA ? core::compactHex(*keyA) : QStringLiteral("not known (read as zeros)"),
+                 core::spacedHex(bytes.mid(card::kAccessOffset, 3)),
+                 core::spacedHex(bytes.mid(card::kGpbOffset, 1)),
+                 core::compactHex(bytes.mid(card::kKeyBOffset, card::kKeyBytes)));
     if (!card::decodeAccess(bytes).consistent())
         text += QStringLiteral("; INCONSISTENT access bits: a card locks this sector for good");
     return text;
@@ -81,11 +77,6 @@ QColor colourOf(BlockRole role)
 }
 
 } // namespace
-
-QString spacedHex(QByteArrayView bytes)
-{
-    return QString::fromLatin1(bytes.toByteArray().toHex(' ').toUpper());
-}
 
 CardMapModel::CardMapModel(QObject *parent) : QStandardItemModel(parent)
 {
@@ -163,13 +154,13 @@ void CardMapModel::showBlock(int block)
     const int row = block - sector.firstBlock;
     const BlockRole role = card::roleOf(m_image, block);
     const QByteArray bytes = m_image.block(block);
-    QString hex =
-        m_image.isRead(block) ? spacedHex(bytes) : QStringLiteral("-- ").repeated(16).trimmed();
+    QString hex = m_image.isRead(block) ? core::spacedHex(bytes)
+                                        : QStringLiteral("-- ").repeated(16).trimmed();
     if (role == BlockRole::Trailer) {
         // Key A | access bits and GPB | key B
         hex = QStringLiteral("%1 | %2 | %3")
-                  .arg(spacedHex(bytes.first(6)), spacedHex(bytes.sliced(6, 4)),
-                       spacedHex(bytes.sliced(10)));
+                  .arg(core::spacedHex(bytes.first(6)), core::spacedHex(bytes.sliced(6, 4)),
+                       core::spacedHex(bytes.sliced(10)));
     }
     const bool stopped = m_stoppedBefore >= 0 && sector.number >= m_stoppedBefore;
     QString contents = stopped && !m_image.isRead(block)
@@ -259,7 +250,8 @@ QString CardMapModel::sectorText(const card::CardImage &image, int sector)
     QStringList keys;
     for (const card::KeyType type : {card::KeyType::A, card::KeyType::B}) {
         if (const auto key = image.key(sector, type))
-            keys.append(QStringLiteral("key %1 %2").arg(card::keyTypeName(type), keyHex(*key)));
+            keys.append(
+                QStringLiteral("key %1 %2").arg(card::keyTypeName(type), core::compactHex(*key)));
     }
     return keys.isEmpty() ? QStringLiteral("keys not known")
                           : QStringLiteral("keys from the file: %1").arg(keys.join(u", "));

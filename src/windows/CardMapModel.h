@@ -61,7 +61,4 @@ private:
     int m_stoppedBefore = -1;
 };
 
-// Bytes as spaced upper-case hex ("FF 07 80").
-QString spacedHex(QByteArrayView bytes);
-
 } // namespace rfid::windows

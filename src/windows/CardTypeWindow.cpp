@@ -22,7 +22,7 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Read Card Type"));
-    resize(304, 202); // 4560 x 3030 twips
+    resize(304, 202); // the designed size, in pixels
 
     promptLabel = makeLabel(this, QStringLiteral("Put the card on the module"),
                             QStringLiteral("Label1"), {16, 14, 272, 24});

@@ -31,7 +31,7 @@ EepromWindow::EepromWindow(Host &host, QWidget *parent) : FunctionDialog(parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
-    setFixedSize(503, 836); // 7545 x 12540 twips
+    setFixedSize(503, 836); // the designed size, in pixels
 
     buildResult();
     buildFields();

@@ -25,7 +25,7 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Information"));
-    resize(395, 202); // 5925 x 3030 twips
+    resize(395, 202); // the designed size, in pixels
 
     makerLabel = makeLabel(this, QStringLiteral("@KORVANTIS  "), QStringLiteral("Label1"),
                            {16, 12, 180, 22});

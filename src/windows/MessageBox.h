@@ -1,15 +1,11 @@
 #pragma once
 
-#include <QString>
-
-class QWidget;
+#include "widgets/MessageBox.h"
 
 namespace rfid::windows {
 
-// The product's message box: modal, OK only, no icon. informative, when
-// given, shows as a second paragraph (the device and the system's reason).
-void showMessage(QWidget *parent, const QString &text, const QString &title,
-                 const QString &informative = {});
+// The product's message box, modal: the windows show their news in it.
+using widgets::showMessage;
 
 // Title of the boxes that carry the application's own title.
 inline constexpr char16_t kAppTitle[] = u"RFID Software";

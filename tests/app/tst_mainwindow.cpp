@@ -18,8 +18,6 @@
 #include <QTest>
 #include <QThread>
 #include <QTimer>
-#include <fcntl.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -29,7 +27,12 @@ using rfid::test::ScriptedPeer;
 
 namespace {
 
+// How the text reaches the Send Area.
+enum class Entry { Set, Pasted };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Entry)
 
 class TestMainWindow : public QObject
 {
@@ -55,8 +58,6 @@ private slots:
     void burstsWithinTheWaitJoin();
     void bytesStayWhileAFunctionRuns();
     void clearButtons();
-    void paste_data();
-    void paste();
 
 private:
     MainWindow *makeForm(const QString &device);
@@ -218,12 +219,7 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
     form->baudList->setCurrentIndex(5);
     emit form->baudList->activated(5);
     QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
-    const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
-    QVERIFY(fd >= 0);
-    termios tio{};
-    QCOMPARE(tcgetattr(fd, &tio), 0);
-    ::close(fd);
-    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+    QCOMPARE(rfid::test::lineSpeed(m_peer->slavePath()), speed_t(B115200));
     QVERIFY(m_boxes->boxes().isEmpty());
 }
 
@@ -268,33 +264,78 @@ void TestMainWindow::deviceLossWhileOpen()
     QCOMPARE(m_boxes->boxes().size(), 1);
 }
 
+// The Send button with what the Send Area holds, set as a program sets it
+// or pasted by the context menu's Paste, which passes no key filter on the
+// way: the bytes that go out, or the box that says why none do.
 void TestMainWindow::send_data()
 {
+    QTest::addColumn<Entry>("entry");
     QTest::addColumn<bool>("hexMode");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QByteArray>("written");
     QTest::addColumn<QString>("boxText");
 
     QTest::newRow("empty, text mode")
-        << false << QString() << QByteArray() << u"Enter Data First"_qs;
-    QTest::newRow("empty, hex mode") << true << QString() << QByteArray() << u"Enter Data First"_qs;
-    QTest::newRow("spaces, hex mode") << true << u"   "_qs << QByteArray() << u"Out of range"_qs;
-    QTest::newRow("spaces, text mode") << false << u"   "_qs << QByteArray("   ") << QString();
-    QTest::newRow("runs of spaces") << true << u"  ab  2   FF "_qs << hex("AB02FF") << QString();
-    QTest::newRow("overflow sends nothing") << true << u"AB 100"_qs << QByteArray() << u"100"_qs;
-    QTest::newRow("token rule") << true << u"AB ZZ 1G"_qs << hex("AB0001") << QString();
-    QTest::newRow("text mode") << false << u"AB 02"_qs << hex("4142203032") << QString();
+        << Entry::Set << false << QString() << QByteArray() << u"Enter Data First"_qs;
+    QTest::newRow("empty, hex mode")
+        << Entry::Set << true << QString() << QByteArray() << u"Enter Data First"_qs;
+    QTest::newRow("spaces, hex mode")
+        << Entry::Set << true << u"   "_qs << QByteArray() << u"Out of range"_qs;
+    QTest::newRow("spaces, text mode")
+        << Entry::Set << false << u"   "_qs << QByteArray("   ") << QString();
+    QTest::newRow("runs of spaces")
+        << Entry::Set << true << u"  ab  2   FF "_qs << hex("AB02FF") << QString();
+    QTest::newRow("overflow sends nothing")
+        << Entry::Set << true << u"AB 100"_qs << QByteArray() << u"100"_qs;
+    QTest::newRow("token rule") << Entry::Set << true << u"AB ZZ 1G"_qs << hex("AB0001")
+                                << QString();
+    QTest::newRow("text mode") << Entry::Set << false << u"AB 02"_qs << hex("4142203032")
+                               << QString();
     QTest::newRow("text line break is CR LF")
-        << false << u"a\nb"_qs << QByteArray("a\r\nb") << QString();
-    QTest::newRow("text Windows-1252") << false << u"\u20AC\u00E9"_qs << hex("80E9") << QString();
+        << Entry::Set << false << u"a\nb"_qs << QByteArray("a\r\nb") << QString();
+    QTest::newRow("text Windows-1252")
+        << Entry::Set << false << u"\u20AC\u00E9"_qs << hex("80E9") << QString();
     QTest::newRow("no-break space stays A0")
-        << false << u"a\u00A0b"_qs << hex("61A062") << QString();
+        << Entry::Set << false << u"a\u00A0b"_qs << hex("61A062") << QString();
     QTest::newRow("text without code sends nothing")
-        << false << u"ok \u4E2D"_qs << QByteArray() << u"U+4E2D"_qs;
+        << Entry::Set << false << u"ok \u4E2D"_qs << QByteArray() << u"U+4E2D"_qs;
+
+    QString megabyte;
+    QByteArray megabyteBytes;
+    for (int i = 0; megabyte.size() < 1024 * 1024; ++i) {
+        const QString line = QStringLiteral("line %1 of the pasted text\n").arg(i);
+        megabyte += line;
+        megabyteBytes += line.toLatin1().replace("\n", "\r\n");
+    }
+    QString hexMegabyte;
+    while (hexMegabyte.size() < 1024 * 1024)
+        hexMegabyte += u"41 42 43 "_qs;
+    QString tokens40k;
+    for (int i = 0; i < 40000; ++i)
+        tokens40k += u"5A "_qs;
+    QString tokens32767;
+    for (int i = 0; i < 32767; ++i)
+        tokens32767 += u"5A "_qs;
+
+    QTest::newRow("1 MB of text") << Entry::Pasted << false << megabyte << megabyteBytes
+                                  << QString();
+    QTest::newRow("1 MB of hex text")
+        << Entry::Pasted << true << hexMegabyte << QByteArray() << u"32767"_qs;
+    QTest::newRow("40,000 tokens")
+        << Entry::Pasted << true << tokens40k << QByteArray() << u"32767"_qs;
+    QTest::newRow("32,767 tokens")
+        << Entry::Pasted << true << tokens32767 << QByteArray(32767, 'Z') << QString();
+    QTest::newRow("three-digit token at the end")
+        << Entry::Pasted << true << u"AB 02 01 ABC"_qs << QByteArray() << u"ABC"_qs;
+    QTest::newRow("character outside the code page")
+        << Entry::Pasted << false << u"caf\u00E9 \u2603"_qs << QByteArray() << u"U+2603"_qs;
+    QTest::newRow("multi-line hex")
+        << Entry::Pasted << true << u"AB 02\n01\n"_qs << hex("AB0201") << QString();
 }
 
 void TestMainWindow::send()
 {
+    QFETCH(Entry, entry);
     QFETCH(bool, hexMode);
     QFETCH(QString, text);
     QFETCH(QByteArray, written);
@@ -303,7 +344,14 @@ void TestMainWindow::send()
     std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
     open(*form);
     form->sendHexBox->setChecked(hexMode);
-    form->sendArea->setPlainText(text);
+    if (entry == Entry::Pasted) {
+        QApplication::clipboard()->setText(text);
+        form->sendArea->setFocus();
+        form->sendArea->paste();
+        QCOMPARE(form->sendArea->toPlainText(), text);
+    } else {
+        form->sendArea->setPlainText(text);
+    }
     QTest::mouseClick(form->sendButton, Qt::LeftButton);
     if (!boxText.isEmpty()) {
         QTRY_COMPARE(m_boxes->boxes().size(), 1);
@@ -313,8 +361,9 @@ void TestMainWindow::send()
         QVERIFY(title == u"Tips" || title == u"RFID Software");
     }
     if (!written.isEmpty())
-        QVERIFY(m_peer->waitForReceived(written.size()));
+        QVERIFY(m_peer->waitForReceived(written.size(), 10000));
     QTest::qWait(100);
+    QCOMPARE(m_peer->received().size(), written.size());
     QCOMPARE(m_peer->received(), written);
     // The Send Area keeps its text.
     QCOMPARE(form->sendAreaText(), QString(text).replace(u"\n"_qs, u"\r\n"_qs));
@@ -413,68 +462,6 @@ void TestMainWindow::clearButtons()
     QTest::mouseClick(form->clearSendButton, Qt::LeftButton);
     QVERIFY(form->sendArea->toPlainText().isEmpty());
     QVERIFY(m_peer->received().isEmpty());
-}
-
-void TestMainWindow::paste_data()
-{
-    QTest::addColumn<bool>("hexMode");
-    QTest::addColumn<QString>("pasted");
-    QTest::addColumn<QByteArray>("written");
-    QTest::addColumn<QString>("boxText");
-
-    QString megabyte;
-    QByteArray megabyteBytes;
-    for (int i = 0; megabyte.size() < 1024 * 1024; ++i) {
-        const QString line = QStringLiteral("line %1 of the pasted text\n").arg(i);
-        megabyte += line;
-        megabyteBytes += line.toLatin1().replace("\n", "\r\n");
-    }
-    QString hexMegabyte;
-    while (hexMegabyte.size() < 1024 * 1024)
-        hexMegabyte += u"41 42 43 "_qs;
-    QString tokens40k;
-    for (int i = 0; i < 40000; ++i)
-        tokens40k += u"5A "_qs;
-    QString tokens32767;
-    for (int i = 0; i < 32767; ++i)
-        tokens32767 += u"5A "_qs;
-
-    QTest::newRow("1 MB of text") << false << megabyte << megabyteBytes << QString();
-    QTest::newRow("1 MB of hex text") << true << hexMegabyte << QByteArray() << u"32767"_qs;
-    QTest::newRow("40,000 tokens") << true << tokens40k << QByteArray() << u"32767"_qs;
-    QTest::newRow("32,767 tokens") << true << tokens32767 << QByteArray(32767, 'Z') << QString();
-    QTest::newRow("three-digit token at the end")
-        << true << u"AB 02 01 ABC"_qs << QByteArray() << u"ABC"_qs;
-    QTest::newRow("character outside the code page")
-        << false << u"caf\u00E9 \u2603"_qs << QByteArray() << u"U+2603"_qs;
-    QTest::newRow("multi-line hex") << true << u"AB 02\n01\n"_qs << hex("AB0201") << QString();
-}
-
-void TestMainWindow::paste()
-{
-    QFETCH(bool, hexMode);
-    QFETCH(QString, pasted);
-    QFETCH(QByteArray, written);
-    QFETCH(QString, boxText);
-
-    std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
-    open(*form);
-    form->sendHexBox->setChecked(hexMode);
-    QApplication::clipboard()->setText(pasted);
-    form->sendArea->setFocus();
-    form->sendArea->paste(); // the context menu's Paste: no key filter on the way
-    QCOMPARE(form->sendArea->toPlainText(), pasted);
-    QTest::mouseClick(form->sendButton, Qt::LeftButton);
-    if (!boxText.isEmpty()) {
-        QTRY_COMPARE(m_boxes->boxes().size(), 1);
-        QVERIFY2(m_boxes->boxes().first().text.contains(boxText),
-                 qPrintable(m_boxes->boxes().first().text));
-    }
-    if (!written.isEmpty())
-        QVERIFY(m_peer->waitForReceived(written.size(), 10000));
-    QTest::qWait(100);
-    QCOMPARE(m_peer->received().size(), written.size());
-    QCOMPARE(m_peer->received(), written);
 }
 
 QTEST_MAIN(TestMainWindow)

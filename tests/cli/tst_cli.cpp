@@ -1,3 +1,5 @@
+#include "Bytes.h"
+#include "ProgramRun.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -20,52 +22,15 @@ using rfid::sim::PtySimulator;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
-BlockData blockOf(const QByteArray &bytes)
-{
-    BlockData out{};
-    std::copy_n(bytes.begin(), 16, out.begin());
-    return out;
-}
-
 QByteArray bytesOf(const std::optional<BlockData> &block)
 {
     return block ? QByteArray(reinterpret_cast<const char *>(block->data()), 16) : QByteArray();
 }
 
-// Whether the program has ended within ms. QProcess::waitForFinished() says
-// false for a process that has already ended, which a quick one may have.
-bool finished(QProcess &p, int ms)
-{
-    return p.state() == QProcess::NotRunning || p.waitForFinished(ms);
-}
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
 // A trailer: key A, access bytes, GPB 69, key B FF FF FF FF FF FF.
 QByteArray trailer(const char *keyA, const char *access)
 {
     return hex(keyA) + hex(access) + hex("69") + hex("FFFFFFFFFFFF");
-}
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
 }
 
 } // namespace
@@ -129,17 +94,7 @@ Run TestCli::cli(const QStringList &args, int timeoutMs)
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
             QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
                 args);
-    Run run;
-    if (!finished(p, timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = "did not finish in time";
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    return run;
+    return finish(p, timeoutMs);
 }
 
 QProcess *TestCli::startCli(const QStringList &args)

@@ -1,3 +1,5 @@
+#include "Bytes.h"
+#include "ProgramRun.h"
 #include "Pty.h"
 #include "sim/PtySimulator.h"
 
@@ -23,56 +25,10 @@ using rfid::test::ScriptedPeer;
 
 namespace {
 
-QByteArray hex(const char *text)
-{
-    return QByteArray::fromHex(text);
-}
-
-QStringList words(const char *text)
-{
-    return QString::fromLatin1(text).split(u' ', Qt::SkipEmptyParts);
-}
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
-BlockData blockOf(const QByteArray &bytes)
-{
-    BlockData out{};
-    std::copy_n(bytes.begin(), 16, out.begin());
-    return out;
-}
-
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-struct Run
-{
-    int status = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-Run finish(QProcess &p, int timeoutMs = 60000)
-{
-    Run run;
-    // waitForFinished() says false for a process that has already ended.
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(timeoutMs)) {
-        p.kill();
-        p.waitForFinished();
-        run.err = "did not finish in time";
-        return run;
-    }
-    run.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    run.out = p.readAllStandardOutput();
-    run.err = p.readAllStandardError();
-    return run;
 }
 
 } // namespace

@@ -37,6 +37,13 @@ private slots:
     void parseHexBytesErrors();
 
     void allByteValuesRoundTrip();
+
+    void shownHexTable_data();
+    void shownHexTable();
+    void cappedHexTable_data();
+    void cappedHexTable();
+    void hexNumberTable_data();
+    void hexNumberTable();
 };
 
 void TestHexText::formatBytesTable_data()
@@ -253,6 +260,79 @@ void TestHexText::allByteValuesRoundTrip()
     QCOMPARE(text.size(), 256);
     QCOMPARE(textToHex(text, 256), hex);
     QCOMPARE(rfid::core::parseHexBytes(hex), all);
+}
+
+void TestHexText::shownHexTable_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QString>("spaced");
+    QTest::addColumn<QString>("compact");
+
+    QTest::newRow("nothing") << QByteArray() << QString() << QString();
+    QTest::newRow("one byte has no space") << bytes({0x0F}) << u"0F"_qs << u"0F"_qs;
+    QTest::newRow("upper case, two digits each")
+        << bytes({0x00, 0x0a, 0xbc, 0xFF}) << u"00 0A BC FF"_qs << u"000ABCFF"_qs;
+    QTest::newRow("failure reply") << bytes({0xAB, 0x02, 0xFC}) << u"AB 02 FC"_qs << u"AB02FC"_qs;
+}
+
+void TestHexText::shownHexTable()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QString, spaced);
+    QFETCH(QString, compact);
+    QCOMPARE(spacedHex(input), spaced);
+    QCOMPARE(compactHex(input), compact);
+}
+
+void TestHexText::cappedHexTable_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("maxBytes");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("shorter than the cap") << bytes({1, 2}) << 3 << u"01 02"_qs;
+    QTest::newRow("exactly the cap") << bytes({1, 2, 3}) << 3 << u"01 02 03"_qs;
+    QTest::newRow("one over the cap")
+        << bytes({1, 2, 3, 4}) << 3 << u"01 02 03 \u2026 1 more bytes"_qs;
+    QTest::newRow("far over the cap")
+        << QByteArray(1000, '\xEE') << 2 << u"EE EE \u2026 998 more bytes"_qs;
+    QTest::newRow("nothing") << QByteArray() << 3 << QString();
+}
+
+void TestHexText::cappedHexTable()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, maxBytes);
+    QFETCH(QString, expected);
+    QCOMPARE(cappedHex(input, maxBytes), expected);
+}
+
+// hexByte and hexAddress are the two- and four-digit rows.
+void TestHexText::hexNumberTable_data()
+{
+    QTest::addColumn<uint>("value");
+    QTest::addColumn<int>("digits");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("byte zero") << 0u << 2 << u"00"_qs;
+    QTest::newRow("byte padded, upper case") << 0x0Fu << 2 << u"0F"_qs;
+    QTest::newRow("byte FA") << 0xFAu << 2 << u"FA"_qs;
+    QTest::newRow("count wider than two digits keeps them") << 0x100u << 2 << u"100"_qs;
+    QTest::newRow("address padded") << 0x1F0u << 4 << u"01F0"_qs;
+    QTest::newRow("last address") << 0xFFFFu << 4 << u"FFFF"_qs;
+    QTest::newRow("address zero") << 0u << 4 << u"0000"_qs;
+}
+
+void TestHexText::hexNumberTable()
+{
+    QFETCH(uint, value);
+    QFETCH(int, digits);
+    QFETCH(QString, expected);
+    QCOMPARE(hexNumber(value, digits), expected);
+    if (digits == 2 && value <= 0xFF)
+        QCOMPARE(hexByte(quint8(value)), expected);
+    if (digits == 4)
+        QCOMPARE(hexAddress(quint16(value)), expected);
 }
 
 QTEST_APPLESS_MAIN(TestHexText)

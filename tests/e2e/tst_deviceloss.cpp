@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "CpuTime.h"
 #include "FunctionWindowUser.h"
 #include "Modal.h"
@@ -73,9 +74,14 @@ enum class State {
     EepromExchange,
 };
 
+// What shows that the port works again once the device is back: an exchange
+// from the Send Area, or a function (card serial numbers) run to its end.
+enum class WorksAgain { Send, Function };
+
 } // namespace
 
 Q_DECLARE_METATYPE(State)
+Q_DECLARE_METATYPE(WorksAgain)
 
 class TestDeviceLoss : public QObject
 {
@@ -90,21 +96,25 @@ void TestDeviceLoss::lossInEveryState_data()
 {
     QTest::addColumn<State>("state");
     QTest::addColumn<int>("button"); // function button pressed, -1 for none
-    QTest::newRow("idle") << State::Idle << -1;
-    QTest::newRow("receive handler draining") << State::ReceiveDrain << -1;
-    QTest::newRow("card type tip box open") << State::CardTypeTip << 0;
-    QTest::newRow("card type exchange") << State::CardTypeExchange << 0;
-    QTest::newRow("card list window") << State::CardListWindow << 1;
-    QTest::newRow("card block window") << State::BlockWindow << 5;
-    QTest::newRow("card block read") << State::BlockExchange << 5;
-    QTest::newRow("EEPROM window") << State::EepromWindow << 6;
-    QTest::newRow("EEPROM read") << State::EepromExchange << 6;
+    QTest::addColumn<WorksAgain>("worksAgain");
+    QTest::newRow("idle") << State::Idle << -1 << WorksAgain::Send;
+    QTest::newRow("receive handler draining") << State::ReceiveDrain << -1 << WorksAgain::Send;
+    QTest::newRow("card type tip box open") << State::CardTypeTip << 0 << WorksAgain::Send;
+    QTest::newRow("card type exchange") << State::CardTypeExchange << 0 << WorksAgain::Send;
+    QTest::newRow("card list window") << State::CardListWindow << 1 << WorksAgain::Send;
+    QTest::newRow("card list window, the function after the return")
+        << State::CardListWindow << 1 << WorksAgain::Function;
+    QTest::newRow("card block window") << State::BlockWindow << 5 << WorksAgain::Send;
+    QTest::newRow("card block read") << State::BlockExchange << 5 << WorksAgain::Send;
+    QTest::newRow("EEPROM window") << State::EepromWindow << 6 << WorksAgain::Send;
+    QTest::newRow("EEPROM read") << State::EepromExchange << 6 << WorksAgain::Send;
 }
 
 void TestDeviceLoss::lossInEveryState()
 {
     QFETCH(State, state);
     QFETCH(int, button);
+    QFETCH(WorksAgain, worksAgain);
 
     PtySimulator sim;
     std::string error;
@@ -186,6 +196,8 @@ void TestDeviceLoss::lossInEveryState()
     QVERIFY(!form.sendButton->isEnabled());
     for (QPushButton *b : form.functionButtons)
         QVERIFY(!b->isEnabled());
+    // No end frame went to a device that is not there.
+    QVERIFY(!received(sim).endsWith(hex("AB0210")));
 
     // No busy loop on the vanished device.
     const double before = threadCpuSeconds();
@@ -205,13 +217,29 @@ void TestDeviceLoss::lossInEveryState()
     QTest::qWait(800);
     QVERIFY(form.port().portOpen());
     QVERIFY(boxes.boxes().isEmpty());
-    sim.placeCard(rfid::sim::CardType::S70);
-    QTest::mouseClick(form.clearReceiveButton, Qt::LeftButton);
-    form.receiveHexBox->setChecked(true);
-    form.sendHexBox->setChecked(true);
-    form.sendArea->setPlainText(u"AB 02 01"_qs);
-    QTest::mouseClick(form.sendButton, Qt::LeftButton);
-    QTRY_COMPARE(form.receiveArea->text(), u"AB 04 01 02 00 "_qs);
+    if (worksAgain == WorksAgain::Send) {
+        sim.placeCard(rfid::sim::CardType::S70);
+        QTest::mouseClick(form.clearReceiveButton, Qt::LeftButton);
+        form.receiveHexBox->setChecked(true);
+        form.sendHexBox->setChecked(true);
+        form.sendArea->setPlainText(u"AB 02 01"_qs);
+        QTest::mouseClick(form.sendButton, Qt::LeftButton);
+        QTRY_COMPARE(form.receiveArea->text(), u"AB 04 01 02 00 "_qs);
+    } else {
+        sim.placeCard(rfid::sim::CardType::S50, rfid::sim::Uid{0x11, 0x22, 0x33, 0x44});
+        QString listed;
+        boxes.onNextWindow([&](QWidget *window) {
+            auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
+            QVERIFY(listWindow);
+            QTRY_COMPARE(listWindow->listBox->toPlainText(), u"11 22 33 44 \n"_qs);
+            listed = listWindow->listBox->toPlainText();
+            QTest::mouseClick(listWindow->exitButton, Qt::LeftButton);
+        });
+        QTest::mouseClick(form.functionButtons[1], Qt::LeftButton);
+        QCOMPARE(listed, u"11 22 33 44 \n"_qs);
+        QVERIFY(!form.dispatcher().isBusy());
+        QVERIFY(received(sim).endsWith(hex("02AB0210")));
+    }
     QVERIFY(boxes.boxes().isEmpty());
 }
 

@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
@@ -23,12 +24,6 @@ using rfid::windows::CardListWindow;
 using rfid::windows::CardTypeWindow;
 
 namespace {
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
 
 CardTypeWindow *cardTypeWindow()
 {
@@ -62,7 +57,6 @@ private slots:
     void cardSnListsPresentations();
     void cardListRoundTrip();
     void closeBoxEndsTheFunction();
-    void deviceLostInsideAFunction();
 
 private:
     // Presses a function button; action drives the function window it opens.
@@ -78,8 +72,6 @@ void TestFunctions::init()
     m_sim = new PtySimulator;
     std::string error;
     QVERIFY2(m_sim->start(&error), error.c_str());
-    // The port number names whatever pty the module is on now: after a loss
-    // it comes back on a new one.
     m_mainWindow =
         new MainWindow([sim = m_sim](int) { return QString::fromStdString(sim->slavePath()); });
     m_mainWindow->show();
@@ -215,36 +207,6 @@ void TestFunctions::closeBoxEndsTheFunction()
     m_mainWindow->sendArea->setPlainText(u"AB 02 01"_qs);
     QTest::mouseClick(m_mainWindow->sendButton, Qt::LeftButton);
     QTRY_COMPARE(m_mainWindow->receiveArea->text(), u"AB 04 01 04 00 "_qs);
-}
-
-void TestFunctions::deviceLostInsideAFunction()
-{
-    runFunction(Function::CardSerialNumbers, [&](CardListWindow *) {
-        m_sim->closeMaster();
-        QTRY_COMPARE(m_boxes->boxes().size(), 1);
-    });
-    QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
-    QVERIFY(!m_mainWindow->port().portOpen());
-    QCOMPARE(m_mainWindow->openButton->text(), u"OPEN COM"_qs);
-    QVERIFY(!m_mainWindow->functionButton(Function::CardSerialNumbers)->isEnabled());
-    // No end frame went to a device that is not there.
-    QVERIFY(!received(*m_sim).endsWith(QByteArray::fromHex("AB0210")));
-
-    // Back again: the same window reopens the port, which stays open past
-    // the periodic port checks, and the functions work.
-    std::string error;
-    QVERIFY2(m_sim->start(&error), error.c_str());
-    m_boxes->clear();
-    const QString failed = rfid::test::openPort(*m_mainWindow, *m_boxes);
-    QVERIFY2(failed.isEmpty(), qPrintable(failed));
-    QTest::qWait(800);
-    QVERIFY(m_mainWindow->port().portOpen());
-    m_sim->placeCard(CardType::S50, rfid::sim::Uid{0x11, 0x22, 0x33, 0x44});
-    runFunction(Function::CardSerialNumbers, [&](CardListWindow *window) {
-        QTRY_COMPARE(window->listBox->toPlainText(), u"11 22 33 44 \n"_qs);
-    });
-    QVERIFY(received(*m_sim).endsWith(QByteArray::fromHex("02AB0210")));
-    QVERIFY(m_boxes->boxes().isEmpty());
 }
 
 QTEST_MAIN(TestFunctions)

@@ -7,11 +7,9 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <termios.h>
 #include <thread>
 #include <unistd.h>
 
@@ -152,13 +150,7 @@ void TestSerialComponent::settingsApplyToTheOpenPort()
     fast.baudRate = 115200;
     port.setLineSettings(fast);
     QCOMPARE(port.lineSettings(), fast);
-    // A pty's line settings are shared by both sides: read them from the slave.
-    const int fd = ::open(m_peer->slavePath().toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
-    QVERIFY(fd >= 0);
-    termios tio{};
-    QCOMPARE(tcgetattr(fd, &tio), 0);
-    ::close(fd);
-    QCOMPARE(cfgetospeed(&tio), speed_t(B115200));
+    QCOMPARE(rfid::test::lineSpeed(m_peer->slavePath()), speed_t(B115200));
 
     rfid::serial::LineSettings none;
     none.baudRate = 0;

@@ -1,4 +1,5 @@
 #include "Bytes.h"
+#include "PortExchange.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -43,26 +44,6 @@ TimedReply timedExchange(QSerialPort &port, const QByteArray &command, qsizetype
             reply.first = reply.last;
     }
     return reply;
-}
-
-// Reads until count bytes have arrived or 5 s have passed.
-QByteArray readBytes(QSerialPort &port, qsizetype count)
-{
-    QByteArray got = port.readAll();
-    const QDeadlineTimer deadline(5000);
-    while (got.size() < count && !deadline.hasExpired()) {
-        if (port.waitForReadyRead(int(deadline.remainingTime())))
-            got += port.readAll();
-    }
-    return got;
-}
-
-QByteArray exchange(QSerialPort &port, const QByteArray &command, qsizetype replySize)
-{
-    port.write(command);
-    if (!port.waitForBytesWritten(1000))
-        return "write failed: " + port.errorString().toUtf8();
-    return readBytes(port, replySize);
 }
 
 } // namespace

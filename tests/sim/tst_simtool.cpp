@@ -1,4 +1,5 @@
 #include "Bytes.h"
+#include "PortExchange.h"
 
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
@@ -18,24 +19,6 @@
 // names the pty, with console commands on standard input.
 
 namespace {
-
-QByteArray readBytes(QSerialPort &port, qsizetype count)
-{
-    QByteArray got = port.readAll();
-    const QDeadlineTimer deadline(5000);
-    while (got.size() < count && !deadline.hasExpired()) {
-        if (port.waitForReadyRead(int(deadline.remainingTime())))
-            got += port.readAll();
-    }
-    return got;
-}
-
-QByteArray exchange(QSerialPort &port, const QByteArray &command, qsizetype replySize)
-{
-    port.write(command);
-    port.waitForBytesWritten(1000);
-    return readBytes(port, replySize);
-}
 
 // Sends a console command and gives the first lines of its answer.
 QByteArray command(QProcess &sim, const QByteArray &line, int lines = 1)

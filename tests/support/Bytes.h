@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Wire bytes written out in the tests ("AB 02 01", or {0xAB, 0x02, 0x01}),
@@ -42,4 +43,22 @@ template<std::size_t N> std::array<std::uint8_t, N> hexArray(std::string_view te
     std::array<std::uint8_t, N> out{};
     std::copy_n(bytes.begin(), std::min(N, bytes.size()), out.begin());
     return out;
+}
+
+// A card block: the first 16 bytes, padded with 00.
+inline std::array<std::uint8_t, 16> blockOf(const QByteArray &bytes)
+{
+    std::array<std::uint8_t, 16> block{};
+    std::copy_n(bytes.begin(), std::min<qsizetype>(bytes.size(), 16), block.begin());
+    return block;
+}
+
+// Every byte a peer on the line has received: the scripted peer keeps them as
+// a QByteArray, the simulated module as a vector.
+template<typename Peer> QByteArray received(const Peer &peer)
+{
+    if constexpr (std::is_same_v<decltype(peer.received()), QByteArray>)
+        return peer.received();
+    else
+        return toByteArray(peer.received());
 }

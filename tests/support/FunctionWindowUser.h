@@ -1,12 +1,17 @@
 #pragma once
 
+#include "Bytes.h"
 #include "Modal.h"
+#include "app/MainWindow.h"
 #include "core/Function.h"
+#include "windows/FunctionDispatcher.h"
 
 #include <QString>
 #include <QStringView>
+#include <QTest>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QDialog;
 class QWidget;
@@ -43,6 +48,78 @@ private:
     std::unique_ptr<app::MainWindow> m_mainWindow;
     ModalAnswerer m_boxes;
     QString m_openFailure;
+};
+
+// The fixture of a suite that drives the function windows against a peer on
+// a pty: the scripted peer or the simulated module (sim::PtySimulator). Call
+// init() and cleanup() from the suite's own; init() fails the test when the
+// pty or the port cannot be opened.
+template<typename Peer> class FunctionWindowFixture
+{
+public:
+    void init()
+    {
+        m_peer = std::make_unique<Peer>();
+        QString error;
+        QVERIFY2(startPeer(error), qPrintable(error));
+        m_user = std::make_unique<FunctionWindowUser>(peerPath());
+        QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
+    }
+
+    // The main window goes first, so the port closes before the pty does.
+    void cleanup()
+    {
+        m_user.reset();
+        m_peer.reset();
+    }
+
+    Peer &peer() { return *m_peer; }
+    FunctionWindowUser &user() { return *m_user; }
+
+    // Opens the window of function, runs work in it and closes it by its
+    // close box. The function must be busy while the window shows, and over
+    // after it, with EndFunction (AB 02 10) the last bytes the peer received.
+    template<typename Form>
+    void inWindow(core::Function function, const std::function<void(Form *)> &work)
+    {
+        bool busyInside = false;
+        const windows::FunctionDispatcher &dispatcher = m_user->mainWindow().dispatcher();
+        const bool opened = m_user->inWindow(function, [&](QDialog *window) {
+            busyInside = dispatcher.isBusy();
+            auto *form = qobject_cast<Form *>(window);
+            QVERIFY(form);
+            work(form);
+        });
+        QVERIFY(opened);
+        QVERIFY(busyInside);
+        QVERIFY(!dispatcher.isBusy());
+        QCOMPARE(dispatcher.lastFunction(), function);
+        QVERIFY(received(*m_peer).endsWith(hex("AB0210")));
+    }
+
+private:
+    bool startPeer(QString &error)
+    {
+        if constexpr (std::is_invocable_v<decltype(&Peer::start), Peer &, std::string *>) {
+            std::string why;
+            const bool started = m_peer->start(&why);
+            error = QString::fromStdString(why);
+            return started;
+        } else {
+            return m_peer->start(&error);
+        }
+    }
+
+    QString peerPath() const
+    {
+        if constexpr (std::is_same_v<decltype(m_peer->slavePath()), QString>)
+            return m_peer->slavePath();
+        else
+            return QString::fromStdString(m_peer->slavePath());
+    }
+
+    std::unique_ptr<Peer> m_peer;
+    std::unique_ptr<FunctionWindowUser> m_user;
 };
 
 // Clicks Open on the main window with boxes answering. A port that does not

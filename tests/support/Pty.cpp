@@ -71,6 +71,17 @@ void Pty::closeMaster()
     }
 }
 
+speed_t lineSpeed(const QString &slavePath)
+{
+    const int fd = ::open(slavePath.toLocal8Bit().constData(), O_RDONLY | O_NOCTTY);
+    if (fd < 0)
+        return B0;
+    termios tio{};
+    const bool read = tcgetattr(fd, &tio) == 0;
+    ::close(fd);
+    return read ? cfgetospeed(&tio) : B0;
+}
+
 ScriptedPeer::~ScriptedPeer()
 {
     stop();

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <termios.h>
 #include <thread>
 
 namespace rfid::test {
@@ -32,6 +33,11 @@ private:
     int m_slave = -1;
     QString m_slavePath;
 };
+
+// The output speed (a termios B constant) set on the line whose slave is at
+// slavePath, by whoever holds it: a pty's line settings are shared by both
+// sides, so the tool's choice is read here. B0 when the slave cannot be read.
+speed_t lineSpeed(const QString &slavePath);
 
 // The other end of the line for byte-exact tests: a thread that records every
 // byte the tool writes and answers scripted requests. The user interface thread

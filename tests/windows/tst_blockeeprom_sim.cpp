@@ -1,3 +1,4 @@
+#include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
@@ -25,19 +26,6 @@ namespace {
 
 constexpr auto kCardWindow = rfid::core::Function::CardBlock;
 constexpr auto kEepromWindow = rfid::core::Function::Eeprom;
-
-QByteArray received(const PtySimulator &sim)
-{
-    const auto bytes = sim.received();
-    return QByteArray(reinterpret_cast<const char *>(bytes.data()), qsizetype(bytes.size()));
-}
-
-BlockData blockOf(const QByteArray &bytes)
-{
-    BlockData block{};
-    std::copy_n(bytes.begin(), qMin<qsizetype>(bytes.size(), 16), block.begin());
-    return block;
-}
 
 QByteArray eepromOf(const PtySimulator &sim, int address, int count)
 {
@@ -85,43 +73,22 @@ private slots:
     void closeBoxEndsTheFunction();
 
 private:
-    template<typename Form>
-    void inWindow(Function function, const std::function<void(Form *)> &work);
-
-    PtySimulator *m_sim = nullptr;
-    FunctionWindowUser *m_user = nullptr;
+    rfid::test::FunctionWindowFixture<PtySimulator> m_fixture;
 };
 
 void TestBlockEepromSim::init()
 {
-    m_sim = new PtySimulator;
-    std::string error;
-    QVERIFY2(m_sim->start(&error), error.c_str());
-    m_user = new FunctionWindowUser(QString::fromStdString(m_sim->slavePath()));
-    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
+    m_fixture.init();
 }
 
 void TestBlockEepromSim::cleanup()
 {
-    delete m_user;
-    delete m_sim;
-}
-
-template<typename Form>
-void TestBlockEepromSim::inWindow(Function function, const std::function<void(Form *)> &work)
-{
-    const bool opened = m_user->inWindow(function, [&](QDialog *window) {
-        auto *form = qobject_cast<Form *>(window);
-        QVERIFY(form);
-        work(form);
-    });
-    QVERIFY(opened);
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
+    m_fixture.cleanup();
 }
 
 void TestBlockEepromSim::blockWithKeyA()
 {
-    inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         enter(form->blockEdit, u"4");
         typeKeys(form->dataEdit, u"Hello, card!");
         pressWrite(form);
@@ -134,8 +101,8 @@ void TestBlockEepromSim::blockWithKeyA()
         pressWrite(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\nHello, card!\n\nFailed\n"_qs);
     });
-    QCOMPARE(m_sim->block(4), blockOf("Hello, card!"));
-    QVERIFY(m_user->boxes().boxes().isEmpty());
+    QCOMPARE(m_fixture.peer().block(4), blockOf("Hello, card!"));
+    QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
 }
 
 void TestBlockEepromSim::blockWithKeyB()
@@ -143,8 +110,8 @@ void TestBlockEepromSim::blockWithKeyB()
     // Sector 1's trailer: key A factory, access bits 7F 07 88 (data blocks
     // read and written with A or B, key B not readable), GPB 69, key B
     // 11 22 33 44 55 66.
-    m_sim->setBlock(7, blockOf(QByteArray::fromHex("FFFFFFFFFFFF7F078869112233445566")));
-    inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
+    m_fixture.peer().setBlock(7, blockOf(QByteArray::fromHex("FFFFFFFFFFFF7F078869112233445566")));
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         QTest::mouseClick(form->keyBButton, Qt::LeftButton);
         enter(form->keyEdit, u"112233445566");
         QCOMPARE(form->keyEdit->text(), u"11 22 33 44 55 66 "_qs);
@@ -159,13 +126,13 @@ void TestBlockEepromSim::blockWithKeyB()
         pressRead(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\nwritten with B\nFail to read\n"_qs);
     });
-    QCOMPARE(m_sim->block(5), blockOf("written with B"));
+    QCOMPARE(m_fixture.peer().block(5), blockOf("written with B"));
 }
 
 void TestBlockEepromSim::wrongKey()
 {
-    m_sim->setBlock(4, blockOf("kept"));
-    inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
+    m_fixture.peer().setBlock(4, blockOf("kept"));
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         enter(form->blockEdit, u"4");
         enter(form->keyEdit, u"000000000000");
         typeKeys(form->dataEdit, u"lost");
@@ -173,13 +140,13 @@ void TestBlockEepromSim::wrongKey()
         pressWrite(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Fail to read\nFailed\n"_qs);
     });
-    QCOMPARE(m_sim->block(4), blockOf("kept"));
+    QCOMPARE(m_fixture.peer().block(4), blockOf("kept"));
 }
 
 void TestBlockEepromSim::trailerRefusalKeepsTheCard()
 {
-    const auto trailer = m_sim->block(3);
-    inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
+    const auto trailer = m_fixture.peer().block(3);
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         enter(form->blockEdit, u"3");
         typeKeys(form->dataEdit, u"any text at all");
         pressWrite(form);
@@ -190,10 +157,10 @@ void TestBlockEepromSim::trailerRefusalKeepsTheCard()
         pressWrite(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs);
     });
-    QCOMPARE(m_sim->block(3), trailer);
-    QCOMPARE(m_user->boxes().boxes().size(), 1);
-    QVERIFY(m_user->boxes().boxes()[0].text.contains(u"Block 3"_qs));
-    QVERIFY(!received(*m_sim).contains(QByteArray::fromHex("AB1A0403")));
+    QCOMPARE(m_fixture.peer().block(3), trailer);
+    QCOMPARE(m_fixture.user().boxes().boxes().size(), 1);
+    QVERIFY(m_fixture.user().boxes().boxes()[0].text.contains(u"Block 3"_qs));
+    QVERIFY(!received(m_fixture.peer()).contains(QByteArray::fromHex("AB1A0403")));
 }
 
 // At 9600 baud a write of 250 bytes is 256 bytes on the line (267 ms) before
@@ -202,13 +169,13 @@ void TestBlockEepromSim::trailerRefusalKeepsTheCard()
 // time, as a real one does.
 void TestBlockEepromSim::longEepromExchangesAt9600()
 {
-    QCOMPARE(m_user->mainWindow().port().lineSettings().baudRate, 9600);
-    QVERIFY(m_sim->pacing().paced);
+    QCOMPARE(m_fixture.user().mainWindow().port().lineSettings().baudRate, 9600);
+    QVERIFY(m_fixture.peer().pacing().paced);
     QByteArray data;
     for (int i = 0; i < 0xFA; ++i)
         data.append(char(0xAB + i)); // AB and other head bytes among the data
     const QString hexData = QString::fromLatin1(data.toHex(' ').toUpper());
-    inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
         enter(form->addressEdit, u"0200");
         enter(form->lengthEdit, u"FA");
@@ -216,11 +183,11 @@ void TestBlockEepromSim::longEepromExchangesAt9600()
         enter(form->inputBox, u"="_qs + hexData);
         pressWrite(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs);
-        QCOMPARE(eepromOf(*m_sim, 0x0200, 0xFA), data);
+        QCOMPARE(eepromOf(m_fixture.peer(), 0x0200, 0xFA), data);
 
         enter(form->lengthEdit, u"FD");
         pressRead(form);
-        const QByteArray read = eepromOf(*m_sim, 0x0200, 0xFD);
+        const QByteArray read = eepromOf(m_fixture.peer(), 0x0200, 0xFD);
         QCOMPARE(form->resultBox->toPlainText(),
                  u"Success\n"_qs + QString::fromLatin1(read.toHex(' ').toUpper()) + u" \n"_qs);
     });
@@ -228,7 +195,7 @@ void TestBlockEepromSim::longEepromExchangesAt9600()
 
 void TestBlockEepromSim::eepromWriteAndRead()
 {
-    inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         enter(form->addressEdit, u"0010");
         typeKeys(form->inputBox, u"Te\nst");
         QTest::mouseClick(form->autoButton, Qt::LeftButton); // Auto
@@ -251,12 +218,12 @@ void TestBlockEepromSim::eepromWriteAndRead()
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         QCOMPARE(form->inputBox->toPlainText(), u"Te\nst"_qs);
     });
-    QCOMPARE(eepromOf(*m_sim, 0x10, 6), QByteArray("Te\r\nst"));
+    QCOMPARE(eepromOf(m_fixture.peer(), 0x10, 6), QByteArray("Te\r\nst"));
 }
 
 void TestBlockEepromSim::eepromCoverAndSectors()
 {
-    inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         enter(form->addressEdit, u"01F0");
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
         enter(form->inputBox, u"00112233445566778899AABBCCDDEEFF");
@@ -271,25 +238,27 @@ void TestBlockEepromSim::eepromCoverAndSectors()
         pressWrite(form);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\nFailed\nSuccess\n"_qs);
     });
-    const auto &boxes = m_user->boxes().boxes();
+    const auto &boxes = m_fixture.user().boxes().boxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].text, u"Addresses in 2 sectors.Writting fail!"_qs);
-    QCOMPARE(eepromOf(*m_sim, 0x1F0, 17),
+    QCOMPARE(eepromOf(m_fixture.peer(), 0x1F0, 17),
              QByteArray::fromHex("00112233445566778899AABBCCDDEEFFFF"));
-    QVERIFY(!received(*m_sim).contains(QByteArray::fromHex("AB160A")));
+    QVERIFY(!received(m_fixture.peer()).contains(QByteArray::fromHex("AB160A")));
 }
 
 void TestBlockEepromSim::closeBoxEndsTheFunction()
 {
-    const rfid::windows::FunctionDispatcher &dispatcher = m_user->mainWindow().dispatcher();
+    const rfid::windows::FunctionDispatcher &dispatcher =
+        m_fixture.user().mainWindow().dispatcher();
     for (Function function : {kCardWindow, kEepromWindow}) {
-        m_sim->clearReceived();
+        m_fixture.peer().clearReceived();
         bool busyInside = false;
-        QVERIFY(m_user->inWindow(function, [&](QDialog *) { busyInside = dispatcher.isBusy(); }));
+        QVERIFY(m_fixture.user().inWindow(function,
+                                          [&](QDialog *) { busyInside = dispatcher.isBusy(); }));
         QVERIFY(busyInside);
         QVERIFY(!dispatcher.isBusy());
         QCOMPARE(dispatcher.lastFunction(), function);
-        QCOMPARE(received(*m_sim), QByteArray::fromHex("AB0210"));
+        QCOMPARE(received(m_fixture.peer()), QByteArray::fromHex("AB0210"));
     }
 }
 

@@ -51,43 +51,17 @@ private slots:
     void startFieldsAndExit();
 
 private:
-    // Opens the card window, runs work in it and closes it by its close box;
-    // the function must have ended with EndFunction.
-    void inCardWindow(const std::function<void(CardBlockWindow *)> &work);
-
-    ScriptedPeer *m_peer = nullptr;
-    FunctionWindowUser *m_user = nullptr;
+    rfid::test::FunctionWindowFixture<ScriptedPeer> m_fixture;
 };
 
 void TestCardBlockWindow::init()
 {
-    m_peer = new ScriptedPeer;
-    QString error;
-    QVERIFY2(m_peer->start(&error), qPrintable(error));
-    m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
+    m_fixture.init();
 }
 
 void TestCardBlockWindow::cleanup()
 {
-    delete m_user;
-    delete m_peer;
-}
-
-void TestCardBlockWindow::inCardWindow(const std::function<void(CardBlockWindow *)> &work)
-{
-    bool busyInside = false;
-    const bool opened = m_user->inWindow(kCardWindow, [&](QDialog *window) {
-        busyInside = m_user->mainWindow().dispatcher().isBusy();
-        auto *blockWindow = qobject_cast<CardBlockWindow *>(window);
-        QVERIFY(blockWindow);
-        work(blockWindow);
-    });
-    QVERIFY(opened);
-    QVERIFY(busyInside);
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
-    QCOMPARE(m_user->mainWindow().dispatcher().lastFunction(), kCardWindow);
-    QVERIFY(m_peer->received().endsWith(kEndFunction));
+    m_fixture.cleanup();
 }
 
 void TestCardBlockWindow::frames_data()
@@ -139,7 +113,7 @@ void TestCardBlockWindow::frames()
     QFETCH(Press, press);
     QFETCH(QByteArray, frame);
 
-    inCardWindow([&](CardBlockWindow *form) {
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         if (!block.isNull())
             enter(form->blockEdit, block);
         for (QChar type : keyTypes)
@@ -149,28 +123,28 @@ void TestCardBlockWindow::frames()
         typeKeys(form->dataEdit, data);
         QTest::mouseClick(press == Press::Read ? form->readButton : form->writeButton,
                           Qt::LeftButton);
-        QVERIFY(m_peer->waitForReceived(frame.size()));
+        QVERIFY(m_fixture.peer().waitForReceived(frame.size()));
         // No reply: nothing is appended.
         QCOMPARE(form->resultBox->toPlainText(), QString());
     });
-    QCOMPARE(m_peer->received(), frame + kEndFunction);
-    QVERIFY(m_user->boxes().boxes().isEmpty());
+    QCOMPARE(m_fixture.peer().received(), frame + kEndFunction);
+    QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
 }
 
 void TestCardBlockWindow::replies()
 {
     const QByteArray writeHi = kWriteStartHead + hex("4869") + QByteArray(14, '\0');
-    m_peer->expect(kReadStart, blockReply("Hello"));
-    m_peer->expect(kReadStart, hex("AB02FC"));
-    m_peer->expect(kReadStart, blockReply(QByteArray()));
-    m_peer->expect(kReadStart, blockReply("x").left(18)); // 18 bytes: neither
-    m_peer->expect(kReadStart, blockReply(hex("00410042")));
-    m_peer->expect(kReadStart, blockReply("a\nb")); // a lone LF keeps the line whole
-    m_peer->expect(writeHi, hex("AB0204"));
-    m_peer->expect(writeHi, hex("AB02FB"));
-    m_peer->expect(writeHi, hex("AB0204FF")); // the reply, then a stray byte
+    m_fixture.peer().expect(kReadStart, blockReply("Hello"));
+    m_fixture.peer().expect(kReadStart, hex("AB02FC"));
+    m_fixture.peer().expect(kReadStart, blockReply(QByteArray()));
+    m_fixture.peer().expect(kReadStart, blockReply("x").left(18)); // 18 bytes: neither
+    m_fixture.peer().expect(kReadStart, blockReply(hex("00410042")));
+    m_fixture.peer().expect(kReadStart, blockReply("a\nb")); // a lone LF keeps the line whole
+    m_fixture.peer().expect(writeHi, hex("AB0204"));
+    m_fixture.peer().expect(writeHi, hex("AB02FB"));
+    m_fixture.peer().expect(writeHi, hex("AB0204FF")); // the reply, then a stray byte
 
-    inCardWindow([&](CardBlockWindow *form) {
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         QTest::mouseClick(form->readButton, Qt::LeftButton);
         // The user's caret at the start stays there while lines are added.
         form->resultBox->moveCursor(QTextCursor::Start);
@@ -234,7 +208,7 @@ void TestCardBlockWindow::refusals()
     QFETCH(Press, press);
     QFETCH(QString, named);
 
-    inCardWindow([&](CardBlockWindow *form) {
+    m_fixture.inWindow<CardBlockWindow>(kCardWindow, [&](CardBlockWindow *form) {
         if (!block.isNull())
             enter(form->blockEdit, block);
         if (!key.isNull())
@@ -244,20 +218,20 @@ void TestCardBlockWindow::refusals()
                           Qt::LeftButton);
         QCOMPARE(form->resultBox->toPlainText(), QString());
     });
-    const auto &boxes = m_user->boxes().boxes();
+    const auto &boxes = m_fixture.user().boxes().boxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, u"Error"_qs);
     QVERIFY2(boxes[0].text.contains(named), qPrintable(boxes[0].text));
     QVERIFY(!boxes[0].hasIcon);
     QCOMPARE(boxes[0].buttons, QStringList{u"OK"_qs});
     // Nothing went out before the window closed.
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 void TestCardBlockWindow::startFieldsAndExit()
 {
     bool exited = false;
-    const bool opened = m_user->inWindow(kCardWindow, [&](QDialog *window) {
+    const bool opened = m_fixture.user().inWindow(kCardWindow, [&](QDialog *window) {
         auto *form = qobject_cast<CardBlockWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Write/Read Card"_qs);
@@ -277,8 +251,8 @@ void TestCardBlockWindow::startFieldsAndExit()
     });
     QVERIFY(opened);
     QVERIFY(exited);
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QVERIFY(!m_fixture.user().mainWindow().dispatcher().isBusy());
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 QTEST_MAIN(TestCardBlockWindow)

@@ -87,41 +87,17 @@ private slots:
     void startFieldsAndExit();
 
 private:
-    void inEepromWindow(const std::function<void(EepromWindow *)> &work);
-
-    ScriptedPeer *m_peer = nullptr;
-    FunctionWindowUser *m_user = nullptr;
+    rfid::test::FunctionWindowFixture<ScriptedPeer> m_fixture;
 };
 
 void TestEepromWindow::init()
 {
-    m_peer = new ScriptedPeer;
-    QString error;
-    QVERIFY2(m_peer->start(&error), qPrintable(error));
-    m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
+    m_fixture.init();
 }
 
 void TestEepromWindow::cleanup()
 {
-    delete m_user;
-    delete m_peer;
-}
-
-void TestEepromWindow::inEepromWindow(const std::function<void(EepromWindow *)> &work)
-{
-    bool busyInside = false;
-    const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
-        busyInside = m_user->mainWindow().dispatcher().isBusy();
-        auto *eepromWindow = qobject_cast<EepromWindow *>(window);
-        QVERIFY(eepromWindow);
-        work(eepromWindow);
-    });
-    QVERIFY(opened);
-    QVERIFY(busyInside);
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
-    QCOMPARE(m_user->mainWindow().dispatcher().lastFunction(), kEepromWindow);
-    QVERIFY(m_peer->received().endsWith(kEndFunction));
+    m_fixture.cleanup();
 }
 
 void TestEepromWindow::frames_data()
@@ -164,30 +140,30 @@ void TestEepromWindow::frames()
     QFETCH(Press, press);
     QFETCH(QByteArray, frame);
 
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         fill(form, fields);
         ::press(form, press);
-        QVERIFY(m_peer->waitForReceived(frame.size()));
+        QVERIFY(m_fixture.peer().waitForReceived(frame.size()));
         QCOMPARE(form->resultBox->toPlainText(), QString());
     });
-    QCOMPARE(m_peer->received(), frame + kEndFunction);
-    QVERIFY(m_user->boxes().boxes().isEmpty());
+    QCOMPARE(m_fixture.peer().received(), frame + kEndFunction);
+    QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
 }
 
 void TestEepromWindow::replies()
 {
     const QByteArray read = hex("AB0509001004");
     const QByteArray write = hex("AB090A00001011223344");
-    m_peer->expect(read, hex("AB060941004243"));
-    m_peer->expect(read, hex("AB02F6"));
-    m_peer->expect(read, hex("AB0209")); // three bytes, not the failure
-    m_peer->expect(write, hex("AB020A"));
-    m_peer->expect(write, hex("AB02F5"));
-    m_peer->expect(write, hex("AB020A00")); // the reply, then a stray byte
-    m_peer->expect(read, hex("AB060941004243"));
-    m_peer->expect(write, hex("AB020A"));
+    m_fixture.peer().expect(read, hex("AB060941004243"));
+    m_fixture.peer().expect(read, hex("AB02F6"));
+    m_fixture.peer().expect(read, hex("AB0209")); // three bytes, not the failure
+    m_fixture.peer().expect(write, hex("AB020A"));
+    m_fixture.peer().expect(write, hex("AB02F5"));
+    m_fixture.peer().expect(write, hex("AB020A00")); // the reply, then a stray byte
+    m_fixture.peer().expect(read, hex("AB060941004243"));
+    m_fixture.peer().expect(write, hex("AB020A"));
 
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         fill(form, {u"0010"_qs, u"04"_qs, false, true, u"11223344"_qs});
         for (int i = 0; i < 3; ++i)
             press(form, Press::Read);
@@ -272,24 +248,24 @@ void TestEepromWindow::refusals()
     QFETCH(Press, press);
     QFETCH(QString, named);
 
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         fill(form, fields);
         ::press(form, press);
         QCOMPARE(form->resultBox->toPlainText(), QString());
     });
-    const auto &boxes = m_user->boxes().boxes();
+    const auto &boxes = m_fixture.user().boxes().boxes();
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes[0].title, u"Error"_qs);
     QVERIFY2(boxes[0].text.contains(named), qPrintable(boxes[0].text));
     QVERIFY(!boxes[0].hasIcon);
     QCOMPARE(boxes[0].buttons, QStringList{u"OK"_qs});
     // Nothing went out before the window closed.
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 void TestEepromWindow::hexBoxes()
 {
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         // Result HEX converts each data line by its own bytes; an outcome
         // word stays a word.
         typeKeys(form->resultBox, u"AB\nSuccess\n");
@@ -331,13 +307,13 @@ void TestEepromWindow::hexBoxes()
         QVERIFY(!form->inputHexBox->isChecked());
         QCOMPARE(form->inputBox->toPlainText(), u"a\u4E2D"_qs);
     });
-    const auto &boxes = m_user->boxes().boxes();
+    const auto &boxes = m_fixture.user().boxes().boxes();
     QCOMPARE(boxes.size(), 2);
     QCOMPARE(boxes[0].title, u"Error"_qs);
     QVERIFY2(boxes[0].text.contains(u"1FF"_qs), qPrintable(boxes[0].text));
     QCOMPARE(boxes[1].title, u"Error"_qs);
     QVERIFY2(boxes[1].text.contains(u"'\u4E2D'"_qs), qPrintable(boxes[1].text));
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 void TestEepromWindow::lineBreakBytes_data()
@@ -366,10 +342,11 @@ void TestEepromWindow::lineBreakBytes()
     QFETCH(QString, line);
     const QString dataHex = QString::fromLatin1(data.toHex(' ').toUpper()) + u' ';
     const char count = char(data.size());
-    m_peer->expect(hex("AB") + char(count + 5) + hex("0A000010") + data, hex("AB020A"));
-    m_peer->expect(hex("AB05090010") + count, hex("AB") + char(count + 2) + hex("09") + data);
+    m_fixture.peer().expect(hex("AB") + char(count + 5) + hex("0A000010") + data, hex("AB020A"));
+    m_fixture.peer().expect(hex("AB05090010") + count,
+                            hex("AB") + char(count + 2) + hex("09") + data);
 
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         // Hex text holding 0D or 0A, turned into plain text and back.
         fill(form, {u"0010"_qs, QString(), false, true, u"="_qs + dataHex});
         QTest::mouseClick(form->inputHexBox, Qt::LeftButton);
@@ -389,14 +366,14 @@ void TestEepromWindow::lineBreakBytes()
         QTest::mouseClick(form->resultHexBox, Qt::LeftButton);
         QCOMPARE(form->resultBox->toPlainText(), u"Success\n"_qs + line + u'\n');
     });
-    QCOMPARE(m_peer->received(), hex("AB") + char(count + 5) + hex("0A000010") + data +
-                                     hex("AB05090010") + count + kEndFunction);
-    QVERIFY(m_user->boxes().boxes().isEmpty());
+    QCOMPARE(m_fixture.peer().received(), hex("AB") + char(count + 5) + hex("0A000010") + data +
+                                              hex("AB05090010") + count + kEndFunction);
+    QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
 }
 
 void TestEepromWindow::autoLength()
 {
-    inEepromWindow([&](EepromWindow *form) {
+    m_fixture.inWindow<EepromWindow>(kEepromWindow, [&](EepromWindow *form) {
         const auto autoFor = [form](QStringView input) {
             enter(form->inputBox, input);
             QTest::mouseClick(form->autoButton, Qt::LeftButton);
@@ -413,11 +390,11 @@ void TestEepromWindow::autoLength()
             return autoFor(u"="_qs + QString(characters, u'x'));
         };
         QCOMPARE(autoForPasted(0xFFF), u"FFF"_qs);
-        QVERIFY(m_user->boxes().boxes().isEmpty());
+        QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
         QCOMPARE(autoForPasted(0x1388), u"FFF"_qs);
-        QCOMPARE(m_user->boxes().boxes().size(), 1);
-        QVERIFY2(m_user->boxes().texts().first().contains(u"1388"),
-                 qPrintable(m_user->boxes().texts().first()));
+        QCOMPARE(m_fixture.user().boxes().boxes().size(), 1);
+        QVERIFY2(m_fixture.user().boxes().texts().first().contains(u"1388"),
+                 qPrintable(m_fixture.user().boxes().texts().first()));
         // Typing goes on in the window once the box has gone.
         form->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(form));
@@ -426,14 +403,14 @@ void TestEepromWindow::autoLength()
         QCOMPARE(autoFor(u"1122334455"), u"5"_qs);
         QCOMPARE(form->inputBox->toPlainText(), u"11 22 33 44 55 "_qs);
     });
-    QCOMPARE(m_user->boxes().titles(), QStringList{u"Error"_qs});
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QCOMPARE(m_fixture.user().boxes().titles(), QStringList{u"Error"_qs});
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 void TestEepromWindow::startFieldsAndExit()
 {
     bool exited = false;
-    const bool opened = m_user->inWindow(kEepromWindow, [&](QDialog *window) {
+    const bool opened = m_fixture.user().inWindow(kEepromWindow, [&](QDialog *window) {
         auto *form = qobject_cast<EepromWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Form5"_qs);
@@ -459,8 +436,8 @@ void TestEepromWindow::startFieldsAndExit()
     });
     QVERIFY(opened);
     QVERIFY(exited);
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
-    QCOMPARE(m_peer->received(), kEndFunction);
+    QVERIFY(!m_fixture.user().mainWindow().dispatcher().isBusy());
+    QCOMPARE(m_fixture.peer().received(), kEndFunction);
 }
 
 QTEST_MAIN(TestEepromWindow)

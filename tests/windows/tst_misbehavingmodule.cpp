@@ -101,23 +101,17 @@ private slots:
     void floodWhileAFunctionWindowIsOpenIsBounded();
 
 private:
-    ScriptedPeer *m_peer = nullptr;
-    FunctionWindowUser *m_user = nullptr;
+    rfid::test::FunctionWindowFixture<ScriptedPeer> m_fixture;
 };
 
 void TestMisbehavingModule::init()
 {
-    m_peer = new ScriptedPeer;
-    QString error;
-    QVERIFY2(m_peer->start(&error), qPrintable(error));
-    m_user = new FunctionWindowUser(m_peer->slavePath());
-    QVERIFY2(m_user->portOpen(), qPrintable(m_user->openFailure()));
+    m_fixture.init();
 }
 
 void TestMisbehavingModule::cleanup()
 {
-    delete m_user;
-    delete m_peer;
+    m_fixture.cleanup();
 }
 
 void TestMisbehavingModule::replies_data()
@@ -202,19 +196,19 @@ void TestMisbehavingModule::replies()
             if (write.press == press)
                 answer.append({write.afterMs, write.bytes});
         }
-        m_peer->expect(command, answer);
+        m_fixture.peer().expect(command, answer);
     }
 
     QString seen;
     qsizetype receiveAreaWhileOpen = -1;
-    const bool opened = m_user->inWindow(function, [&](QDialog *window) {
+    const bool opened = m_fixture.user().inWindow(function, [&](QDialog *window) {
         QElapsedTimer clock;
         clock.start();
         for (const ModuleWrite &write : writes) {
             if (write.press >= 0)
                 continue;
             QTest::qWait(int(qMax<qint64>(0, write.afterMs - clock.elapsed())));
-            m_peer->send(write.bytes);
+            m_fixture.peer().send(write.bytes);
         }
         QPlainTextEdit *result = nullptr;
         if (auto *block = qobject_cast<rfid::windows::CardBlockWindow *>(window)) {
@@ -233,35 +227,35 @@ void TestMisbehavingModule::replies()
         // Whatever is still to come arrives while the window is open.
         QTest::qWait(500);
         seen = result->toPlainText();
-        receiveAreaWhileOpen = m_user->mainWindow().receiveArea->length();
+        receiveAreaWhileOpen = m_fixture.user().mainWindow().receiveArea->length();
     });
     QVERIFY(opened);
     QCOMPARE(seen, shown);
     QCOMPARE(receiveAreaWhileOpen, 0);
 
     // The function's end takes what is left: nothing reaches the Receive Area.
-    QVERIFY(!m_user->mainWindow().dispatcher().isBusy());
+    QVERIFY(!m_fixture.user().mainWindow().dispatcher().isBusy());
     QTest::qWait(300);
-    QCOMPARE(m_user->mainWindow().receiveArea->length(), 0);
-    QVERIFY(m_user->mainWindow().port().portOpen());
-    QVERIFY(m_user->boxes().boxes().isEmpty());
+    QCOMPARE(m_fixture.user().mainWindow().receiveArea->length(), 0);
+    QVERIFY(m_fixture.user().mainWindow().port().portOpen());
+    QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
     const QByteArray sent = function == Function::CardBlock || function == Function::Eeprom
                                 ? command.repeated(presses)
                                 : modeCommand(function);
-    QCOMPARE(m_peer->received(), sent + kEndFunction);
+    QCOMPARE(m_fixture.peer().received(), sent + kEndFunction);
 }
 
 // Block 4's reply comes late; the user changes the block number to 5 and
 // presses Read again: block 4's data must not appear under block 5.
 void TestMisbehavingModule::lateReplyIsNotTheNextBlock()
 {
-    m_user->mainWindow().showTrace();
+    m_fixture.user().mainWindow().showTrace();
     const QByteArray readBlock4 = hex("AB0A030400FFFFFFFFFFFF");
     const QByteArray readBlock5 = hex("AB0A030500FFFFFFFFFFFF");
-    m_peer->expect(readBlock4, QList<TimedWrite>{{600, blockReply("Four")}});
-    m_peer->expect(readBlock5, QList<TimedWrite>{{0, blockReply("Five")}});
+    m_fixture.peer().expect(readBlock4, QList<TimedWrite>{{600, blockReply("Four")}});
+    m_fixture.peer().expect(readBlock5, QList<TimedWrite>{{0, blockReply("Five")}});
     QString seen;
-    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
+    QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *window) {
         auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
         rfid::test::enter(form->blockEdit, u"4");
         QTest::mouseClick(form->readButton, Qt::LeftButton);
@@ -270,9 +264,9 @@ void TestMisbehavingModule::lateReplyIsNotTheNextBlock()
         seen = form->resultBox->toPlainText();
     }));
     QCOMPARE(seen, u"Five\n"_qs);
-    QCOMPARE(m_peer->received(), readBlock4 + readBlock5 + kEndFunction);
+    QCOMPARE(m_fixture.peer().received(), readBlock4 + readBlock5 + kEndFunction);
     // The trace says what became of block 4's data.
-    const QStringList lines = linesFromModule(m_user->mainWindow());
+    const QStringList lines = linesFromModule(m_fixture.user().mainWindow());
     QCOMPARE(lines.size(), 2);
     QVERIFY2(lines[0].contains(u"discarded: block data 46 6F 75 72"), qPrintable(lines[0]));
     QVERIFY2(lines[1].endsWith(u"block data 46 69 76 65 00 00 00 00 00 00 00 00 00 00 00 00"),
@@ -282,16 +276,19 @@ void TestMisbehavingModule::lateReplyIsNotTheNextBlock()
 // Bytes that arrive while the Tips box waits for OK are no card type reply.
 void TestMisbehavingModule::bytesDuringTheCardTypeTips()
 {
-    m_peer->expect(hex("AB0201"), hex("AB04010400"));
-    m_user->boxes().onBox([&](const rfid::test::BoxSeen &box) {
+    m_fixture.peer().expect(hex("AB0201"), hex("AB04010400"));
+    m_fixture.user().boxes().onBox([&](const rfid::test::BoxSeen &box) {
         if (box.title == u"Tips") {
-            m_peer->send(hex("5AAB04010200")); // noise, then a card type reply that is stale
+            m_fixture.peer().send(
+                hex("5AAB04010200")); // noise, then a card type reply that is stale
             QTest::qWait(100);
         }
     });
-    QTest::mouseClick(m_user->mainWindow().functionButton(Function::CardType), Qt::LeftButton);
-    QCOMPARE(m_user->boxes().titles(), QStringList{u"Tips"_qs});
-    rfid::windows::CardTypeWindow *typeWindow = m_user->mainWindow().dispatcher().cardTypeWindow();
+    QTest::mouseClick(m_fixture.user().mainWindow().functionButton(Function::CardType),
+                      Qt::LeftButton);
+    QCOMPARE(m_fixture.user().boxes().titles(), QStringList{u"Tips"_qs});
+    rfid::windows::CardTypeWindow *typeWindow =
+        m_fixture.user().mainWindow().dispatcher().cardTypeWindow();
     QVERIFY(typeWindow);
     QCOMPARE(typeWindow->s50Label->palette().color(QPalette::Window), QColor(0xFF, 0, 0));
     delete typeWindow;
@@ -301,18 +298,18 @@ void TestMisbehavingModule::bytesDuringTheCardTypeTips()
 // pieces is one line, with the time of its last piece.
 void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
 {
-    m_user->mainWindow().showTrace();
+    m_fixture.user().mainWindow().showTrace();
     const QByteArray hello = blockReply("Hello");
-    m_peer->expect(kReadBlockStart,
-                   QList<TimedWrite>{{0, hello.left(11)}, {300, hello.sliced(11)}});
+    m_fixture.peer().expect(kReadBlockStart,
+                            QList<TimedWrite>{{0, hello.left(11)}, {300, hello.sliced(11)}});
     QString seen;
-    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *window) {
+    QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *window) {
         auto *form = qobject_cast<rfid::windows::CardBlockWindow *>(window);
         QTest::mouseClick(form->readButton, Qt::LeftButton);
         seen = form->resultBox->toPlainText();
     }));
     QCOMPARE(seen, u"Hello\n"_qs);
-    const QStringList lines = linesFromModule(m_user->mainWindow());
+    const QStringList lines = linesFromModule(m_fixture.user().mainWindow());
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines[0].contains(u"AB 12 03 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
     QVERIFY2(lines[0].contains(u"block data 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
@@ -327,18 +324,18 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
     int lines = 0;
     qint64 dropped = 0;
     QString afterClear;
-    QVERIFY(m_user->inWindow(Function::AddToList, [&](QDialog *window) {
+    QVERIFY(m_fixture.user().inWindow(Function::AddToList, [&](QDialog *window) {
         auto *form = qobject_cast<rfid::windows::CardListWindow *>(window);
-        QVERIFY(m_peer->waitForReceived(1));
+        QVERIFY(m_fixture.peer().waitForReceived(1));
         for (int i = 0; i < 12; ++i)
-            m_peer->send(QByteArray(1'000, char(0x03)));
+            m_fixture.peer().send(QByteArray(1'000, char(0x03)));
         QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == 12'000,
                                  20'000);
         firstLine = form->listBox->document()->firstBlock().text();
         lines = form->listBox->blockCount() - 2; // the notice, and the empty last line
         dropped = form->droppedLines();
         QTest::mouseClick(form->clearButton, Qt::LeftButton);
-        m_peer->send(hex("03"));
+        m_fixture.peer().send(hex("03"));
         QTRY_COMPARE(form->listBox->toPlainText(), u"Add Success\n"_qs);
         afterClear = form->listBox->toPlainText();
     }));
@@ -354,14 +351,14 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
 // Area.
 void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
 {
-    m_user->mainWindow().showTrace();
+    m_fixture.user().mainWindow().showTrace();
     qint64 mostHeld = 0;
-    QVERIFY(m_user->inWindow(Function::CardBlock, [&](QDialog *) {
-        rfid::serial::SerialComponent &port = m_user->mainWindow().port();
+    QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *) {
+        rfid::serial::SerialComponent &port = m_fixture.user().mainWindow().port();
         // In pieces the pty takes at once: the peer writes from this thread,
         // which must go on reading between them.
         for (int i = 0; i < 1024; ++i) {
-            m_peer->send(QByteArray(4 * 1024, char(0x5A)));
+            m_fixture.peer().send(QByteArray(4 * 1024, char(0x5A)));
             QCoreApplication::processEvents();
             mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
         }
@@ -369,10 +366,10 @@ void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
         mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
     }));
     QVERIFY2(mostHeld <= 1024 * 1024 + 256 * 1024, qPrintable(QString::number(mostHeld)));
-    const QStringList lines = linesFromModule(m_user->mainWindow());
+    const QStringList lines = linesFromModule(m_fixture.user().mainWindow());
     QVERIFY(!lines.isEmpty());
     QVERIFY2(lines.first().contains(u"discarded"), qPrintable(lines.first().left(300)));
-    QCOMPARE(m_user->mainWindow().receiveArea->length(), 0);
+    QCOMPARE(m_fixture.user().mainWindow().receiveArea->length(), 0);
 }
 
 QTEST_MAIN(TestMisbehavingModule)
