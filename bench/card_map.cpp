@@ -138,7 +138,7 @@ int main(int argc, char *argv[])
             double stall = 0;
             for (int i = 0; i < repeat; ++i) {
                 const WindowRun run = readInWindow(sim, baud);
-                const double c = dumpWithCli(cli, sim, dir.filePath(name + u".mfd"), baud);
+                const double c = dumpWithCli(cli, sim, dir.filePath(name + QStringLiteral(".mfd")), baud);
                 allOk = allOk && run.ok && c > 0;
                 window.push_back(run.seconds);
                 cliTimes.push_back(c);
