@@ -9,6 +9,7 @@
 #include "serial/PortNames.h"
 #include "widgets/HexEntry.h"
 #include "widgets/ReceiveView.h"
+#include "windows/CardMapWindow.h"
 #include "windows/CardTypeWindow.h"
 #include "windows/Controls.h"
 #include "windows/FunctionDispatcher.h"
@@ -69,6 +70,7 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
         connect(functionButtons[i], &QPushButton::clicked, m_dispatcher,
                 [this, function] { m_dispatcher->run(function); });
     }
+    connect(m_dispatcher, &windows::FunctionDispatcher::portHeld, this, &MainWindow::portHeld);
     m_receiver = new windows::TerminalReceiver(
         *m_port, [this] { return m_dispatcher->isBusy(); },
         [this](QByteArrayView bytes) { showReceived(bytes); }, this);
@@ -82,6 +84,7 @@ MainWindow::~MainWindow()
 {
     delete m_informationWindow;
     delete m_traceWindow;
+    delete m_cardMapWindow;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -90,6 +93,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_informationWindow->close();
     if (m_traceWindow)
         m_traceWindow->close();
+    if (m_cardMapWindow)
+        m_cardMapWindow->close();
     if (windows::CardTypeWindow *cardTypeWindow = m_dispatcher->cardTypeWindow())
         cardTypeWindow->close();
     QWidget::closeEvent(event);
@@ -184,6 +189,14 @@ void MainWindow::buildReceiveArea()
     connect(traceAction, &QAction::triggered, this, &MainWindow::showTrace);
     addAction(traceAction);
     receiveArea->addAction(traceAction);
+
+    cardMapAction = new QAction(QStringLiteral("Card &map"), this);
+    cardMapAction->setObjectName(QStringLiteral("cardMapAction"));
+    cardMapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
+    cardMapAction->setShortcutContext(Qt::WindowShortcut);
+    connect(cardMapAction, &QAction::triggered, this, &MainWindow::showCardMap);
+    addAction(cardMapAction);
+    receiveArea->addAction(cardMapAction);
 }
 
 void MainWindow::buildSendArea()
@@ -309,6 +322,8 @@ void MainWindow::start(const StartOptions &options)
     show();
     if (options.open)
         QTimer::singleShot(0, this, &MainWindow::openOrClose);
+    if (options.cardMap)
+        showCardMap();
 }
 
 QString MainWindow::lostDeviceText() const
@@ -470,6 +485,26 @@ void MainWindow::showInformation()
     }
     m_informationWindow->show();
     m_informationWindow->raise();
+}
+
+void MainWindow::portHeld(bool held)
+{
+    openButton->setEnabled(!held);
+    portList->setEnabled(!held);
+    baudList->setEnabled(!held);
+    enableFunctions(!held && m_port->portOpen());
+}
+
+void MainWindow::showCardMap()
+{
+    if (!m_cardMapWindow) {
+        m_cardMapWindow = new windows::CardMapWindow(*this, *m_dispatcher);
+        m_cardMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_cardMapWindow, &QObject::destroyed, this, [this] { m_cardMapWindow = nullptr; });
+    }
+    m_cardMapWindow->show();
+    m_cardMapWindow->raise();
+    m_cardMapWindow->activateWindow();
 }
 
 void MainWindow::showTrace()

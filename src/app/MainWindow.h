@@ -20,6 +20,7 @@ namespace rfid::widgets {
 class ReceiveView;
 }
 namespace rfid::windows {
+class CardMapWindow;
 class FunctionDispatcher;
 class TerminalReceiver;
 class InformationWindow;
@@ -72,6 +73,10 @@ public:
     void showTrace();
     windows::TraceWindow *traceWindow() const { return m_traceWindow; }
 
+    // Opens the card map window, or brings the open one to the front.
+    void showCardMap();
+    windows::CardMapWindow *cardMapWindow() const { return m_cardMapWindow; }
+
     QGroupBox *portSettingFrame;
     PickList *portList;
     PickList *baudList;
@@ -93,6 +98,8 @@ public:
     // "Protocol trace", Ctrl+T: in the Receive Area's context menu and on the
     // whole main window.
     QAction *traceAction;
+    // "Card map", Ctrl+M: beside the trace's item, and on the whole window.
+    QAction *cardMapAction;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -125,6 +132,9 @@ private:
     void showReceived(QByteArrayView bytes);
     void deviceLost(const QString &device, const QString &reason);
     void showInformation();
+    // A window outside the function buttons holds the port: what would use
+    // it is disabled meanwhile.
+    void portHeld(bool held);
 
     serial::SerialComponent *m_port;
     serial::PortEnumerator m_enumerator;
@@ -132,6 +142,7 @@ private:
     windows::TerminalReceiver *m_receiver = nullptr;
     windows::InformationWindow *m_informationWindow = nullptr;
     windows::TraceWindow *m_traceWindow = nullptr;
+    windows::CardMapWindow *m_cardMapWindow = nullptr;
     bool m_centred = false;
 };
 

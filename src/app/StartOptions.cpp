@@ -60,7 +60,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Write every chunk written to or read from the port to <file>, one line "
                        "each with its reading, as the Protocol trace window shows them."),
         QStringLiteral("file"));
-    parser.addOptions({port, baud, open, trace});
+    const QCommandLineOption cardMap(
+        QStringLiteral("card-map"),
+        QStringLiteral("Open the card map window at start (also Ctrl+M, or \"Card map\" in the "
+                       "Receive Area's context menu): read the whole card with a key list, see "
+                       "every block decoded, save and open dump files."));
+    parser.addOptions({port, baud, open, trace, cardMap});
 
     if (!parser.parse(arguments)) {
         CommandLine line = refused(parser.errorText());
@@ -95,6 +100,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         line.options.baudRate = *listed;
     }
     line.options.open = parser.isSet(open);
+    line.options.cardMap = parser.isSet(cardMap);
     if (parser.isSet(trace)) {
         line.options.traceFile = parser.value(trace);
         if (line.options.traceFile.isEmpty())

@@ -23,8 +23,10 @@ void Exchange::send(const QByteArray &frame)
 {
     serial::SerialComponent &port = m_terminal.port();
     port.discardInput(kMaxStrayBytes);
+    m_sentBytes = frame.size();
     m_terminal.writeCommand(frame);
-    uiSleep(lineTimeMs(frame.size()) + kReplyWaitMs);
+    if (m_waiting == Waiting::DesignFloor)
+        uiSleep(lineTimeMs(frame.size()) + kReplyWaitMs);
 }
 
 namespace {
@@ -57,6 +59,12 @@ void Exchange::waitForReply(protocol::FrameReader &reader, int largestReply)
     QDeadlineTimer deadline(lineTimeMs(reader.missing(largestReply)) + kReplyMarginMs);
     if (!begun)
         deadline.setRemainingTime(lineTimeMs(largestReply) + kReplyMarginMs);
+    // Without the floor the command itself is still on the line: its own
+    // line time comes first.
+    if (!begun && m_waiting == Waiting::ByFrames)
+        deadline.setRemainingTime(deadline.remainingTime() + lineTimeMs(m_sentBytes));
+    const QEventLoop::ProcessEventsFlags input =
+        m_waiting == Waiting::ByFrames ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
     while (!reader.replyFound() && !deadline.hasExpired() && !portLost()) {
         QEventLoop loop;
         QTimer timer;
@@ -65,9 +73,10 @@ void Exchange::waitForReply(protocol::FrameReader &reader, int largestReply)
         QObject::connect(&port, &serial::SerialComponent::readyRead, &loop, &QEventLoop::quit);
         QObject::connect(&port, &serial::SerialComponent::deviceLost, &loop, &QEventLoop::quit);
         timer.start(int(qMax<qint64>(1, deadline.remainingTime())));
-        // The window repaints and the trace follows; clicks and keys wait
-        // until the exchange is over, so nothing new starts meanwhile.
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
+        // The window repaints and the trace follows. With the floor, clicks
+        // and keys wait until the exchange is over, so nothing new starts
+        // meanwhile; ByFrames callers disable what must not start.
+        loop.exec(input);
         if (portLost())
             return;
         feedWaiting(port, reader);

@@ -26,18 +26,30 @@ class TerminalSide;
 //    kReplyMarginMs. Only then is it given up.
 //
 // The dispatcher is busy meanwhile, so the terminal leaves the bytes alone.
+//
+// Waiting::ByFrames leaves out step 3 and lets user input in during step 4:
+// for a window that reads many blocks in a row and stays usable meanwhile
+// (the card map), which itself disables what must not start during it.
 class Exchange
 {
 public:
+    enum class Waiting {
+        DesignFloor, // the function windows: 200 ms, then frames; no user input
+        ByFrames,    // frames only, from the moment the command is written
+    };
+
     // Bounds the read of step 1, so a flooding device cannot hold a command
     // back for long.
     static constexpr qint64 kMaxStrayBytes = 64 * 1024;
     // Time a module may take beyond the line time of the bytes still missing.
     static constexpr int kReplyMarginMs = 100;
 
-    explicit Exchange(TerminalSide &terminal) : m_terminal(terminal) {}
+    explicit Exchange(TerminalSide &terminal, Waiting waiting = Waiting::DesignFloor)
+        : m_terminal(terminal), m_waiting(waiting)
+    {
+    }
 
-    // Steps 1 to 3: for commands whose answer is read elsewhere (a mode's
+    // Steps 1 to 3 (1 and 2 with ByFrames): for commands whose answer is read elsewhere (a mode's
     // reports, EndFunction's discarded reply).
     void send(const QByteArray &frame);
 
@@ -58,6 +70,8 @@ private:
     void waitForReply(core::protocol::FrameReader &reader, int largestReply);
 
     TerminalSide &m_terminal;
+    Waiting m_waiting;
+    qsizetype m_sentBytes = 0;
 };
 
 } // namespace rfid::windows

@@ -53,6 +53,21 @@ void FunctionDispatcher::run(Function function)
     m_busy = false;
 }
 
+bool FunctionDispatcher::holdPort()
+{
+    if (m_busy)
+        return false;
+    m_busy = true;
+    emit portHeld(true);
+    return true;
+}
+
+void FunctionDispatcher::releasePort()
+{
+    m_busy = false;
+    emit portHeld(false);
+}
+
 CardTypeWindow *FunctionDispatcher::cardTypeWindow() const
 {
     return m_cardTypeWindow;

@@ -42,6 +42,16 @@ public:
     // The card type window, while it is loaded.
     CardTypeWindow *cardTypeWindow() const;
 
+    // A window outside the function buttons (the card map) takes the port
+    // for one read or write, as a function does: false when a function or
+    // another holder has it. portHeld() tells the main window to disable
+    // what would use the port meanwhile.
+    bool holdPort();
+    void releasePort();
+
+signals:
+    void portHeld(bool held);
+
 private:
     void cardType();
     void reportingMode(Function function);

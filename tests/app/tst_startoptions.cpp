@@ -110,6 +110,23 @@ private slots:
         QCOMPARE(empty.exitStatus, 2);
         QVERIFY(empty.text.contains(u"--trace needs the name of a file"));
     }
+
+    void cardMap()
+    {
+        const CommandLine given =
+            parseCommandLine({u"rfidtool"_qs, u"--card-map"_qs, u"--open"_qs});
+        QVERIFY(given.start);
+        QVERIFY(given.options.cardMap);
+        QVERIFY(given.options.open);
+        QVERIFY(!parseCommandLine({u"rfidtool"_qs}).options.cardMap);
+        // --help says how else to reach the window.
+        // Descriptions wrap: read them as one line.
+        const QString help = parseCommandLine({u"rfidtool"_qs, u"--help"_qs}).text.simplified();
+        QVERIFY2(help.contains(u"--card-map"_qs), qPrintable(help));
+        QVERIFY2(help.contains(u"Ctrl+M"_qs), qPrintable(help));
+        QVERIFY2(help.contains(u"\"Card map\" in the Receive Area's context menu"_qs),
+                 qPrintable(help));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestStartOptions)

@@ -79,7 +79,10 @@ void ModalAnswerer::poll()
         m_inHand.removeAll(box);
         if (!guard)
             return;
-        QAbstractButton *ok = box->button(QMessageBox::Ok);
+        QAbstractButton *ok =
+            m_preferred != 0 ? box->button(QMessageBox::StandardButton(m_preferred)) : nullptr;
+        if (!ok)
+            ok = box->button(QMessageBox::Ok);
         if (!ok && !box->buttons().isEmpty())
             ok = box->buttons().first();
         if (ok)

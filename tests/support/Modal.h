@@ -40,6 +40,11 @@ public:
         m_boxObserver = std::move(observer);
     }
 
+    // A box that has this standard button (QMessageBox::StandardButton,
+    // such as No) gets it pressed instead of OK or the first button; 0 goes
+    // back to OK.
+    void preferButton(int standardButton) { m_preferred = standardButton; }
+
     const QList<BoxSeen> &boxes() const { return m_boxes; }
     QStringList texts() const;
     QStringList titles() const;
@@ -52,6 +57,7 @@ private:
     std::function<void(QWidget *)> m_windowAction;
     std::function<void(const BoxSeen &)> m_boxObserver;
     QWidget *m_handledWindow = nullptr;
+    int m_preferred = 0;
     bool m_active = false;
     QList<QWidget *> m_inHand; // boxes whose observer is running
     class Timer;

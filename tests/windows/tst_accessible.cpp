@@ -2,8 +2,10 @@
 #include "Pty.h"
 #include "app/Indicator.h"
 #include "app/MainWindow.h"
+#include "windows/AccessEditor.h"
 #include "windows/CardBlockWindow.h"
 #include "windows/CardListWindow.h"
+#include "windows/CardMapWindow.h"
 #include "windows/CardTypeWindow.h"
 #include "windows/EepromWindow.h"
 #include "windows/InformationWindow.h"
@@ -155,6 +157,12 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
         return std::make_unique<rfid::windows::EepromWindow>(*m_terminal);
     if (which == u"Form6")
         return std::make_unique<rfid::windows::InformationWindow>();
+    if (which == u"Card map")
+        return std::make_unique<rfid::windows::CardMapWindow>(*m_host, m_host->dispatcher());
+    if (which == u"Access conditions")
+        return std::make_unique<rfid::windows::AccessEditor>(
+            rfid::card::sectorOfBlock(4), QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"),
+            QByteArray::fromHex("FFFFFFFFFFFF"), std::nullopt);
     return {};
 }
 
@@ -163,8 +171,8 @@ void TestAccessible::everyControlIsNamed_data()
     QTest::addColumn<QString>("which");
     // The port button's caption changes with the port state; its name must
     // follow it.
-    for (const char *which :
-         {"Form1", "Form1 open", "Form1 closed again", "Form2", "Form3", "Form4", "Form5", "Form6"})
+    for (const char *which : {"Form1", "Form1 open", "Form1 closed again", "Form2", "Form3",
+                              "Form4", "Form5", "Form6", "Card map", "Access conditions"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 

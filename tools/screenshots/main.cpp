@@ -12,6 +12,7 @@
 #include "widgets/ReceiveView.h"
 #include "windows/CardBlockWindow.h"
 #include "windows/CardListWindow.h"
+#include "windows/CardMapWindow.h"
 #include "windows/CardTypeWindow.h"
 #include "windows/EepromWindow.h"
 #include "windows/Fonts.h"
@@ -29,6 +30,7 @@
 #include <QFile>
 #include <QGroupBox>
 #include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPainter>
@@ -383,6 +385,38 @@ void traceWindow(FunctionWindowUser &user, const Camera &camera)
     trace->close();
 }
 
+// The card map after reading an S50 whose sector 2 opens with another key of
+// the default list and whose sector 5 opens with none; block 4 holds text and
+// block 9 a value. Taken last of the main window's, on a card of its own.
+void cardMapWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &camera)
+{
+    const auto block = [](const char *hex) {
+        rfid::sim::BlockData data{};
+        const QByteArray bytes = QByteArray::fromHex(hex);
+        std::copy_n(bytes.begin(), qMin<qsizetype>(bytes.size(), 16), data.begin());
+        return data;
+    };
+    sim.placeCard(rfid::sim::CardType::S50);
+    sim.setBlock(4, block("48656C6C6F2C2063617264206D617021"));
+    sim.setBlock(9, block("FBFFFFFF04000000FBFFFFFF09F609F6"));
+    sim.setBlock(11, block("A0A1A2A3A4A5FF078069B0B1B2B3B4B5"));
+    sim.setBlock(23, block("112233445566FF078069665544332211"));
+    MainWindow &form = user.mainWindow();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        fail(QStringLiteral("the main window did not become active"));
+    QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier); // Ctrl+M
+    rfid::windows::CardMapWindow *map = form.cardMapWindow();
+    if (!map)
+        fail(QStringLiteral("Ctrl+M opened no card map window"));
+    click(map->readButton);
+    if (!map->statusLabel->text().startsWith(QStringLiteral("S50: 60 of 64 blocks read")))
+        fail(QStringLiteral("the card map read: %1").arg(map->statusLabel->text()));
+    map->selectBlock(9);
+    camera.take(map, QStringLiteral("card-map.png"));
+    map->close();
+}
+
 // The port list dropped down, with a USB serial adapter in it and its tooltip
 // showing. The system reports no adapter here, so the simulated module stands
 // in for one: a fake enumeration lists its pty under the name an FTDI adapter
@@ -553,6 +587,7 @@ int main(int argc, char *argv[])
         receiveAreaMenu(user, camera);
         informationWindow(user, camera);
         traceWindow(user, camera);
+        cardMapWindow(user, sim, camera);
     }
     portList(sim, camera);
     bulkReceive(camera);

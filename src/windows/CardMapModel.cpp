@@ -1,0 +1,295 @@
+#include "CardMapModel.h"
+
+#include "card/AccessConditions.h"
+#include "card/ManufacturerBlock.h"
+#include "card/ValueBlock.h"
+#include "core/HexText.h"
+
+#include <QBrush>
+#include <QColor>
+
+namespace rfid::windows {
+namespace {
+
+using card::BlockRole;
+
+// The kinds' colours; the Contents column says the kind in words as well.
+const QColor kManufacturerColour(0xFF, 0xE4, 0xB5);
+const QColor kTrailerColour(0xD2, 0xE6, 0xFF);
+const QColor kValueColour(0xD8, 0xF5, 0xD0);
+const QColor kUnreadColour(0xE4, 0xE4, 0xE4);
+const QColor kDifferenceColour(0xFF, 0xB4, 0xB4);
+const QColor kInconsistentColour(0xFF, 0x80, 0x80);
+
+// Printable ASCII as it is, every other byte as a dot.
+QString blockText(const QByteArray &bytes)
+{
+    QString text;
+    for (const char c : bytes)
+        text += (c >= 0x20 && c < 0x7F) ? QChar(QLatin1Char(c)) : QChar(u'.');
+    return text;
+}
+
+QString manufacturerText(const QByteArray &bytes)
+{
+    const card::ManufacturerBlock m = card::decodeManufacturerBlock(bytes);
+    const QString bcc =
+        m.bccOk() ? QStringLiteral("correct")
+                  : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
+    // ATQA is stored low byte first: 04 00 is ATQA 0004.
+    const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
+    return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
+        .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
+             core::hexNumber(atqa, 4));
+}
+
+QString trailerText(const card::CardImage &image, int block)
+{
+    const QByteArray bytes = image.block(block);
+    const int sector = card::sectorOfBlock(block).number;
+    const auto keyA = image.key(sector, card::KeyType::A);
+    QString text =
+        QStringLiteral("sector trailer: key A %1, access bits %2, GPB %3, key B %4")
+            .arg(keyA ? core::compactHex(*keyA) : QStringLiteral("not known (read as zeros)"),
+                 core::spacedHex(bytes.mid(card::kAccessOffset, 3)),
+                 core::spacedHex(bytes.mid(card::kGpbOffset, 1)),
+                 core::compactHex(bytes.mid(card::kKeyBOffset, card::kKeyBytes)));
+    if (!card::decodeAccess(bytes).consistent())
+        text += QStringLiteral("; INCONSISTENT access bits: a card locks this sector for good");
+    return text;
+}
+
+QColor colourOf(BlockRole role)
+{
+    switch (role) {
+    case BlockRole::Manufacturer:
+        return kManufacturerColour;
+    case BlockRole::Trailer:
+        return kTrailerColour;
+    case BlockRole::Value:
+        return kValueColour;
+    case BlockRole::Unread:
+        return kUnreadColour;
+    case BlockRole::Data:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+CardMapModel::CardMapModel(QObject *parent) : QStandardItemModel(parent)
+{
+    setHorizontalHeaderLabels({QStringLiteral("Block"), QStringLiteral("Hex"),
+                               QStringLiteral("Text"), QStringLiteral("Contents"),
+                               QStringLiteral("Access conditions")});
+    layOut();
+}
+
+void CardMapModel::setImage(const card::CardImage &image)
+{
+    const bool sameLayout = image.kind() == m_image.kind();
+    m_image = image;
+    m_differences.clear();
+    m_differenceOf.clear();
+    m_stoppedBefore = -1;
+    if (!sameLayout) {
+        layOut();
+        return;
+    }
+    for (int sector = 0; sector < m_image.sectorCount(); ++sector)
+        refreshSector(sector);
+}
+
+void CardMapModel::layOut()
+{
+    removeRows(0, rowCount());
+    for (const card::Sector &sector : m_image.sectors()) {
+        QList<QStandardItem *> sectorRow;
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto *item = new QStandardItem;
+            item->setEditable(false);
+            sectorRow.append(item);
+        }
+        for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
+            QList<QStandardItem *> blockRow;
+            for (int column = 0; column < ColumnCount; ++column) {
+                auto *item = new QStandardItem;
+                item->setEditable(false);
+                blockRow.append(item);
+            }
+            sectorRow[0]->appendRow(blockRow);
+        }
+        appendRow(sectorRow);
+    }
+    for (int sector = 0; sector < m_image.sectorCount(); ++sector)
+        refreshSector(sector);
+}
+
+void CardMapModel::refreshSector(int sector)
+{
+    const card::Sector s = m_image.sectors().at(sector);
+    QStandardItem *parent = item(sector, BlockColumn);
+    parent->setText(QStringLiteral("Sector %1").arg(sector));
+    item(sector, HexColumn)
+        ->setText(QStringLiteral("blocks %1-%2").arg(s.firstBlock).arg(s.trailer()));
+    const bool stopped = m_stoppedBefore >= 0 && sector >= m_stoppedBefore;
+    item(sector, ContentsColumn)
+        ->setText(stopped ? QStringLiteral("not read: the read was stopped before this sector")
+                          : sectorText(m_image, sector));
+    const auto access = card::accessOf(m_image, sector);
+    const bool inconsistent = access && !access->consistent();
+    item(sector, AccessColumn)
+        ->setText(inconsistent ? QStringLiteral("INCONSISTENT access bits") : QString());
+    for (int column = 0; column < ColumnCount; ++column)
+        item(sector, column)->setBackground(inconsistent ? QBrush(kInconsistentColour) : QBrush());
+    for (int block = s.firstBlock; block <= s.trailer(); ++block)
+        showBlock(block);
+}
+
+void CardMapModel::showBlock(int block)
+{
+    const card::Sector sector = card::sectorOfBlock(block);
+    QStandardItem *parent = item(sector.number, BlockColumn);
+    const int row = block - sector.firstBlock;
+    const BlockRole role = card::roleOf(m_image, block);
+    const QByteArray bytes = m_image.block(block);
+    QString hex = m_image.isRead(block) ? core::spacedHex(bytes)
+                                        : QStringLiteral("-- ").repeated(16).trimmed();
+    if (role == BlockRole::Trailer) {
+        // Key A | access bits and GPB | key B
+        hex = QStringLiteral("%1 | %2 | %3")
+                  .arg(core::spacedHex(bytes.first(6)), core::spacedHex(bytes.sliced(6, 4)),
+                       core::spacedHex(bytes.sliced(10)));
+    }
+    const bool stopped = m_stoppedBefore >= 0 && sector.number >= m_stoppedBefore;
+    QString contents = stopped && !m_image.isRead(block)
+                           ? QStringLiteral("not read: the read was stopped before this sector")
+                           : contentsText(m_image, block);
+    const auto difference = m_differenceOf.constFind(block);
+    const bool differs = difference != m_differenceOf.cend();
+    if (differs) {
+        QStringList offsets;
+        for (int offset : difference->bytes)
+            offsets.append(QString::number(offset));
+        contents += difference->readInOneOnly
+                        ? QStringLiteral("; DIFFERS: read in one of the two only")
+                        : QStringLiteral("; DIFFERS at bytes %1").arg(offsets.join(u", "));
+    }
+    const QString texts[ColumnCount] = {QStringLiteral("Block %1").arg(block), hex,
+                                        m_image.isRead(block) ? blockText(bytes) : QString(),
+                                        contents, accessText(m_image, block)};
+    const QColor colour = colourOf(role);
+    for (int column = 0; column < ColumnCount; ++column) {
+        QStandardItem *cell = parent->child(row, column);
+        cell->setText(texts[column]);
+        QColor background = colour;
+        if (differs && column == HexColumn)
+            background = kDifferenceColour;
+        cell->setBackground(background.isValid() ? QBrush(background) : QBrush());
+    }
+    QStandardItem *hexCell = parent->child(row, HexColumn);
+    hexCell->setData(differs ? QVariant::fromValue(difference->bytes) : QVariant(),
+                     kDifferingBytesRole);
+    // A screen reader hears the kind with the bytes.
+    hexCell->setData(contents, Qt::AccessibleDescriptionRole);
+}
+
+QString CardMapModel::contentsText(const card::CardImage &image, int block)
+{
+    switch (card::roleOf(image, block)) {
+    case BlockRole::Unread:
+        return QStringLiteral("not read: %1")
+            .arg(card::unreadText(image.unreadReason(block).value_or(card::UnreadReason::NoKey)));
+    case BlockRole::Manufacturer:
+        return manufacturerText(image.block(block));
+    case BlockRole::Trailer:
+        return trailerText(image, block);
+    case BlockRole::Value: {
+        const auto value = card::decodeValueBlock(image.block(block));
+        return QStringLiteral("value block: value %1, address %2")
+            .arg(value->value)
+            .arg(value->address);
+    }
+    case BlockRole::Data:
+        break;
+    }
+    return QStringLiteral("data");
+}
+
+QString CardMapModel::accessText(const card::CardImage &image, int block)
+{
+    const card::Sector sector = card::sectorOfBlock(block);
+    const auto access = card::accessOf(image, sector.number);
+    if (!access)
+        return QStringLiteral("not known: the trailer was not read");
+    const int group = card::accessGroupOf(block);
+    const card::AccessBits bits = access->groups[size_t(group)];
+    const bool keyBReadable = card::keyBReadable(access->trailer());
+    QString text = QStringLiteral("C1C2C3 %1: ").arg(bits.text());
+    if (card::isTrailer(block))
+        text += card::trailerPermissionsText(
+            card::effectiveTrailerPermissions(card::trailerPermissions(bits), keyBReadable));
+    else
+        text += card::dataPermissionsText(
+            card::effectiveDataPermissions(card::dataPermissions(bits), keyBReadable));
+    if (!access->groupConsistent[size_t(group)])
+        text += QStringLiteral(" (INCONSISTENT bits: the card locks the sector)");
+    return text;
+}
+
+QString CardMapModel::sectorText(const card::CardImage &image, int sector)
+{
+    if (const auto opener = image.opener(sector))
+        return QStringLiteral("opened with %1").arg(opener->text());
+    const card::Sector s = image.sectors().at(sector);
+    if (!image.isRead(s.trailer()) && !image.isRead(s.firstBlock))
+        return QStringLiteral("not read: %1")
+            .arg(card::unreadText(
+                image.unreadReason(s.trailer()).value_or(card::UnreadReason::NoKey)));
+    QStringList keys;
+    for (const card::KeyType type : {card::KeyType::A, card::KeyType::B}) {
+        if (const auto key = image.key(sector, type))
+            keys.append(
+                QStringLiteral("key %1 %2").arg(card::keyTypeName(type), core::compactHex(*key)));
+    }
+    return keys.isEmpty() ? QStringLiteral("keys not known")
+                          : QStringLiteral("keys from the file: %1").arg(keys.join(u", "));
+}
+
+void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences)
+{
+    m_differences = differences;
+    m_differenceOf.clear();
+    for (const card::BlockDifference &d : differences)
+        m_differenceOf.insert(d.block, d);
+    for (int sector = 0; sector < m_image.sectorCount(); ++sector)
+        refreshSector(sector);
+}
+
+void CardMapModel::setStoppedBefore(int sector)
+{
+    m_stoppedBefore = sector;
+    for (int s = 0; s < m_image.sectorCount(); ++s)
+        refreshSector(s);
+}
+
+QModelIndex CardMapModel::sectorIndex(int sector) const
+{
+    return index(sector, BlockColumn);
+}
+
+QModelIndex CardMapModel::blockIndex(int block, int column) const
+{
+    const card::Sector sector = card::sectorOfBlock(block);
+    return index(block - sector.firstBlock, column, sectorIndex(sector.number));
+}
+
+int CardMapModel::blockOf(const QModelIndex &index) const
+{
+    if (!index.isValid() || !index.parent().isValid())
+        return -1;
+    return m_image.sectors().at(index.parent().row()).firstBlock + index.row();
+}
+
+} // namespace rfid::windows

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "card/CardImage.h"
+
+#include <QHash>
+#include <QStandardItemModel>
+
+namespace rfid::windows {
+
+// The card map's rows: one row per sector, with one child row per block. A
+// block's columns are its number, its 16 bytes in hex and as text, what it
+// holds decoded (manufacturer block, trailer parts, value block, why it was
+// not read) and its access conditions in words. Every cell is plain text, so
+// an item view hands it to screen readers; the colour of a kind is repeated in
+// words in the Contents column.
+class CardMapModel : public QStandardItemModel
+{
+    Q_OBJECT
+
+public:
+    enum Column { BlockColumn, HexColumn, TextColumn, ContentsColumn, AccessColumn, ColumnCount };
+    // On a block's Hex cell: the offsets (0-15) of the bytes that differ in
+    // the last comparison, as a QList<int>.
+    static constexpr int kDifferingBytesRole = Qt::UserRole + 1;
+
+    explicit CardMapModel(QObject *parent = nullptr);
+
+    const card::CardImage &image() const { return m_image; }
+    // Shows image; the rows are laid out anew when the card's kind changes.
+    void setImage(const card::CardImage &image);
+    // The image changed in sector (read or written): its rows are shown anew.
+    card::CardImage &editImage() { return m_image; }
+    void refreshSector(int sector);
+
+    // A read that stopped (Cancel) before sector: that sector and the ones
+    // after it say so instead of a reason they were never tried for. -1 clears.
+    void setStoppedBefore(int sector);
+
+    // Marks the bytes that differ from another image; an empty list clears.
+    void setDifferences(const QList<card::BlockDifference> &differences);
+    const QList<card::BlockDifference> &differences() const { return m_differences; }
+
+    QModelIndex sectorIndex(int sector) const;
+    QModelIndex blockIndex(int block, int column = BlockColumn) const;
+    // The block of a block row's cell; -1 for a sector row or no index.
+    int blockOf(const QModelIndex &index) const;
+
+    // What the Contents and Access columns say of a block.
+    static QString contentsText(const card::CardImage &image, int block);
+    static QString accessText(const card::CardImage &image, int block);
+    // What a sector's row says: the key that opened it, flags.
+    static QString sectorText(const card::CardImage &image, int sector);
+
+private:
+    void layOut();
+    void showBlock(int block);
+
+    card::CardImage m_image;
+    QList<card::BlockDifference> m_differences;
+    QHash<int, card::BlockDifference> m_differenceOf;
+    int m_stoppedBefore = -1;
+};
+
+} // namespace rfid::windows

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "card/CardFile.h"
+#include "card/CardImage.h"
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QTreeView;
+
+namespace rfid::windows {
+
+class CardMapModel;
+class CardSession;
+class FunctionDispatcher;
+class TerminalSide;
+
+// The whole card at a glance: reads every sector of the card on the module
+// with a list of keys and shows it block by block (CardMapModel), edits and
+// writes blocks and trailers, and saves, opens and compares dump files.
+//
+// Modeless. While it reads or writes, the port is its own as a function's is
+// (FunctionDispatcher::holdPort): the main window disables what would use
+// the port, the terminal leaves the bytes to it, and EndFunction ends each
+// read or write. It waits by frames, with the window usable: Cancel stops a
+// read after the exchange under way.
+class CardMapWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher, QWidget *parent = nullptr);
+
+    // The file an Open, Save As, Compare or key file button uses, or empty to
+    // cancel. By default a file dialog; tests put their own answer here.
+    enum class FileUse { OpenCard, SaveCard, OpenKeys, SaveKeys };
+    using FileChooser = std::function<QString(QWidget *parent, FileUse use)>;
+    void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    CardMapModel &model() const { return *m_model; }
+    bool isWorking() const { return m_working; }
+
+    void readCard();
+    void cancel();
+    // The block selected in the map, -1 for none.
+    int selectedBlock() const;
+    void selectBlock(int block);
+    void writeBlock();
+    void writeValue();
+    void editAccess();
+    void openFile();
+    void saveAs();
+    void compareWithFile();
+    void compareWithCard();
+    void writeToCard();
+    void loadKeys();
+    void saveKeys();
+    void saveOpeningKeys();
+
+    QTreeView *mapView;
+    QPushButton *readButton;
+    QPushButton *cancelButton;
+    QPushButton *openButton;
+    QPushButton *saveButton;
+    QPushButton *compareFileButton;
+    QPushButton *compareCardButton;
+    QPushButton *writeCardButton;
+    QCheckBox *withTrailersBox;
+    QPlainTextEdit *keyBox;
+    QPushButton *loadKeysButton;
+    QPushButton *saveKeysButton;
+    QPushButton *saveOpenersButton;
+    QPushButton *defaultKeysButton;
+    QLabel *blockLabel;
+    QLineEdit *hexEdit;
+    QLineEdit *textEdit;
+    QPushButton *writeBlockButton;
+    QLineEdit *valueEdit;
+    QLineEdit *addressEdit;
+    QPushButton *writeValueButton;
+    QPushButton *accessButton;
+    QProgressBar *progressBar;
+    QLabel *statusLabel;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QWidget *buildCardButtons();
+    QWidget *buildKeys();
+    QWidget *buildEditor();
+    void setWorking(bool working);
+    void showStatus(const QString &text);
+    void refuse(const QString &why);
+    void blockChosen();
+    void hexEdited();
+    void textEdited();
+
+    // Holds the port, runs work, ends the function with EndFunction and gives
+    // the port back. False when the port is closed or held: a box says so.
+    bool withPort(const std::function<void(CardSession &)> &work);
+    // The key list in the box; none, after a box saying why, when it is bad.
+    std::optional<QList<QByteArray>> keyList();
+    // Reads the card into image; false when there is no card, the read was
+    // cancelled or the device went away (the status line says which).
+    bool readInto(CardSession &session, const QList<QByteArray> &keys, card::CardImage &image,
+                  bool showing);
+    // Writes bytes to block with the key that opened its sector, reads it back
+    // into the map.
+    void writeOpened(int block, const QByteArray &bytes);
+    QString chooseFile(FileUse use);
+    std::optional<card::CardImage> readFile(const QString &path);
+
+    TerminalSide &m_terminal;
+    FunctionDispatcher &m_dispatcher;
+    CardMapModel *m_model;
+    FileChooser m_chooseFile;
+    bool m_working = false;
+    bool m_cancelled = false;
+    bool m_closeAsked = false;
+    bool m_syncing = false;
+};
+
+} // namespace rfid::windows
