@@ -102,8 +102,9 @@ void MainWindow::closeEvent(QCloseEvent *event)
 
 void MainWindow::buildPortSetting()
 {
-    portSettingFrame = windows::makeFrame(this, QStringLiteral("Port Setting"),
-                                          QStringLiteral("Frame3"), {8, 8, 185, 140});
+    portSettingFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame3"),
+                                                 .caption = QStringLiteral("Port Setting"),
+                                                 .geometry = {8, 8, 185, 140}});
 
     portList = new PickList(portSettingFrame);
     portList->setObjectName(QStringLiteral("Combo1"));
@@ -138,33 +139,37 @@ void MainWindow::buildPortSetting()
     portIndicator->setGeometry(84, 62, 17, 17); // in pixels
     portIndicator->setBackColor(kBlack);
 
-    openButton = windows::makeButton(portSettingFrame, QStringLiteral("Open"),
-                                     QStringLiteral("Command3"), {10, 88, 166, 40});
+    openButton = windows::makeButton(portSettingFrame, {.name = QStringLiteral("Command3"),
+                                                        .caption = QStringLiteral("Open"),
+                                                        .geometry = {10, 88, 166, 40}});
     openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openOrClose);
 }
 
 void MainWindow::buildFunctions()
 {
-    functionFrame = windows::makeFrame(this, QStringLiteral("Function"), QStringLiteral("Frame1"),
-                                       {8, 156, 185, 210});
+    functionFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame1"),
+                                              .caption = QStringLiteral("Function"),
+                                              .geometry = {8, 156, 185, 210}});
     for (std::size_t i = 0; i < core::kFunctions.size(); ++i) {
         const int column = int(i % 2);
         const int row = int(i / 2);
-        functionButtons[i] =
-            windows::makeButton(functionFrame, QString::fromLatin1(core::kFunctions[i].caption),
-                                QString::fromLatin1(core::kFunctions[i].designName),
-                                {10 + column * 86, 26 + row * 45, 80, 38});
+        functionButtons[i] = windows::makeButton(
+            functionFrame, {.name = QString::fromLatin1(core::kFunctions[i].designName),
+                            .caption = QString::fromLatin1(core::kFunctions[i].caption),
+                            .geometry = {10 + column * 86, 26 + row * 45, 80, 38}});
     }
-    informationButton = windows::makeButton(this, QStringLiteral("Information"),
-                                            QStringLiteral("Command6"), {8, 376, 185, 38});
+    informationButton = windows::makeButton(this, {.name = QStringLiteral("Command6"),
+                                                   .caption = QStringLiteral("Information"),
+                                                   .geometry = {8, 376, 185, 38}});
     connect(informationButton, &QPushButton::clicked, this, &MainWindow::showInformation);
 }
 
 void MainWindow::buildReceiveArea()
 {
-    receiveFrame = windows::makeFrame(this, QStringLiteral("Receive Area"),
-                                      QStringLiteral("Frame2"), {201, 8, 336, 330});
+    receiveFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame2"),
+                                             .caption = QStringLiteral("Receive Area"),
+                                             .geometry = {201, 8, 336, 330}});
     receiveArea = new widgets::ReceiveView(receiveFrame);
     receiveArea->setObjectName(QStringLiteral("Text1"));
     receiveArea->setAccessibleName(QStringLiteral("Receive Area"));
@@ -173,13 +178,15 @@ void MainWindow::buildReceiveArea()
     connect(receiveArea, &widgets::ReceiveView::clearRequested, this,
             &MainWindow::clearReceiveArea);
 
-    receiveHexBox =
-        windows::makeCheck(receiveFrame, QStringLiteral("Hex"), QStringLiteral("Check2_0"),
-                           QStringLiteral("Hex"), {12, 290, 80, 26});
+    receiveHexBox = windows::makeCheck(receiveFrame, {.name = QStringLiteral("Check2_0"),
+                                                      .caption = QStringLiteral("Hex"),
+                                                      .accessibleName = QStringLiteral("Hex"),
+                                                      .geometry = {12, 290, 80, 26}});
     receiveHexBox->setAccessibleDescription(QStringLiteral("Show received bytes as hex"));
 
-    clearReceiveButton = windows::makeButton(receiveFrame, QStringLiteral("Clear"),
-                                             QStringLiteral("Command2"), {236, 288, 90, 30});
+    clearReceiveButton = windows::makeButton(receiveFrame, {.name = QStringLiteral("Command2"),
+                                                            .caption = QStringLiteral("Clear"),
+                                                            .geometry = {236, 288, 90, 30}});
     connect(clearReceiveButton, &QPushButton::clicked, this, &MainWindow::clearReceiveArea);
 
     traceAction = new QAction(QStringLiteral("Protocol &trace"), this);
@@ -201,21 +208,27 @@ void MainWindow::buildReceiveArea()
 
 void MainWindow::buildSendArea()
 {
-    sendFrame = windows::makeFrame(this, QStringLiteral("Send Area"), QStringLiteral("Frame4"),
-                                   {201, 346, 336, 207});
-    sendArea = windows::makeBox(sendFrame, QStringLiteral("Text2"), QStringLiteral("Send Area"),
-                                {10, 24, 316, 134});
+    sendFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame4"),
+                                          .caption = QStringLiteral("Send Area"),
+                                          .geometry = {201, 346, 336, 207}});
+    sendArea = windows::makeBox(sendFrame, {.name = QStringLiteral("Text2"),
+                                            .accessibleName = QStringLiteral("Send Area"),
+                                            .geometry = {10, 24, 316, 134}});
     widgets::HexEntry::install(sendArea, [this] { return sendHexBox->isChecked(); });
 
-    sendHexBox = windows::makeCheck(sendFrame, QStringLiteral("Hex"), QStringLiteral("Check2_1"),
-                                    QStringLiteral("Hex"), {12, 168, 70, 26});
+    sendHexBox = windows::makeCheck(sendFrame, {.name = QStringLiteral("Check2_1"),
+                                                .caption = QStringLiteral("Hex"),
+                                                .accessibleName = QStringLiteral("Hex"),
+                                                .geometry = {12, 168, 70, 26}});
     sendHexBox->setAccessibleDescription(QStringLiteral("Send the text as hex bytes"));
 
-    clearSendButton = windows::makeButton(sendFrame, QStringLiteral("Clear"),
-                                          QStringLiteral("Command5"), {140, 166, 90, 30});
+    clearSendButton = windows::makeButton(sendFrame, {.name = QStringLiteral("Command5"),
+                                                      .caption = QStringLiteral("Clear"),
+                                                      .geometry = {140, 166, 90, 30}});
     connect(clearSendButton, &QPushButton::clicked, this, [this] { sendArea->clear(); });
-    sendButton = windows::makeButton(sendFrame, QStringLiteral("Send"), QStringLiteral("Command1"),
-                                     {236, 166, 90, 30});
+    sendButton = windows::makeButton(sendFrame, {.name = QStringLiteral("Command1"),
+                                                 .caption = QStringLiteral("Send"),
+                                                 .geometry = {236, 166, 90, 30}});
     connect(sendButton, &QPushButton::clicked, this, &MainWindow::send);
 }
 

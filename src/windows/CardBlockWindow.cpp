@@ -75,45 +75,64 @@ CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
 
 void CardBlockWindow::buildResult()
 {
-    resultFrame =
-        makeFrame(this, QStringLiteral("Result"), QStringLiteral("Frame2"), {12, 8, 296, 262});
-    resultBox =
-        makeBox(resultFrame, QStringLiteral("Text4"), QStringLiteral("Result"), {10, 24, 276, 226});
+    resultFrame = makeFrame(this, {.name = QStringLiteral("Frame2"),
+                                   .caption = QStringLiteral("Result"),
+                                   .geometry = {12, 8, 296, 262}});
+    resultBox = makeBox(resultFrame, {.name = QStringLiteral("Text4"),
+                                      .accessibleName = QStringLiteral("Result"),
+                                      .geometry = {10, 24, 276, 226}});
 
-    clearButton =
-        makeButton(this, QStringLiteral("Clear"), QStringLiteral("Command3"), {320, 118, 85, 34});
+    clearButton = makeButton(this, {.name = QStringLiteral("Command3"),
+                                    .caption = QStringLiteral("Clear"),
+                                    .geometry = {320, 118, 85, 34}});
     connect(clearButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
 }
 
 void CardBlockWindow::buildFields()
 {
-    blockLabel = makeLabel(this, QStringLiteral("Block Number (DEC)"), QStringLiteral("Label1"),
-                           {12, 286, 140, 26}, Qt::AlignLeft);
+    blockLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
+                                  .caption = QStringLiteral("Block Number (DEC)"),
+                                  .geometry = {12, 286, 140, 26},
+                                  .alignment = Qt::AlignLeft});
     // Three characters reach every block of an S70 card, 0 to 255.
-    blockEdit = makeField(this, QStringLiteral("00"), QStringLiteral("Text1"),
-                          QStringLiteral("Block Number (DEC)"), 3, {156, 286, 56, 26});
+    blockEdit = makeField(this, {.name = QStringLiteral("Text1"),
+                                 .accessibleName = QStringLiteral("Block Number (DEC)"),
+                                 .text = QStringLiteral("00"),
+                                 .maxLength = 3,
+                                 .geometry = {156, 286, 56, 26}});
     blockEdit->installEventFilter(new BlockNumberKeys(blockEdit));
     // The label is the field's caption for screen readers (labelled-by).
     blockLabel->setBuddy(blockEdit);
 
-    keyLabel = makeLabel(this, QStringLiteral("Key"), QStringLiteral("Label2"), {12, 326, 48, 26},
-                         Qt::AlignRight);
-    keyEdit = makeField(this, kFactoryKey, QStringLiteral("Text2"), QStringLiteral("Key"), 18,
-                        {68, 326, 240, 26});
+    keyLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
+                                .caption = QStringLiteral("Key"),
+                                .geometry = {12, 326, 48, 26},
+                                .alignment = Qt::AlignRight});
+    keyEdit = makeField(this, {.name = QStringLiteral("Text2"),
+                               .accessibleName = QStringLiteral("Key"),
+                               .text = kFactoryKey,
+                               .maxLength = 18,
+                               .geometry = {68, 326, 240, 26}});
     widgets::HexEntry::install(keyEdit);
     keyLabel->setBuddy(keyEdit);
 
-    dataLabel = makeLabel(this, QStringLiteral("Data"), QStringLiteral("Label3"), {12, 366, 48, 26},
-                          Qt::AlignRight);
-    dataEdit = makeField(this, QString(), QStringLiteral("Text3"), QStringLiteral("Data"), 16,
-                         {68, 366, 240, 26});
+    dataLabel = makeLabel(this, {.name = QStringLiteral("Label3"),
+                                 .caption = QStringLiteral("Data"),
+                                 .geometry = {12, 366, 48, 26},
+                                 .alignment = Qt::AlignRight});
+    dataEdit = makeField(this, {.name = QStringLiteral("Text3"),
+                                .accessibleName = QStringLiteral("Data"),
+                                .text = QString(),
+                                .maxLength = 16,
+                                .geometry = {68, 366, 240, 26}});
     dataLabel->setBuddy(dataEdit);
 }
 
 void CardBlockWindow::buildKeyType()
 {
-    keyTypeFrame =
-        makeFrame(this, QStringLiteral("Key Type"), QStringLiteral("Frame1"), {320, 280, 85, 112});
+    keyTypeFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
+                                    .caption = QStringLiteral("Key Type"),
+                                    .geometry = {320, 280, 85, 112}});
 
     // A lies in the frame and B on the window, drawn inside the frame below A:
     // they share no container, so Qt does not group them and the click
@@ -135,15 +154,18 @@ void CardBlockWindow::buildKeyType()
 
 void CardBlockWindow::buildButtons()
 {
-    readButton =
-        makeButton(this, QStringLiteral("Read"), QStringLiteral("Command2_0"), {24, 414, 172, 44});
+    readButton = makeButton(this, {.name = QStringLiteral("Command2_0"),
+                                   .caption = QStringLiteral("Read"),
+                                   .geometry = {24, 414, 172, 44}});
     connect(readButton, &QPushButton::clicked, this, &CardBlockWindow::read);
-    writeButton = makeButton(this, QStringLiteral("Write"), QStringLiteral("Command2_1"),
-                             {222, 414, 172, 44});
+    writeButton = makeButton(this, {.name = QStringLiteral("Command2_1"),
+                                    .caption = QStringLiteral("Write"),
+                                    .geometry = {222, 414, 172, 44}});
     connect(writeButton, &QPushButton::clicked, this, &CardBlockWindow::write);
 
-    exitButton =
-        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"), {24, 482, 370, 52});
+    exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
+                                   .caption = QStringLiteral("Exit"),
+                                   .geometry = {24, 482, 370, 52}});
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }
 

@@ -75,20 +75,28 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
     setWindowTitle(QStringLiteral("Form3"));
     resize(313, 506); // the designed size, in pixels
 
-    promptLabel = makeLabel(this, QStringLiteral("Please put the card on the module"),
-                            QStringLiteral("Label1"), {8, 12, 297, 24}, Qt::AlignHCenter);
+    promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
+                                   .caption = QStringLiteral("Please put the card on the module"),
+                                   .geometry = {8, 12, 297, 24},
+                                   .alignment = Qt::AlignHCenter});
 
-    serialNumberFrame = makeFrame(this, QStringLiteral("Serial Number"), QStringLiteral("Frame1"),
-                                  {12, 44, 289, 390});
-    listBox = makeBox(serialNumberFrame, QStringLiteral("Text1"), QStringLiteral("Serial Number"),
-                      {10, 24, 269, 312});
+    serialNumberFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
+                                         .caption = QStringLiteral("Serial Number"),
+                                         .geometry = {12, 44, 289, 390}});
+    listBox = makeBox(serialNumberFrame, {.name = QStringLiteral("Text1"),
+                                          .accessibleName = QStringLiteral("Serial Number"),
+                                          .geometry = {10, 24, 269, 312}});
 
-    clearButton = makeButton(serialNumberFrame, QStringLiteral("Clear"), QStringLiteral("Command2"),
-                             {94, 344, 100, 34}, EnterKey::PressesFocused);
+    clearButton = makeButton(serialNumberFrame, {.name = QStringLiteral("Command2"),
+                                                 .caption = QStringLiteral("Clear"),
+                                                 .geometry = {94, 344, 100, 34},
+                                                 .enter = EnterKey::PressesFocused});
     connect(clearButton, &QPushButton::clicked, this, &CardListWindow::clearList);
 
-    exitButton = makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"),
-                            {96, 448, 120, 40}, EnterKey::PressesFocused);
+    exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
+                                   .caption = QStringLiteral("Exit"),
+                                   .geometry = {96, 448, 120, 40},
+                                   .enter = EnterKey::PressesFocused});
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 
     // Load: an empty list, and the poll runs from now on.

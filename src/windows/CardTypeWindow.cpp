@@ -24,15 +24,20 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     setWindowTitle(QStringLiteral("Read Card Type"));
     resize(304, 202); // the designed size, in pixels
 
-    promptLabel = makeLabel(this, QStringLiteral("Put the card on the module"),
-                            QStringLiteral("Label1"), {16, 14, 272, 24});
+    promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
+                                   .caption = QStringLiteral("Put the card on the module"),
+                                   .geometry = {16, 14, 272, 24}});
 
     QFont narrow(QStringLiteral("Arial Narrow"));
     narrow.setPointSizeF(14.25);
-    s50Label = makeLabel(this, QStringLiteral("MS S50"), QStringLiteral("Label2_0"),
-                         {16, 52, 128, 64}, Qt::AlignHCenter);
-    s70Label = makeLabel(this, QStringLiteral("MS S70"), QStringLiteral("Label2_1"),
-                         {160, 52, 128, 64}, Qt::AlignHCenter);
+    s50Label = makeLabel(this, {.name = QStringLiteral("Label2_0"),
+                                .caption = QStringLiteral("MS S50"),
+                                .geometry = {16, 52, 128, 64},
+                                .alignment = Qt::AlignHCenter});
+    s70Label = makeLabel(this, {.name = QStringLiteral("Label2_1"),
+                                .caption = QStringLiteral("MS S70"),
+                                .geometry = {160, 52, 128, 64},
+                                .alignment = Qt::AlignHCenter});
     for (QLabel *label : {s50Label, s70Label}) {
         label->setAccessibleName(label->text());
         label->setFont(narrow);
@@ -44,8 +49,9 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     setBackColor(s50Label, system.color(QPalette::Base));
     setBackColor(s70Label, system.color(QPalette::Button));
 
-    exitButton =
-        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command1"), {104, 140, 96, 36});
+    exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
+                                   .caption = QStringLiteral("Exit"),
+                                   .geometry = {104, 140, 96, 36}});
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
 

@@ -9,69 +9,63 @@
 
 namespace rfid::windows {
 
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
-                        const QRect &geometry, EnterKey enter)
+QPushButton *makeButton(QWidget *parent, const ButtonSpec &spec)
 {
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    button->setAccessibleName(caption);
-    if (enter == EnterKey::Ignored)
+    auto *button = new QPushButton(spec.caption, parent);
+    button->setObjectName(spec.name);
+    button->setAccessibleName(spec.caption);
+    if (spec.enter == EnterKey::Ignored)
         button->setAutoDefault(false);
-    button->setGeometry(geometry);
+    button->setGeometry(spec.geometry);
     return button;
 }
 
-QGroupBox *makeFrame(QWidget *parent, const QString &caption, const QString &name,
-                     const QRect &geometry)
+QGroupBox *makeFrame(QWidget *parent, const FrameSpec &spec)
 {
-    auto *frame = new QGroupBox(caption, parent);
-    frame->setObjectName(name);
-    frame->setAccessibleName(caption.trimmed());
-    frame->setGeometry(geometry);
+    auto *frame = new QGroupBox(spec.caption, parent);
+    frame->setObjectName(spec.name);
+    frame->setAccessibleName(spec.caption.trimmed());
+    frame->setGeometry(spec.geometry);
     return frame;
 }
 
-QLabel *makeLabel(QWidget *parent, const QString &caption, const QString &name,
-                  const QRect &geometry, Qt::Alignment horizontal)
+QLabel *makeLabel(QWidget *parent, const LabelSpec &spec)
 {
-    auto *label = new QLabel(caption, parent);
-    label->setObjectName(name);
-    label->setAlignment(horizontal | Qt::AlignVCenter);
-    label->setGeometry(geometry);
+    auto *label = new QLabel(spec.caption, parent);
+    label->setObjectName(spec.name);
+    label->setAlignment(spec.alignment | Qt::AlignVCenter);
+    label->setGeometry(spec.geometry);
     return label;
 }
 
-QLineEdit *makeField(QWidget *parent, const QString &text, const QString &name,
-                     const QString &accessibleName, int maxLength, const QRect &geometry)
+QLineEdit *makeField(QWidget *parent, const FieldSpec &spec)
 {
-    auto *field = new QLineEdit(text, parent);
-    field->setObjectName(name);
-    field->setAccessibleName(accessibleName);
-    field->setMaxLength(maxLength);
-    field->setGeometry(geometry);
+    auto *field = new QLineEdit(spec.text, parent);
+    field->setObjectName(spec.name);
+    field->setAccessibleName(spec.accessibleName);
+    field->setMaxLength(spec.maxLength);
+    field->setGeometry(spec.geometry);
     return field;
 }
 
-QCheckBox *makeCheck(QWidget *parent, const QString &caption, const QString &name,
-                     const QString &accessibleName, const QRect &geometry)
+QCheckBox *makeCheck(QWidget *parent, const CheckSpec &spec)
 {
-    auto *check = new QCheckBox(caption, parent);
-    check->setObjectName(name);
-    check->setAccessibleName(accessibleName);
+    auto *check = new QCheckBox(spec.caption, parent);
+    check->setObjectName(spec.name);
+    check->setAccessibleName(spec.accessibleName);
     // Only the box and its caption take a click: no dead area beside them.
-    check->setGeometry(geometry);
-    check->resize(qMin(geometry.width(), check->sizeHint().width()), geometry.height());
+    check->setGeometry(spec.geometry);
+    check->resize(qMin(spec.geometry.width(), check->sizeHint().width()), spec.geometry.height());
     return check;
 }
 
-QPlainTextEdit *makeBox(QWidget *parent, const QString &name, const QString &accessibleName,
-                        const QRect &geometry)
+QPlainTextEdit *makeBox(QWidget *parent, const BoxSpec &spec)
 {
     auto *box = new QPlainTextEdit(parent);
-    box->setObjectName(name);
-    box->setAccessibleName(accessibleName);
+    box->setObjectName(spec.name);
+    box->setAccessibleName(spec.accessibleName);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setGeometry(geometry);
+    box->setGeometry(spec.geometry);
     return box;
 }
 

@@ -24,27 +24,68 @@ enum class EnterKey {
     PressesFocused, // Qt's dialog default: Enter presses the focused button
 };
 
-QPushButton *makeButton(QWidget *parent, const QString &caption, const QString &name,
-                        const QRect &geometry, EnterKey enter = EnterKey::Ignored);
+// Each factory takes its control's description as named fields, written with
+// designated initialisers (makeButton(this, {.name = ..., .caption = ...})), so
+// two texts cannot trade places unnoticed. Every field has a default, as GCC's
+// -Wextra warns about a field left out of a designated initialiser otherwise.
+// name is the objectName; accessibleName is what a screen reader says.
+
+struct ButtonSpec
+{
+    QString name{};
+    QString caption{}; // also its accessible name
+    QRect geometry{};
+    EnterKey enter = EnterKey::Ignored;
+};
+QPushButton *makeButton(QWidget *parent, const ButtonSpec &spec);
 
 // A frame's accessible name is its caption without surrounding spaces.
-QGroupBox *makeFrame(QWidget *parent, const QString &caption, const QString &name,
-                     const QRect &geometry);
+struct FrameSpec
+{
+    QString name{};
+    QString caption{};
+    QRect geometry{};
+};
+QGroupBox *makeFrame(QWidget *parent, const FrameSpec &spec);
 
 // A caption, vertically centred, aligned left, right or centre.
-QLabel *makeLabel(QWidget *parent, const QString &caption, const QString &name,
-                  const QRect &geometry, Qt::Alignment horizontal = Qt::AlignLeft);
+struct LabelSpec
+{
+    QString name{};
+    QString caption{};
+    QRect geometry{};
+    Qt::Alignment alignment = Qt::AlignLeft;
+};
+QLabel *makeLabel(QWidget *parent, const LabelSpec &spec);
 
 // A one-line field holding at most maxLength characters.
-QLineEdit *makeField(QWidget *parent, const QString &text, const QString &name,
-                     const QString &accessibleName, int maxLength, const QRect &geometry);
+struct FieldSpec
+{
+    QString name{};
+    QString accessibleName{};
+    QString text{};
+    int maxLength = 32767; // QLineEdit's own default
+    QRect geometry{};
+};
+QLineEdit *makeField(QWidget *parent, const FieldSpec &spec);
 
 // A check box that takes clicks only on the box and its caption.
-QCheckBox *makeCheck(QWidget *parent, const QString &caption, const QString &name,
-                     const QString &accessibleName, const QRect &geometry);
+struct CheckSpec
+{
+    QString name{};
+    QString caption{};
+    QString accessibleName{};
+    QRect geometry{};
+};
+QCheckBox *makeCheck(QWidget *parent, const CheckSpec &spec);
 
 // A multi-line box with a vertical scroll bar.
-QPlainTextEdit *makeBox(QWidget *parent, const QString &name, const QString &accessibleName,
-                        const QRect &geometry);
+struct BoxSpec
+{
+    QString name{};
+    QString accessibleName{};
+    QRect geometry{};
+};
+QPlainTextEdit *makeBox(QWidget *parent, const BoxSpec &spec);
 
 } // namespace rfid::windows

@@ -42,69 +42,93 @@ EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
 
 void EepromWindow::buildResult()
 {
-    resultFrame =
-        makeFrame(this, QStringLiteral("Result"), QStringLiteral("Frame1"), {12, 8, 479, 300});
-    resultBox =
-        makeBox(resultFrame, QStringLiteral("Text1"), QStringLiteral("Result"), {10, 24, 459, 266});
+    resultFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
+                                   .caption = QStringLiteral("Result"),
+                                   .geometry = {12, 8, 479, 300}});
+    resultBox = makeBox(resultFrame, {.name = QStringLiteral("Text1"),
+                                      .accessibleName = QStringLiteral("Result"),
+                                      .geometry = {10, 24, 459, 266}});
 
-    resultHexBox = makeCheck(this, QStringLiteral("HEX"), QStringLiteral("Check3"),
-                             QStringLiteral("Result HEX"), {28, 318, 90, 28});
+    resultHexBox = makeCheck(this, {.name = QStringLiteral("Check3"),
+                                    .caption = QStringLiteral("HEX"),
+                                    .accessibleName = QStringLiteral("Result HEX"),
+                                    .geometry = {28, 318, 90, 28}});
     connect(resultHexBox, &QCheckBox::clicked, this, &EepromWindow::convertResult);
-    clearResultButton = makeButton(this, QStringLiteral("Clear Result"),
-                                   QStringLiteral("Command1_2"), {343, 316, 148, 34});
+    clearResultButton = makeButton(this, {.name = QStringLiteral("Command1_2"),
+                                          .caption = QStringLiteral("Clear Result"),
+                                          .geometry = {343, 316, 148, 34}});
     connect(clearResultButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
 }
 
 void EepromWindow::buildFields()
 {
-    addressLabel = makeLabel(this, QStringLiteral("Address   (HEX)"), QStringLiteral("Label1"),
-                             {28, 370, 130, 28});
-    addressEdit = makeField(this, QString(), QStringLiteral("Text2"),
-                            QStringLiteral("Address (HEX)"), 6, {164, 370, 110, 28});
+    addressLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
+                                    .caption = QStringLiteral("Address (HEX)"),
+                                    .geometry = {28, 370, 130, 28}});
+    addressEdit = makeField(this, {.name = QStringLiteral("Text2"),
+                                   .accessibleName = QStringLiteral("Address (HEX)"),
+                                   .text = QString(),
+                                   .maxLength = 6,
+                                   .geometry = {164, 370, 110, 28}});
     // The label is the field's caption for screen readers (labelled-by).
     addressLabel->setBuddy(addressEdit);
     widgets::HexEntry::install(addressEdit);
 
-    lengthLabel = makeLabel(this, QStringLiteral("Length  (HEX)"), QStringLiteral("Label2"),
-                            {28, 410, 130, 28});
-    lengthEdit = makeField(this, QString(), QStringLiteral("Text3"), QStringLiteral("Length (HEX)"),
-                           3, {164, 410, 110, 28});
+    lengthLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
+                                   .caption = QStringLiteral("Length (HEX)"),
+                                   .geometry = {28, 410, 130, 28}});
+    lengthEdit = makeField(this, {.name = QStringLiteral("Text3"),
+                                  .accessibleName = QStringLiteral("Length (HEX)"),
+                                  .text = QString(),
+                                  .maxLength = 3,
+                                  .geometry = {164, 410, 110, 28}});
     lengthLabel->setBuddy(lengthEdit);
     widgets::HexEntry::install(lengthEdit);
 
-    autoButton =
-        makeButton(this, QStringLiteral("Auto"), QStringLiteral("Command3"), {290, 408, 90, 32});
+    autoButton = makeButton(this, {.name = QStringLiteral("Command3"),
+                                   .caption = QStringLiteral("Auto"),
+                                   .geometry = {290, 408, 90, 32}});
     connect(autoButton, &QPushButton::clicked, this, &EepromWindow::autoLength);
 
-    coverBox = makeCheck(this, QStringLiteral("Cover"), QStringLiteral("Check1"),
-                         QStringLiteral("Cover"), {28, 450, 120, 28});
+    coverBox = makeCheck(this, {.name = QStringLiteral("Check1"),
+                                .caption = QStringLiteral("Cover"),
+                                .accessibleName = QStringLiteral("Cover"),
+                                .geometry = {28, 450, 120, 28}});
 
-    readButton =
-        makeButton(this, QStringLiteral("READ"), QStringLiteral("Command1_0"), {28, 490, 212, 44});
+    readButton = makeButton(this, {.name = QStringLiteral("Command1_0"),
+                                   .caption = QStringLiteral("READ"),
+                                   .geometry = {28, 490, 212, 44}});
     connect(readButton, &QPushButton::clicked, this, &EepromWindow::read);
-    writeButton = makeButton(this, QStringLiteral("WRITE"), QStringLiteral("Command1_1"),
-                             {263, 490, 212, 44});
+    writeButton = makeButton(this, {.name = QStringLiteral("Command1_1"),
+                                    .caption = QStringLiteral("WRITE"),
+                                    .geometry = {263, 490, 212, 44}});
     connect(writeButton, &QPushButton::clicked, this, &EepromWindow::write);
 }
 
 void EepromWindow::buildInput()
 {
-    inputFrame =
-        makeFrame(this, QStringLiteral("Input "), QStringLiteral("Frame2"), {12, 548, 479, 178});
-    inputBox =
-        makeBox(inputFrame, QStringLiteral("Text4"), QStringLiteral("Input"), {10, 24, 459, 144});
+    inputFrame = makeFrame(this, {.name = QStringLiteral("Frame2"),
+                                  .caption = QStringLiteral("Input "),
+                                  .geometry = {12, 548, 479, 178}});
+    inputBox = makeBox(inputFrame, {.name = QStringLiteral("Text4"),
+                                    .accessibleName = QStringLiteral("Input"),
+                                    .geometry = {10, 24, 459, 144}});
     // Hex entry only while the Input is hex text.
     widgets::HexEntry::install(inputBox, [this] { return inputHexBox->isChecked(); });
 
-    inputHexBox = makeCheck(this, QStringLiteral("HEX"), QStringLiteral("Check2"),
-                            QStringLiteral("Input HEX"), {28, 734, 90, 28});
+    inputHexBox = makeCheck(this, {.name = QStringLiteral("Check2"),
+                                   .caption = QStringLiteral("HEX"),
+                                   .accessibleName = QStringLiteral("Input HEX"),
+                                   .geometry = {28, 734, 90, 28}});
     connect(inputHexBox, &QCheckBox::clicked, this, [this] { convertBox(inputBox, inputHexBox); });
-    clearInputButton = makeButton(this, QStringLiteral("Clear Input"), QStringLiteral("Command1_3"),
-                                  {343, 732, 148, 34});
+    clearInputButton = makeButton(this, {.name = QStringLiteral("Command1_3"),
+                                         .caption = QStringLiteral("Clear Input"),
+                                         .geometry = {343, 732, 148, 34}});
     connect(clearInputButton, &QPushButton::clicked, inputBox, &QPlainTextEdit::clear);
 
-    exitButton =
-        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command2"), {12, 774, 479, 50});
+    exitButton = makeButton(this, {.name = QStringLiteral("Command2"),
+                                   .caption = QStringLiteral("Exit"),
+                                   .geometry = {12, 774, 479, 50}});
     QFont narrow(QStringLiteral("Arial Narrow"));
     narrow.setPointSizeF(15.75);
     exitButton->setFont(narrow);

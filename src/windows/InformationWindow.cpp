@@ -27,30 +27,39 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     setWindowTitle(QStringLiteral("Information"));
     resize(395, 202); // the designed size, in pixels
 
-    makerLabel = makeLabel(this, QStringLiteral("@KORVANTIS  "), QStringLiteral("Label1"),
-                           {16, 12, 180, 22});
-    versionLabel = makeLabel(this, QStringLiteral("BETA V0.9"), QStringLiteral("Label2"),
-                             {260, 12, 119, 22}, Qt::AlignRight);
+    makerLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
+                                  .caption = QStringLiteral("@KORVANTIS "),
+                                  .geometry = {16, 12, 180, 22}});
+    versionLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
+                                    .caption = QStringLiteral("BETA V0.9"),
+                                    .geometry = {260, 12, 119, 22},
+                                    .alignment = Qt::AlignRight});
     supportLabel = makeLabel(
-        this, QStringLiteral("Please report bug to %1").arg(QStringLiteral(RFIDTOOL_SUPPORT_EMAIL)),
-        QStringLiteral("Label3"), {16, 44, 363, 22});
+        this,
+        {.name = QStringLiteral("Label3"),
+         .caption =
+             QStringLiteral("Please report bug to %1").arg(QStringLiteral(RFIDTOOL_SUPPORT_EMAIL)),
+         .geometry = {16, 44, 363, 22}});
     supportLabel->setFont(simSun(9.75));
     sourceCodeLabel = makeLabel(
-        this,
-        QStringLiteral("The source code of this program is\navailable and can be ordered here:"),
-        QStringLiteral("Label4"), {16, 74, 300, 48});
+        this, {.name = QStringLiteral("Label4"),
+               .caption = QStringLiteral(
+                   "The source code of this program is\navailable and can be ordered here:"),
+               .geometry = {16, 74, 300, 48}});
     sourceCodeLabel->setFont(simSun(11.25));
 
-    buyButton =
-        makeButton(this, QStringLiteral("BUY"), QStringLiteral("Command1"), {316, 98, 63, 26});
+    buyButton = makeButton(this, {.name = QStringLiteral("Command1"),
+                                  .caption = QStringLiteral("BUY"),
+                                  .geometry = {316, 98, 63, 26}});
     buyButton->setFont(simSun(9.75));
     connect(buyButton, &QPushButton::clicked, this, [this] {
         // Nothing is shown when no browser answers; the window stays open.
         emit productPageRequested(QDesktopServices::openUrl(productPage()));
     });
 
-    exitButton =
-        makeButton(this, QStringLiteral("Exit"), QStringLiteral("Command2"), {16, 144, 363, 40});
+    exitButton = makeButton(this, {.name = QStringLiteral("Command2"),
+                                   .caption = QStringLiteral("Exit"),
+                                   .geometry = {16, 144, 363, 40}});
     exitButton->setFont(simSun(12));
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 }
