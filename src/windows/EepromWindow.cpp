@@ -63,7 +63,7 @@ void EepromWindow::buildResult()
 void EepromWindow::buildFields()
 {
     addressLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                    .caption = QStringLiteral("Address (HEX)"),
+                                    .caption = QStringLiteral("Address   (HEX)"),
                                     .geometry = {28, 370, 130, 28}});
     addressEdit = makeField(this, {.name = QStringLiteral("Text2"),
                                    .accessibleName = QStringLiteral("Address (HEX)"),
@@ -75,7 +75,7 @@ void EepromWindow::buildFields()
     widgets::HexEntry::install(addressEdit);
 
     lengthLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
-                                   .caption = QStringLiteral("Length (HEX)"),
+                                   .caption = QStringLiteral("Length  (HEX)"),
                                    .geometry = {28, 410, 130, 28}});
     lengthEdit = makeField(this, {.name = QStringLiteral("Text3"),
                                   .accessibleName = QStringLiteral("Length (HEX)"),

@@ -28,7 +28,7 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     resize(395, 202); // the designed size, in pixels
 
     makerLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                  .caption = QStringLiteral("@KORVANTIS "),
+                                  .caption = QStringLiteral("@KORVANTIS  "),
                                   .geometry = {16, 12, 180, 22}});
     versionLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
                                     .caption = QStringLiteral("BETA V0.9"),
