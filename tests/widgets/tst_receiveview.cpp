@@ -226,6 +226,13 @@ QString syntheticHex(qint64 from, qint64 to)
     return out.mid(from % 3, to - from);
 }
 
+// An earlier capture that a save must leave alone unless it succeeds.
+bool writeFile(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
 QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
@@ -798,11 +805,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"capture.bin"_s);
         const QByteArray old(3000, 'o');
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(old);
-        }
+        QVERIFY(writeFile(path, old));
         ReceiveView &view =
             shownView(240, 160, std::make_unique<rfid::widgets::PagedByteStore>(2048));
         view.append(QByteArray(9000, 'n'), ReceiveMode::Plain);
@@ -839,11 +842,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString path = dir.filePath(u"capture.bin"_s);
         const QByteArray old(3000, 'o');
-        {
-            QFile file(path);
-            QVERIFY(file.open(QIODevice::WriteOnly));
-            file.write(old);
-        }
+        QVERIFY(writeFile(path, old));
         auto store = std::make_unique<SlowStore>(512 * SyntheticStore::kPage);
         SlowStore *slowStore = store.get();
         ReceiveView &view = shownView(240, 160, std::move(store), ReceiveMode::Hex);
