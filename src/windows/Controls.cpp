@@ -9,63 +9,64 @@
 
 namespace rfid::windows {
 
-QPushButton *makeButton(QWidget *parent, const ButtonSpec &spec)
+QPushButton *makeButton(QWidget *parent, const ButtonOptions &options)
 {
-    auto *button = new QPushButton(spec.caption, parent);
-    button->setObjectName(spec.name);
-    button->setAccessibleName(spec.caption);
-    if (spec.enter == EnterKey::Ignored)
+    auto *button = new QPushButton(options.caption, parent);
+    button->setObjectName(options.name);
+    button->setAccessibleName(options.caption);
+    if (options.enter == EnterKey::Ignored)
         button->setAutoDefault(false);
-    button->setGeometry(spec.geometry);
+    button->setGeometry(options.geometry);
     return button;
 }
 
-QGroupBox *makeFrame(QWidget *parent, const FrameSpec &spec)
+QGroupBox *makeFrame(QWidget *parent, const FrameOptions &options)
 {
-    auto *frame = new QGroupBox(spec.caption, parent);
-    frame->setObjectName(spec.name);
-    frame->setAccessibleName(spec.caption.trimmed());
-    frame->setGeometry(spec.geometry);
+    auto *frame = new QGroupBox(options.caption, parent);
+    frame->setObjectName(options.name);
+    frame->setAccessibleName(options.caption.trimmed());
+    frame->setGeometry(options.geometry);
     return frame;
 }
 
-QLabel *makeLabel(QWidget *parent, const LabelSpec &spec)
+QLabel *makeLabel(QWidget *parent, const LabelOptions &options)
 {
-    auto *label = new QLabel(spec.caption, parent);
-    label->setObjectName(spec.name);
-    label->setAlignment(spec.alignment | Qt::AlignVCenter);
-    label->setGeometry(spec.geometry);
+    auto *label = new QLabel(options.caption, parent);
+    label->setObjectName(options.name);
+    label->setAlignment(options.alignment | Qt::AlignVCenter);
+    label->setGeometry(options.geometry);
     return label;
 }
 
-QLineEdit *makeField(QWidget *parent, const FieldSpec &spec)
+QLineEdit *makeField(QWidget *parent, const FieldOptions &options)
 {
-    auto *field = new QLineEdit(spec.text, parent);
-    field->setObjectName(spec.name);
-    field->setAccessibleName(spec.accessibleName);
-    field->setMaxLength(spec.maxLength);
-    field->setGeometry(spec.geometry);
+    auto *field = new QLineEdit(options.text, parent);
+    field->setObjectName(options.name);
+    field->setAccessibleName(options.accessibleName);
+    field->setMaxLength(options.maxLength);
+    field->setGeometry(options.geometry);
     return field;
 }
 
-QCheckBox *makeCheck(QWidget *parent, const CheckSpec &spec)
+QCheckBox *makeCheck(QWidget *parent, const CheckOptions &options)
 {
-    auto *check = new QCheckBox(spec.caption, parent);
-    check->setObjectName(spec.name);
-    check->setAccessibleName(spec.accessibleName);
+    auto *check = new QCheckBox(options.caption, parent);
+    check->setObjectName(options.name);
+    check->setAccessibleName(options.accessibleName);
     // Only the box and its caption take a click: no dead area beside them.
-    check->setGeometry(spec.geometry);
-    check->resize(qMin(spec.geometry.width(), check->sizeHint().width()), spec.geometry.height());
+    check->setGeometry(options.geometry);
+    check->resize(qMin(options.geometry.width(), check->sizeHint().width()),
+                  options.geometry.height());
     return check;
 }
 
-QPlainTextEdit *makeBox(QWidget *parent, const BoxSpec &spec)
+QPlainTextEdit *makeBox(QWidget *parent, const BoxOptions &options)
 {
     auto *box = new QPlainTextEdit(parent);
-    box->setObjectName(spec.name);
-    box->setAccessibleName(spec.accessibleName);
+    box->setObjectName(options.name);
+    box->setAccessibleName(options.accessibleName);
     box->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    box->setGeometry(spec.geometry);
+    box->setGeometry(options.geometry);
     return box;
 }
 

@@ -30,36 +30,36 @@ enum class EnterKey {
 // -Wextra warns about a field left out of a designated initialiser otherwise.
 // name is the objectName; accessibleName is what a screen reader says.
 
-struct ButtonSpec
+struct ButtonOptions
 {
     QString name{};
     QString caption{}; // also its accessible name
     QRect geometry{};
     EnterKey enter = EnterKey::Ignored;
 };
-QPushButton *makeButton(QWidget *parent, const ButtonSpec &spec);
+QPushButton *makeButton(QWidget *parent, const ButtonOptions &options);
 
 // A frame's accessible name is its caption without surrounding spaces.
-struct FrameSpec
+struct FrameOptions
 {
     QString name{};
     QString caption{};
     QRect geometry{};
 };
-QGroupBox *makeFrame(QWidget *parent, const FrameSpec &spec);
+QGroupBox *makeFrame(QWidget *parent, const FrameOptions &options);
 
 // A caption, vertically centred, aligned left, right or centre.
-struct LabelSpec
+struct LabelOptions
 {
     QString name{};
     QString caption{};
     QRect geometry{};
     Qt::Alignment alignment = Qt::AlignLeft;
 };
-QLabel *makeLabel(QWidget *parent, const LabelSpec &spec);
+QLabel *makeLabel(QWidget *parent, const LabelOptions &options);
 
 // A one-line field holding at most maxLength characters.
-struct FieldSpec
+struct FieldOptions
 {
     QString name{};
     QString accessibleName{};
@@ -67,25 +67,25 @@ struct FieldSpec
     int maxLength = 32767; // QLineEdit's own default
     QRect geometry{};
 };
-QLineEdit *makeField(QWidget *parent, const FieldSpec &spec);
+QLineEdit *makeField(QWidget *parent, const FieldOptions &options);
 
 // A check box that takes clicks only on the box and its caption.
-struct CheckSpec
+struct CheckOptions
 {
     QString name{};
     QString caption{};
     QString accessibleName{};
     QRect geometry{};
 };
-QCheckBox *makeCheck(QWidget *parent, const CheckSpec &spec);
+QCheckBox *makeCheck(QWidget *parent, const CheckOptions &options);
 
 // A multi-line box with a vertical scroll bar.
-struct BoxSpec
+struct BoxOptions
 {
     QString name{};
     QString accessibleName{};
     QRect geometry{};
 };
-QPlainTextEdit *makeBox(QWidget *parent, const BoxSpec &spec);
+QPlainTextEdit *makeBox(QWidget *parent, const BoxOptions &options);
 
 } // namespace rfid::windows
