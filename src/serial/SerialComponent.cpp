@@ -224,6 +224,20 @@ void SerialComponent::pullIn()
         handleLoss(m_pendingLoss);
 }
 
+bool SerialComponent::waitForInput(int milliseconds)
+{
+    if (inBufferCount() != 0)
+        return true;
+    if (!m_port.isOpen() || m_pulling)
+        return false;
+    m_pulling = true;
+    m_port.waitForReadyRead(milliseconds);
+    m_pulling = false;
+    if (!m_pendingLoss.isEmpty() && m_port.isOpen())
+        handleLoss(m_pendingLoss);
+    return inBufferCount() != 0;
+}
+
 void SerialComponent::stampArrivals()
 {
     // What came into QSerialPort's buffer since the last look arrived now.

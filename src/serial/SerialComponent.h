@@ -82,6 +82,11 @@ public:
     qint64 discardInput(qint64 maxBytes);
     // Number of bytes waiting; 0 when closed.
     int inBufferCount();
+    // Blocks the calling thread until bytes are waiting or milliseconds have
+    // passed, whichever comes first; true when bytes are waiting. Unlike a
+    // sleep it returns as soon as the device sends, so a reader that expects
+    // more of a stream does not hold the device up.
+    bool waitForInput(int milliseconds);
     // Milliseconds since the port was last opened; 0 before the first opening.
     qint64 msSinceOpen() const { return m_sinceOpen.isValid() ? m_sinceOpen.elapsed() : 0; }
 

@@ -63,10 +63,7 @@ bool TerminalReceiver::bytesWaiting(bool streaming)
 {
     if (m_port.inBufferCount() != 0)
         return true;
-    if (!streaming)
-        return false;
-    uiSleep(kStreamGapMs);
-    return m_port.inBufferCount() != 0;
+    return streaming && m_port.waitForInput(kStreamGapMs);
 }
 
 void TerminalReceiver::drain()
