@@ -2,6 +2,8 @@
 
 #include "BenchInfo.h"
 
+#include <QtEndian>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -33,13 +35,34 @@ bool makeRaw(int fd)
 
 } // namespace
 
-std::uint64_t fnv1a(std::uint64_t hash, const char *data, std::size_t size)
+void StreamHash::add(const char *data, std::size_t size)
 {
-    for (std::size_t i = 0; i < size; ++i) {
-        hash ^= std::uint8_t(data[i]);
-        hash *= 0x100000001b3ull;
+    std::size_t i = 0;
+    // Complete a word left partial by the previous piece.
+    for (; i < size && m_partialBytes != 0; ++i) {
+        m_partial |= std::uint64_t(std::uint8_t(data[i])) << (8 * m_partialBytes);
+        if (++m_partialBytes == 8) {
+            step(m_partial);
+            m_partial = 0;
+            m_partialBytes = 0;
+        }
     }
-    return hash;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, data + i, 8);
+        step(qFromLittleEndian(word));
+    }
+    for (; i < size; ++i)
+        m_partial |= std::uint64_t(std::uint8_t(data[i])) << (8 * m_partialBytes++);
+}
+
+std::uint64_t StreamHash::value() const
+{
+    if (m_partialBytes == 0)
+        return m_hash;
+    // The partial word and its length, so that trailing zero bytes count.
+    return ((m_hash ^ m_partial) * 0x100000001b3ull ^ std::uint64_t(m_partialBytes)) *
+           0x100000001b3ull;
 }
 
 FloodWriter::~FloodWriter()
@@ -152,12 +175,15 @@ void FloodWriter::runInChild()
         run();
         const std::int64_t head[] = {m_expectedChars,
                                      m_expectedBytes,
-                                     std::int64_t(m_expectedHash),
+                                     0,
                                      nsOf(m_firstWrite),
                                      nsOf(m_firstTaken),
                                      std::int64_t(m_threadCpu * 1e9),
                                      std::int64_t(m_mibDone.size())};
         writeFull(fds[1], head, sizeof head);
+        // The hash goes back whole, a partial word included, so that a
+        // flood started again on this line goes on hashing where it ended.
+        writeFull(fds[1], &m_expectedHash, sizeof m_expectedHash);
         for (const auto t : m_mibDone) {
             const std::int64_t ns = nsOf(t);
             writeFull(fds[1], &ns, sizeof ns);
@@ -171,10 +197,11 @@ void FloodWriter::runInChild()
 void FloodWriter::collectFromChild(int resultPipe)
 {
     std::int64_t head[7] = {};
-    if (readFull(resultPipe, head, sizeof head)) {
+    StreamHash hash;
+    if (readFull(resultPipe, head, sizeof head) && readFull(resultPipe, &hash, sizeof hash)) {
         m_expectedChars = head[0];
         m_expectedBytes = head[1];
-        m_expectedHash = std::uint64_t(head[2]);
+        m_expectedHash = hash;
         m_firstWrite = pointOf(head[3]);
         m_firstTaken = pointOf(head[4]);
         m_threadCpu = double(head[5]) / 1e9;
@@ -260,11 +287,17 @@ bool FloodWriter::writeAll(const char *data, int size)
 void FloodWriter::fill(char *buffer, int size)
 {
     std::int64_t zeros = 0;
+    // One xorshift step gives the next eight bytes' random values.
+    std::uint64_t word = 0;
     for (int i = 0; i < size; ++i) {
-        m_random ^= m_random << 13;
-        m_random ^= m_random >> 7;
-        m_random ^= m_random << 17;
-        const auto r = quint8(m_random >> 24);
+        if (i % 8 == 0) {
+            m_random ^= m_random << 13;
+            m_random ^= m_random >> 7;
+            m_random ^= m_random << 17;
+            word = m_random;
+        }
+        const auto r = quint8(word);
+        word >>= 8;
         quint8 b = r;
         switch (m_plan.content) {
         case Content::RandomBytes:
@@ -288,7 +321,7 @@ void FloodWriter::fill(char *buffer, int size)
     // Hex text: two digits and a space a byte; plain text leaves out 00.
     m_expectedChars += m_plan.hex ? 3 * std::int64_t(size) : size - zeros;
     m_expectedBytes += size;
-    m_expectedHash = fnv1a(m_expectedHash, buffer, std::size_t(size));
+    m_expectedHash.add(buffer, std::size_t(size));
 }
 
 } // namespace rfid::bench

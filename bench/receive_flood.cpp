@@ -77,18 +77,18 @@ bool runUntil(const std::function<bool()> &done, int timeoutMs, int pollMs)
     return ok;
 }
 
-// FNV-1a of the bytes the area holds, read back from its store (memory and
+// The hash of the bytes the area holds, read back from its store (memory and
 // temporary file).
 std::uint64_t areaHash(const rfid::widgets::ReceiveView &area)
 {
     const rfid::widgets::ByteStore &store = area.content().store();
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    rfid::bench::StreamHash hash;
     for (qint64 at = 0; at < store.size();) {
         const QByteArrayView piece = store.bytesAt(at);
-        hash = rfid::bench::fnv1a(hash, piece.data(), std::size_t(piece.size()));
+        hash.add(piece.data(), std::size_t(piece.size()));
         at += piece.size();
     }
-    return hash;
+    return hash.value();
 }
 
 bool areaHolds(const rfid::widgets::ReceiveView &area, const FloodWriter &writer)
