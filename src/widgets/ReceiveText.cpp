@@ -5,6 +5,7 @@
 
 #include <QIODevice>
 #include <algorithm>
+#include <cstring>
 
 namespace rfid::widgets {
 
@@ -27,6 +28,16 @@ constexpr char kHexDigits[] = "0123456789ABCDEF";
 
 // Pieces in which a save streams the text or the bytes, in bytes.
 constexpr qint64 kWritePiece = 1024 * 1024;
+
+// How many bytes from at on, at most max, come before the next 00. The search
+// is bounded by max, so that stepping through a long text row by row stays
+// linear.
+qint64 visibleStretch(QByteArrayView bytes, qint64 at, qint64 max)
+{
+    const char *from = bytes.data() + at;
+    const void *zero = std::memchr(from, 0, size_t(max));
+    return zero ? static_cast<const char *>(zero) - from : max;
+}
 
 qint64 nonZeroBytes(QByteArrayView bytes)
 {
@@ -161,9 +172,17 @@ qint64 ReceiveText::peek(const Position &p, uchar *out, qint64 max) const
                     phase = 0;
                 }
             } else {
-                for (; i < count && n < max; ++i) {
-                    if (bytes[i] != 0)
-                        out[n++] = uchar(bytes[i]);
+                // Plain text is the bytes less their 00s: copied a stretch
+                // between 00s at a time.
+                while (i < count && n < max) {
+                    if (bytes[i] == 0) {
+                        ++i;
+                        continue;
+                    }
+                    const qint64 take = visibleStretch(bytes, i, std::min(count - i, max - n));
+                    std::memcpy(out + n, bytes.data() + i, size_t(take));
+                    n += take;
+                    i += take;
                 }
             }
             byte += i;
@@ -192,14 +211,20 @@ void ReceiveText::advance(Position &p, qint64 count) const
             while (count > 0 && p.byte < end) {
                 const QByteArrayView bytes = m_store->bytesAt(p.byte);
                 const qint64 n = std::min<qint64>(bytes.size(), end - p.byte);
+                // Stops at the first shown byte past count, so 00s after
+                // the last character taken are passed over too.
                 qint64 i = 0;
-                for (; i < n; ++i) {
-                    if (bytes[i] != 0) {
-                        if (count == 0)
-                            break;
-                        --count;
-                        ++p.offset;
+                while (i < n) {
+                    if (bytes[i] == 0) {
+                        ++i;
+                        continue;
                     }
+                    if (count == 0)
+                        break;
+                    const qint64 take = visibleStretch(bytes, i, std::min(n - i, count));
+                    count -= take;
+                    p.offset += take;
+                    i += take;
                 }
                 p.byte += i;
                 if (i < n)
