@@ -226,16 +226,17 @@ void SerialComponent::pullIn()
 
 bool SerialComponent::waitForInput(int milliseconds)
 {
-    if (inBufferCount() != 0)
-        return true;
     if (!m_port.isOpen() || m_pulling)
         return false;
+    if (m_port.bytesAvailable() != 0)
+        return true;
+    // The wait looks at the device before it blocks.
     m_pulling = true;
     m_port.waitForReadyRead(milliseconds);
     m_pulling = false;
     if (!m_pendingLoss.isEmpty() && m_port.isOpen())
         handleLoss(m_pendingLoss);
-    return inBufferCount() != 0;
+    return m_port.isOpen() && m_port.bytesAvailable() != 0;
 }
 
 void SerialComponent::stampArrivals()

@@ -59,13 +59,6 @@ bool TerminalReceiver::streamGoesOn() const
     return m_streamEnded.isValid() && m_streamEnded.elapsed() < kStreamResumeMs;
 }
 
-bool TerminalReceiver::bytesWaiting(bool streaming)
-{
-    if (m_port.inBufferCount() != 0)
-        return true;
-    return streaming && m_port.waitForInput(kStreamGapMs);
-}
-
 void TerminalReceiver::drain()
 {
     m_drainQueued = false;
@@ -76,12 +69,18 @@ void TerminalReceiver::drain()
     slice.start();
     // More than one read means bytes arrived while the drain ran: a stream.
     int reads = 0;
-    while (bytesWaiting(m_streaming)) {
-        if (++reads > 1)
-            m_streaming = true;
+    for (;;) {
         // Everything waiting is taken, so that the port's buffer never
         // grows while a device floods; it is shown in bounded pieces.
         const QByteArray bytes = m_port.input();
+        if (bytes.isEmpty()) {
+            // A stream gets a moment to deliver its next bytes.
+            if (m_streaming && m_port.waitForInput(kStreamGapMs))
+                continue;
+            break;
+        }
+        if (++reads > 1)
+            m_streaming = true;
         for (qsizetype at = 0; at < bytes.size(); at += kMaxShownBytes)
             m_show(QByteArrayView(bytes).sliced(at, qMin(kMaxShownBytes, bytes.size() - at)));
         if (slice.elapsed() >= kDrainSliceMs && !m_drainQueued) {

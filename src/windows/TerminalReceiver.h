@@ -43,9 +43,6 @@ public:
 private:
     void drain();
     bool streamGoesOn() const;
-    // True when bytes are waiting; a streaming line gets kStreamGapMs to
-    // deliver more.
-    bool bytesWaiting(bool streaming);
 
     serial::SerialComponent &m_port;
     std::function<bool()> m_busy;
