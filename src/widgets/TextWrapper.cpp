@@ -214,12 +214,74 @@ void TextWrapper::wrapTail()
 {
     skipLfAfterCr(m_tail);
     RowResult result;
-    while (scanRow(m_tail, result)) {
-        if (m_rowCount % kRowsPerCheckpoint == 0)
-            m_checkpoints.push_back(result.next);
-        ++m_rowCount;
+    for (;;) {
+        if (m_hexShortcut)
+            wrapHexRows();
+        if (!scanRow(m_tail, result))
+            break;
+        addRow(result.next);
         m_tail = nextRow(m_tail, result);
     }
+}
+
+void TextWrapper::addRow(qint64 next)
+{
+    if (m_rowCount % kRowsPerCheckpoint == 0)
+        m_checkpoints.push_back(next);
+    ++m_rowCount;
+}
+
+// Hex text wraps at its tokens: a row ends before the token whose digits would
+// overflow, right after the previous token's space. While that holds, rows
+// are counted here in one pass over the stored bytes, without the scan state
+// of a row being built and taken apart for every row. Anything else (a token
+// too wide for an empty row, the longest row, a row that began in plain text
+// and breaks there) is left to scanRow().
+void TextWrapper::wrapHexRows()
+{
+    RowScan &scan = m_tail;
+    if (scan.afterCr)
+        return;
+    const QByteArrayView bytes = m_text.hexBytesAt(scan.pos);
+    if (bytes.isEmpty())
+        return;
+    const qint64 width = m_width;
+    const qint64 space = m_advance[' '];
+    const ReceiveText::Position first = scan.pos;
+    qint64 begin = scan.begin;
+    qint64 x = scan.x;
+    qint64 breakAt = scan.breakAt;
+    qint64 pos = first.offset;
+    bool newRow = false;
+    qint64 i = 0;
+    for (; i < bytes.size(); ++i) {
+        const qint64 digits = m_hexDigitsAdvance[uchar(bytes[i])];
+        if (x + digits > width) {
+            if (pos == begin || breakAt != pos)
+                break;
+            addRow(pos);
+            begin = pos;
+            x = 0;
+            breakAt = -1;
+            newRow = true;
+            if (digits > width)
+                break;
+        }
+        if (pos + 3 > begin + kMaxRowLength)
+            break;
+        x += digits + space;
+        pos += 3;
+        breakAt = pos;
+    }
+    if (newRow) {
+        scan.start = scan.begin = begin;
+        scan.beginAt = first;
+        m_text.advance(scan.beginAt, begin - first.offset);
+    }
+    scan.pos = first;
+    m_text.advance(scan.pos, pos - first.offset);
+    scan.x = x;
+    scan.breakAt = breakAt;
 }
 
 void TextWrapper::rewrapAll()

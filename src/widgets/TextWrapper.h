@@ -91,6 +91,8 @@ private:
     RowScan nextRow(const RowScan &scan, const RowResult &row) const;
     void skipLfAfterCr(RowScan &scan) const;
     bool scanRow(RowScan &scan, RowResult &result) const;
+    void wrapHexRows();
+    void addRow(qint64 next);
     qint64 scanHex(QByteArrayView bytes, RowScan &scan, RowResult &result) const;
     bool scanChars(const uchar *d, qint64 got, qint64 usable, RowScan &scan,
                    RowResult &result) const;

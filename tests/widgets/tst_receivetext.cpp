@@ -7,6 +7,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <memory>
+#include <vector>
 #include <sys/resource.h>
 
 using rfid::widgets::PagedByteStore;
@@ -360,10 +362,32 @@ private slots:
 
     // Measuring hex text a byte at a time must give exactly the rows that
     // measuring it a character at a time gives, at every width, including
-    // widths too narrow for one token.
+    // widths too narrow for one token; whether the text is wrapped whole or
+    // as it arrives, an append at a time.
+    void hexShortcutWrapsLikeCharacters_data()
+    {
+        QTest::addColumn<QList<Chunk>>("chunks");
+        QTest::newRow("random bytes, 00, CR and LF") << randomChunks(9, 40, 800);
+        // Rows that begin in plain text (with or without a space to break at)
+        // and go on in hex, so that the first token to overflow ends a row
+        // that hex did not begin.
+        QList<Chunk> mixed;
+        QRandomGenerator random(23);
+        for (int i = 0; i < 60; ++i) {
+            QByteArray words;
+            const int length = random.bounded(1, 40);
+            const bool spaces = random.bounded(2) == 0;
+            for (int k = 0; k < length; ++k)
+                words += spaces && random.bounded(5) == 0 ? ' ' : char('a' + random.bounded(26));
+            mixed.append({words, ReceiveMode::Plain});
+            mixed.append({randomBytes(random, random.bounded(1, 60)), ReceiveMode::Hex});
+        }
+        QTest::newRow("words, then hex, in one row") << mixed;
+    }
+
     void hexShortcutWrapsLikeCharacters()
     {
-        const QList<Chunk> chunks = randomChunks(9, 40, 800);
+        QFETCH(const QList<Chunk>, chunks);
         ReceiveText text(tinyStore());
         TextWrapper fast(text);
         TextWrapper slow(text);
@@ -374,18 +398,40 @@ private slots:
         fast.setFont(QFont());
         slow.setFont(QFont());
         slow.setHexShortcut(false);
-        for (const Chunk &c : chunks)
-            text.append(c.bytes, c.mode);
-        for (const qreal pixels : {6.0, 11.0, 17.5, 40.0, 133.0, 316.0, 2000.0, 50000.0}) {
-            fast.setWidth(TextWrapper::toFixed(pixels));
-            slow.setWidth(TextWrapper::toFixed(pixels));
-            fast.rewrapAll();
-            slow.rewrapAll();
-            QCOMPARE(fast.rowCount(), slow.rowCount());
+        const QList<qreal> widths = {6.0, 11.0, 17.5, 40.0, 133.0, 316.0, 2000.0, 50000.0};
+        auto compareRows = [&](const TextWrapper &wrapped) {
+            QCOMPARE(wrapped.rowCount(), slow.rowCount());
             for (qint64 row = 0; row < slow.rowCount(); row += 1 + row % 17) {
-                QCOMPARE(fast.rowSpan(row).begin, slow.rowSpan(row).begin);
-                QCOMPARE(fast.rowSpan(row).end, slow.rowSpan(row).end);
+                QCOMPARE(wrapped.rowSpan(row).begin, slow.rowSpan(row).begin);
+                QCOMPARE(wrapped.rowSpan(row).end, slow.rowSpan(row).end);
             }
+        };
+
+        // As it arrives: one wrapper per width, wrapping after every append.
+        std::vector<std::unique_ptr<TextWrapper>> arriving;
+        for (const qreal pixels : widths) {
+            arriving.push_back(std::make_unique<TextWrapper>(text));
+            arriving.back()->setFont(QFont());
+            arriving.back()->setWidth(TextWrapper::toFixed(pixels));
+            arriving.back()->rewrapAll();
+        }
+        for (const Chunk &c : chunks) {
+            text.append(c.bytes, c.mode);
+            for (const auto &wrapper : arriving)
+                wrapper->wrapTail();
+        }
+        for (qsizetype w = 0; w < widths.size(); ++w) {
+            slow.setWidth(TextWrapper::toFixed(widths[w]));
+            slow.rewrapAll();
+            compareRows(*arriving[size_t(w)]);
+            if (QTest::currentTestFailed())
+                return;
+            // Whole.
+            fast.setWidth(TextWrapper::toFixed(widths[w]));
+            fast.rewrapAll();
+            compareRows(fast);
+            if (QTest::currentTestFailed())
+                return;
         }
     }
 };
