@@ -101,6 +101,9 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
 
     // Load: an empty list, and the poll runs from now on.
     listBox->clear();
+    // The list only grows by what the module reports; an undo history of
+    // every line added and dropped would grow without end.
+    listBox->setUndoRedoEnabled(false);
     pollTimer = new QTimer(this);
     pollTimer->setObjectName(QStringLiteral("Timer1"));
     pollTimer->setInterval(kPollMs);
@@ -137,36 +140,46 @@ void CardListWindow::done(int result)
 
 void CardListWindow::show(const QList<core::protocol::Report> &reports)
 {
+    QStringList lines;
     for (const core::protocol::Report &report : reports) {
         for (qsizetype i = 0; i < report.results.size(); ++i) {
             if (report.meanings[i] == core::protocol::Meaning::SerialNumber)
-                appendLine(listBox, core::formatBytes(report.results[i], true));
+                lines.append(core::formatBytes(report.results[i], true));
             else
-                appendLine(listBox, wordFor(report.meanings[i]));
+                lines.append(wordFor(report.meanings[i]));
         }
     }
-    trimList();
-}
-
-void CardListWindow::trimList()
-{
-    // Every line ends in a line break, so the document's last block is empty.
-    QTextDocument *document = listBox->document();
-    const int notice = m_droppedLines > 0 ? 1 : 0;
-    const int lines = document->blockCount() - 1 - notice;
-    if (lines <= kMaxLines)
+    if (lines.isEmpty())
         return;
-    const int drop = lines - kMaxLines + kTrimLines;
-    QTextCursor cursor(document->findBlockByNumber(notice));
-    cursor.setPosition(document->findBlockByNumber(notice + drop).position(),
-                       QTextCursor::KeepAnchor);
-    cursor.removeSelectedText();
-    m_droppedLines += drop;
-    QTextCursor head(document->firstBlock());
-    if (notice)
-        head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-    head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
-                    (notice ? QString() : QStringLiteral("\n")));
+    // The list keeps its newest kMaxLines; when it would grow past them,
+    // kTrimLines more than the excess go. Lines of this tick that would go
+    // at once are never put in the box: a device reporting thousands of
+    // results a tick costs no more than the lines the box can keep.
+    QTextDocument *document = listBox->document();
+    const bool hadNotice = m_droppedLines > 0;
+    // Every line ends in a line break, so the document's last block is empty.
+    const qsizetype held = document->blockCount() - 1 - (hadNotice ? 1 : 0);
+    const qsizetype total = held + lines.size();
+    qsizetype drop = total > kMaxLines ? total - kMaxLines + kTrimLines : 0;
+    if (drop > 0) {
+        const qsizetype fromBox = qMin(drop, held);
+        if (fromBox > 0) {
+            QTextCursor cursor(document->findBlockByNumber(hadNotice ? 1 : 0));
+            cursor.setPosition(document->findBlockByNumber(int(fromBox) + (hadNotice ? 1 : 0))
+                                   .position(),
+                               QTextCursor::KeepAnchor);
+            cursor.removeSelectedText();
+        }
+        lines.remove(0, drop - fromBox);
+        m_droppedLines += drop;
+        QTextCursor head(document->firstBlock());
+        if (hadNotice)
+            head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+        head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
+                        (hadNotice ? QString() : QStringLiteral("\n")));
+    }
+    if (!lines.isEmpty())
+        appendLines(listBox, lines);
 }
 
 void CardListWindow::clearList()

@@ -52,7 +52,6 @@ public:
 
 private:
     void show(const QList<core::protocol::Report> &reports);
-    void trimList();
     void clearList();
 
     TerminalSide &m_terminal;

@@ -42,6 +42,16 @@ void appendLine(QPlainTextEdit *box, const QString &line)
     end.insertText(withPictures(line) + u'\n');
 }
 
+void appendLines(QPlainTextEdit *box, const QStringList &lines)
+{
+    QString text;
+    for (const QString &line : lines)
+        text += withPictures(line) + u'\n';
+    QTextCursor end(box->document());
+    end.movePosition(QTextCursor::End);
+    end.insertText(text);
+}
+
 QString outcomeWords(core::protocol::Meaning reply)
 {
     using core::protocol::Meaning;

@@ -27,6 +27,8 @@ inline constexpr char16_t kLineFeedPicture = u'\u240A';
 // user's caret or selection. A lone CR or LF in line shows as its picture, so
 // a line stays one line; a CR LF pair in it is a line break.
 void appendLine(QPlainTextEdit *box, const QString &line);
+// The same for many lines, in one edit of the box.
+void appendLines(QPlainTextEdit *box, const QStringList &lines);
 
 // The box's text with CR LF line breaks, every character as typed (a no-break
 // space stays one).

@@ -102,6 +102,7 @@ private slots:
     void bytesDuringTheCardTypeTips();
     void replyInTwoPiecesIsOneTraceLine();
     void cardListKeepsItsNewestLines();
+    void cardListTakesABurstLargerThanItKeeps();
     void floodWhileAFunctionWindowIsOpenIsBounded();
     void terminalUnderAFloodKeepsTheWindowRunning();
     void cardTypeEmptiesTheReceiveArea();
@@ -350,6 +351,41 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
     QCOMPARE(lines, 9'000);
     QCOMPARE(firstLine, u"(3000 older lines dropped)"_qs);
     QCOMPARE(afterClear, u"Add Success\n"_qs);
+}
+
+// More results a tick than the list keeps (60,000 reports as fast as the
+// window takes them): the list still ends with the newest lines, at most
+// 10,000 of them, the notice counts every other one, and the box keeps no
+// undo history of lines added and dropped.
+void TestMisbehavingModule::cardListTakesABurstLargerThanItKeeps()
+{
+    using rfid::windows::CardListWindow;
+    constexpr int kBurst = 60'000;
+    QVERIFY(m_fixture.user().inWindow(Function::CheckList, [&](QDialog *window) {
+        auto *form = qobject_cast<CardListWindow *>(window);
+        QVERIFY(m_fixture.peer().waitForReceived(1));
+        // A pseudo-terminal holds about 22 KB without a reader, so the
+        // writes block until the window's ticks take them: each tick finds
+        // thousands of results more than the list keeps.
+        std::thread device([&] {
+            for (int i = 0; i < kBurst / 1'000 - 1; ++i)
+                m_fixture.peer().send(QByteArray(1'000, char(0xFB)));
+            m_fixture.peer().send(QByteArray(999, char(0xFB)) + char(0x04));
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == kBurst,
+                                 20'000);
+        device.join();
+        const QTextDocument *document = form->listBox->document();
+        const int lines = form->listBox->blockCount() - 2;
+        QVERIFY2(lines <= CardListWindow::kMaxLines, qPrintable(QString::number(lines)));
+        QVERIFY2(lines >= CardListWindow::kMaxLines - CardListWindow::kTrimLines,
+                 qPrintable(QString::number(lines)));
+        QCOMPARE(document->firstBlock().text(),
+                 u"(%1 older lines dropped)"_qs.arg(form->droppedLines()));
+        QCOMPARE(document->findBlockByNumber(1).text(), u"No"_qs);
+        QCOMPARE(document->lastBlock().previous().text(), u"Yes"_qs);
+        QVERIFY(!document->isUndoAvailable());
+    }));
 }
 
 // 4 MiB unasked while the card block window is open and idle: the port
