@@ -446,15 +446,22 @@ bool reportFloods(const QString &mode, const Options &options)
     bool verified = true;
     for (const Values &v : runs)
         verified = verified && v.at(u"verified"_qs) != 0;
-    print(QStringLiteral("%1, median of %2: %3 MB/s (goal >= 40: %4); last/first %5 MiB %6x "
+    // Hex floods are shown at 70 MB/s at least, plain text at 60; the window's
+    // thread may spend no more CPU a GiB than before a stream went on
+    // without a reply wait (9.45 s hex, 14.78 s plain).
+    const bool hex = mode == u"hex";
+    const double speedGoal = hex ? 70 : 60;
+    const double cpuGoal = hex ? 9.45 : 14.78;
+    const double cpuPerGiB = kMiB * 1024.0 / 1e6 / cpuMbps;
+    print(QStringLiteral("%1, median of %2: %3 MB/s (goal >= %15: %4); last/first %5 MiB %6x "
                          "(goal <= 1.2: %7); peak %8 MB (goal < 200: %9); slower jump + paint "
                          "%10 ms (goal < 50: %11); content %12\n"
-                         "    in CPU of the window's thread: %13 MB per CPU second; last/first "
-                         "%5 MiB %14x\n\n")
+                         "    in CPU of the window's thread: %13 MB per CPU second, %16 s a GiB "
+                         "(goal <= %17: %18); last/first %5 MiB %14x\n\n")
               .arg(mode)
               .arg(runs.size())
               .arg(mbps, 0, 'f', 1)
-              .arg(verdict(mbps >= 40))
+              .arg(verdict(mbps >= speedGoal))
               .arg(value(runs.front(), "window_mib"), 0, 'f', 0)
               .arg(ratio, 0, 'f', 2)
               .arg(verdict(ratio <= 1.2))
@@ -464,7 +471,11 @@ bool reportFloods(const QString &mode, const Options &options)
               .arg(verdict(jumpMs < 50))
               .arg(verified ? u"verified in every run"_qs : u"NOT VERIFIED"_qs)
               .arg(cpuMbps, 0, 'f', 1)
-              .arg(cpuRatio, 0, 'f', 2));
+              .arg(cpuRatio, 0, 'f', 2)
+              .arg(speedGoal, 0, 'f', 0)
+              .arg(cpuPerGiB, 0, 'f', 2)
+              .arg(cpuGoal, 0, 'f', 2)
+              .arg(verdict(cpuPerGiB <= cpuGoal)));
     return verified;
 }
 
