@@ -46,12 +46,14 @@ void TerminalReceiver::bytesArrived()
         return;
     if (streamGoesOn()) {
         m_streaming = true;
-    } else {
-        // Let the rest of a reply arrive before showing it.
-        m_streaming = false;
-        uiSleep(kReplyWaitMs);
+        drain();
+        return;
     }
-    drain();
+    // Let the rest of a reply arrive before showing it. The wait has held
+    // the window already: the event loop gets in after the first piece.
+    m_streaming = false;
+    uiSleep(kReplyWaitMs);
+    drainFor(0);
 }
 
 bool TerminalReceiver::streamGoesOn() const
@@ -60,6 +62,11 @@ bool TerminalReceiver::streamGoesOn() const
 }
 
 void TerminalReceiver::drain()
+{
+    drainFor(kDrainSliceMs);
+}
+
+void TerminalReceiver::drainFor(int sliceMs)
 {
     m_drainQueued = false;
     m_streamEnded.invalidate();
@@ -83,7 +90,7 @@ void TerminalReceiver::drain()
             m_streaming = true;
         for (qsizetype at = 0; at < bytes.size(); at += kMaxShownBytes)
             m_show(QByteArrayView(bytes).sliced(at, qMin(kMaxShownBytes, bytes.size() - at)));
-        if (slice.elapsed() >= kDrainSliceMs && !m_drainQueued) {
+        if (slice.elapsed() >= sliceMs && !m_drainQueued) {
             m_drainQueued = true;
             QTimer::singleShot(0, this, &TerminalReceiver::drain);
             return;

@@ -42,6 +42,9 @@ public:
 
 private:
     void drain();
+    // Drains until what is waiting is shown, letting the event loop in every
+    // sliceMs of work (after the first piece when sliceMs is 0).
+    void drainFor(int sliceMs);
     bool streamGoesOn() const;
 
     serial::SerialComponent &m_port;
