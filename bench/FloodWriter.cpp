@@ -175,7 +175,6 @@ void FloodWriter::runInChild()
         run();
         const std::int64_t head[] = {m_expectedChars,
                                      m_expectedBytes,
-                                     0,
                                      nsOf(m_firstWrite),
                                      nsOf(m_firstTaken),
                                      std::int64_t(m_threadCpu * 1e9),
@@ -196,16 +195,16 @@ void FloodWriter::runInChild()
 
 void FloodWriter::collectFromChild(int resultPipe)
 {
-    std::int64_t head[7] = {};
+    std::int64_t head[6] = {};
     StreamHash hash;
     if (readFull(resultPipe, head, sizeof head) && readFull(resultPipe, &hash, sizeof hash)) {
         m_expectedChars = head[0];
         m_expectedBytes = head[1];
         m_expectedHash = hash;
-        m_firstWrite = pointOf(head[3]);
-        m_firstTaken = pointOf(head[4]);
-        m_threadCpu = double(head[5]) / 1e9;
-        for (std::int64_t i = 0; i < head[6]; ++i) {
+        m_firstWrite = pointOf(head[2]);
+        m_firstTaken = pointOf(head[3]);
+        m_threadCpu = double(head[4]) / 1e9;
+        for (std::int64_t i = 0; i < head[5]; ++i) {
             std::int64_t ns = 0;
             if (!readFull(resultPipe, &ns, sizeof ns))
                 break;
