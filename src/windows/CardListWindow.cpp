@@ -140,29 +140,24 @@ void CardListWindow::done(int result)
 
 void CardListWindow::show(const QList<core::protocol::Report> &reports)
 {
-    QStringList lines;
-    for (const core::protocol::Report &report : reports) {
-        for (qsizetype i = 0; i < report.results.size(); ++i) {
-            if (report.meanings[i] == core::protocol::Meaning::SerialNumber)
-                lines.append(core::formatBytes(report.results[i], true));
-            else
-                lines.append(wordFor(report.meanings[i]));
-        }
-    }
-    if (lines.isEmpty())
+    qsizetype results = 0;
+    for (const core::protocol::Report &report : reports)
+        results += report.results.size();
+    if (results == 0)
         return;
     // The list keeps its newest kMaxLines; when it would grow past them,
-    // kTrimLines more than the excess go. Lines of this tick that would go
-    // at once are never put in the box: a device reporting thousands of
-    // results a tick costs no more than the lines the box can keep.
+    // kTrimLines more than the excess go. Results of this tick that would go
+    // at once are never formatted nor put in the box: a device reporting
+    // thousands of results a tick costs no more than the lines the box keeps.
     QTextDocument *document = listBox->document();
     const bool hadNotice = m_droppedLines > 0;
     // Every line ends in a line break, so the document's last block is empty.
     const qsizetype held = document->blockCount() - 1 - (hadNotice ? 1 : 0);
-    const qsizetype total = held + lines.size();
-    qsizetype drop = total > kMaxLines ? total - kMaxLines + kTrimLines : 0;
+    const qsizetype total = held + results;
+    const qsizetype drop = total > kMaxLines ? total - kMaxLines + kTrimLines : 0;
+    const qsizetype fromBox = qMin(drop, held);
+    qsizetype skip = drop - fromBox;
     if (drop > 0) {
-        const qsizetype fromBox = qMin(drop, held);
         if (fromBox > 0) {
             QTextCursor cursor(document->findBlockByNumber(hadNotice ? 1 : 0));
             cursor.setPosition(document->findBlockByNumber(int(fromBox) + (hadNotice ? 1 : 0))
@@ -170,13 +165,24 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
                                QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
-        lines.remove(0, drop - fromBox);
         m_droppedLines += drop;
         QTextCursor head(document->firstBlock());
         if (hadNotice)
             head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
         head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
                         (hadNotice ? QString() : QStringLiteral("\n")));
+    }
+    QStringList lines;
+    for (const core::protocol::Report &report : reports) {
+        for (qsizetype i = 0; i < report.results.size(); ++i) {
+            if (skip > 0) {
+                --skip;
+            } else if (report.meanings[i] == core::protocol::Meaning::SerialNumber) {
+                lines.append(core::formatBytes(report.results[i], true));
+            } else {
+                lines.append(wordFor(report.meanings[i]));
+            }
+        }
     }
     if (!lines.isEmpty())
         appendLines(listBox, lines);

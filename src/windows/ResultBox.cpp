@@ -37,9 +37,7 @@ QString withPictures(QStringView bytes)
 
 void appendLine(QPlainTextEdit *box, const QString &line)
 {
-    QTextCursor end(box->document());
-    end.movePosition(QTextCursor::End);
-    end.insertText(withPictures(line) + u'\n');
+    appendLines(box, {line});
 }
 
 void appendLines(QPlainTextEdit *box, const QStringList &lines)
