@@ -42,60 +42,127 @@ int FrameReader::missing(int largestReply) const
 
 void FrameReader::finish(const QString &why)
 {
-    if (!m_held.isEmpty())
-        emitPiece(Piece::Kind::Stray, m_held.size(), why);
+    if (m_held.isEmpty())
+        return;
+    emitPiece(Piece::Kind::Stray, 0, m_held.size(), why);
+    m_held.clear();
 }
 
-void FrameReader::emitPiece(Piece::Kind kind, qsizetype size, QString why)
+void FrameReader::abandonBegun(const QString &why)
 {
-    Piece piece{kind, m_held.first(size), m_lastMs, std::move(why)};
-    m_held.remove(0, size);
+    if (m_held.isEmpty())
+        return;
+    emitPiece(Piece::Kind::Stray, 0, 1, why);
+    m_held.remove(0, 1);
+    scan();
+}
+
+void FrameReader::emitPiece(Piece::Kind kind, qsizetype at, qsizetype size, QString why)
+{
+    Piece piece{kind, m_held.sliced(at, size), m_lastMs, std::move(why)};
     if (kind == Piece::Kind::Reply) {
         m_replyFound = true;
         m_reply = piece.bytes;
     }
     m_done.append(std::move(piece));
+    m_searchFrom = 1; // a new head, if any, starts after this piece
+}
+
+QString FrameReader::falseHeader(quint8 length, quint8 code)
+{
+    const quint16 head = quint16(length << 8 | code);
+    if (head != m_falseHead) {
+        m_falseHead = head;
+        m_falseWhy =
+            QStringLiteral("false header: length %1 and code %2 fit no reply%3")
+                .arg(hexByte(length), hexByte(code),
+                     isFramed(m_expected) ? QStringLiteral(" to ") + commandName(m_expected)
+                                          : QString());
+    }
+    return m_falseWhy;
+}
+
+// Whether a whole reply to the command sent lies after the AB of a begun
+// head (the head and what is held after it). The bytes before m_searchFrom
+// were found unable to start one; the search moves it on past every byte
+// that never will, so that a head held over many reads is not searched
+// from its start again at each.
+bool FrameReader::replyAfterHead(QByteArrayView head)
+{
+    if (m_replyFound || !isFramed(m_expected))
+        return false;
+    qsizetype open = -1; // the first AB that may yet start the reply
+    for (qsizetype at = head.indexOf(char(kHeader), m_searchFrom); at >= 0;
+         at = head.indexOf(char(kHeader), at + 1)) {
+        if (head.size() - at < kReplyHeadBytes) {
+            if (open < 0)
+                open = at;
+            break; // no later AB has a whole head either
+        }
+        const quint8 length = quint8(head[at + 1]);
+        if (replySize(m_expected, length, quint8(head[at + 2])) == 0)
+            continue;
+        if (head.size() - at < length + 1) {
+            if (open < 0)
+                open = at;
+            continue;
+        }
+        if (replyMeaning(m_expected, head.sliced(at, length + 1)) != Meaning::Unrecognised)
+            return true;
+    }
+    m_searchFrom = open < 0 ? head.size() : open;
+    return false;
 }
 
 void FrameReader::scan()
 {
-    while (!m_held.isEmpty()) {
-        const qsizetype header = m_held.indexOf(char(kHeader));
+    qsizetype at = 0; // the first held byte not yet given out
+    while (at < m_held.size()) {
+        const QByteArrayView rest = QByteArrayView(m_held).sliced(at);
+        const qsizetype header = rest.indexOf(char(kHeader));
         if (header != 0) {
-            emitPiece(Piece::Kind::Stray, header < 0 ? m_held.size() : header,
-                      QStringLiteral("no frame: no header AB"));
+            const qsizetype size = header < 0 ? rest.size() : header;
+            emitPiece(Piece::Kind::Stray, at, size, QStringLiteral("no frame: no header AB"));
+            at += size;
             continue;
         }
-        if (m_held.size() < 3)
-            return; // the head is not whole yet
-        const quint8 length = quint8(m_held[1]);
-        const quint8 code = quint8(m_held[2]);
+        if (rest.size() < kReplyHeadBytes)
+            break; // the head is not whole yet
+        const quint8 length = quint8(rest[1]);
+        const quint8 code = quint8(rest[2]);
         const bool reply = !m_replyFound && replySize(m_expected, length, code) > 0;
         const Command owner = reply ? m_expected : replyOwner(length, code);
         if (owner == Command::None) {
-            emitPiece(Piece::Kind::Stray, 1,
-                      QStringLiteral("false header: length %1 and code %2 fit no reply%3")
-                          .arg(hexByte(length), hexByte(code),
-                               isFramed(m_expected)
-                                   ? QStringLiteral(" to ") + commandName(m_expected)
-                                   : QString()));
+            emitPiece(Piece::Kind::Stray, at, 1, falseHeader(length, code));
+            ++at;
             continue;
         }
-        if (m_held.size() < length + 1)
-            return; // a frame is begun; wait for the rest
+        if (rest.size() < length + 1) {
+            // A frame is begun: wait for the rest, unless the reply came
+            // after its AB meanwhile.
+            if (!replyAfterHead(rest))
+                break;
+            emitPiece(Piece::Kind::Stray, at, 1,
+                      QStringLiteral("false header: gave way to the reply to %1")
+                          .arg(commandName(m_expected)));
+            ++at;
+            continue;
+        }
         if (reply) {
-            emitPiece(Piece::Kind::Reply, length + 1, {});
+            emitPiece(Piece::Kind::Reply, at, length + 1, {});
         } else if (m_replyFound && owner == m_expected) {
-            emitPiece(Piece::Kind::Frame, length + 1,
+            emitPiece(Piece::Kind::Frame, at, length + 1,
                       QStringLiteral("a second reply to %1").arg(commandName(owner)));
         } else if (isFramed(m_expected)) {
-            emitPiece(Piece::Kind::Frame, length + 1,
+            emitPiece(Piece::Kind::Frame, at, length + 1,
                       QStringLiteral("a reply to %1, but %2 was sent")
                           .arg(commandName(owner), commandName(m_expected)));
         } else {
-            emitPiece(Piece::Kind::Frame, length + 1, {});
+            emitPiece(Piece::Kind::Frame, at, length + 1, {});
         }
+        at += length + 1;
     }
+    m_held.remove(0, at);
 }
 
 void ReportReader::feed(QByteArrayView bytes, qint64 ms)

@@ -37,6 +37,14 @@ struct Piece
 // whole frame of another known reply (a late reply to an earlier command) is
 // skipped whole, never searched inside. Whatever follows the reply is read on
 // the same way. At most one frame (256 bytes) is ever held.
+//
+// A head that fits some reply but is not yet complete may be a false header
+// whose length byte asks for more than will ever come (AB 40 09 before a
+// block reply). It gives way as soon as a whole reply to the command sent
+// has arrived after its AB: that AB becomes a stray byte and the search goes
+// on from the byte after it. A pause alone never abandons a head (a module
+// may write a reply in two pieces some 30 ms apart); the caller does, with
+// abandonBegun(), when its wait for the reply ends.
 class FrameReader
 {
 public:
@@ -59,13 +67,29 @@ public:
     int missing(int largestReply) const;
     // Held bytes become a Stray piece that says why.
     void finish(const QString &why);
+    // The wait for the reply is over while a frame is begun: the begun
+    // frame's AB becomes a Stray piece that says why, and the bytes held
+    // after it are searched again (they may hold the reply, begin another
+    // frame or be stray).
+    void abandonBegun(const QString &why);
 
 private:
     void scan();
-    void emitPiece(Piece::Kind kind, qsizetype size, QString why);
+    bool replyAfterHead(QByteArrayView head);
+    QString falseHeader(quint8 length, quint8 code);
+    void emitPiece(Piece::Kind kind, qsizetype at, qsizetype size, QString why);
 
     Command m_expected;
+    // The bytes not yet given out; once scan() returns, a begun frame
+    // starting with its AB, or nothing.
     QByteArray m_held;
+    // Where, from the begun frame's AB, the search for a whole reply after
+    // it resumes: the bytes before cannot start one, whatever comes next.
+    qsizetype m_searchFrom = 1;
+    // The last false header's length and code and why: a flood of the same
+    // false header shares one string.
+    quint16 m_falseHead = 0xFFFF;
+    QString m_falseWhy;
     qint64 m_lastMs = 0;
     bool m_replyFound = false;
     QByteArray m_reply;

@@ -42,6 +42,8 @@ private slots:
     void replies_data();
     void replies();
     void missing();
+    void abandonBegun_data();
+    void abandonBegun();
     void reports_data();
     void reports();
     void reportClosesAtItsGap();
@@ -60,9 +62,12 @@ void TestFrameReader::replies_data()
     const QString block = QString::fromLatin1(kBlockHex);
     QTest::newRow("whole reply") << Command::WriteBlock << QList<Arrival>{{200, hex("AB0204")}}
                                  << QStringList{u"reply AB0204@200"_qs};
-    QTest::newRow("reply in two pieces: one, at the last piece's time")
+    QTest::newRow("reply in two pieces 30 ms apart: one, at the last piece's time")
         << Command::ReadBlock << QList<Arrival>{{200, kBlock.left(11)}, {230, kBlock.sliced(11)}}
         << QStringList{u"reply "_qs + block + u"@230"_qs};
+    QTest::newRow("reply in two pieces 100 ms apart: still one")
+        << Command::ReadBlock << QList<Arrival>{{200, kBlock.left(11)}, {300, kBlock.sliced(11)}}
+        << QStringList{u"reply "_qs + block + u"@300"_qs};
     QTest::newRow("noise before the reply")
         << Command::ReadBlock << QList<Arrival>{{200, hex("5A") + kBlock}}
         << QStringList{u"stray 5A@200"_qs, u"reply "_qs + block + u"@200"_qs};
@@ -72,6 +77,28 @@ void TestFrameReader::replies_data()
     QTest::newRow("false header before the real reply")
         << Command::ReadBlock << QList<Arrival>{{200, hex("AB65") + kBlock}}
         << QStringList{u"stray AB@200"_qs, u"stray 65@200"_qs, u"reply "_qs + block + u"@200"_qs};
+    QTest::newRow("head of an EEPROM reply gives way to the block reply after it")
+        << Command::ReadBlock << QList<Arrival>{{200, hex("AB4009") + kBlock}}
+        << QStringList{u"stray AB@200"_qs, u"stray 4009@200"_qs, u"reply "_qs + block + u"@200"_qs};
+    QTest::newRow("held head of an EEPROM reply gives way once the block reply is whole")
+        << Command::ReadBlock
+        << QList<Arrival>{{200, hex("AB4009")}, {220, kBlock.left(10)}, {250, kBlock.sliced(10)}}
+        << QStringList{u"stray AB@250"_qs, u"stray 4009@250"_qs, u"reply "_qs + block + u"@250"_qs};
+    QTest::newRow("noise AB before an EEPROM reply: the reply is at the second AB")
+        << Command::ReadEeprom << QList<Arrival>{{200, hex("ABAB0909") + hex("01020304050607")}}
+        << QStringList{u"stray AB@200"_qs, u"reply AB090901020304050607@200"_qs};
+    QTest::newRow("EEPROM reply after a long false head, byte by byte from its AB")
+        << Command::ReadEeprom
+        << QList<Arrival>{{200, hex("ABFF09AB")},
+                          {210, hex("09")},
+                          {220, hex("09")},
+                          {230, hex("0102030405")},
+                          {240, hex("0607")}}
+        << QStringList{u"stray AB@240"_qs, u"stray FF09@240"_qs,
+                       u"reply AB090901020304050607@240"_qs};
+    QTest::newRow("noise AB before a card type reply")
+        << Command::CardTypeRequest << QList<Arrival>{{200, hex("ABAB04010400")}}
+        << QStringList{u"stray AB@200"_qs, u"reply AB04010400@200"_qs};
     QTest::newRow("late EEPROM reply holding a block failure: skipped whole")
         << Command::ReadBlock << QList<Arrival>{{5, hex("AB0609AB02FC00")}, {200, hex("AB02FC")}}
         << QStringList{u"frame AB0609AB02FC00@5"_qs, u"reply AB02FC@200"_qs};
@@ -127,6 +154,53 @@ void TestFrameReader::missing()
     QCOMPARE(held.front().kind, Piece::Kind::Stray);
     QCOMPARE(held.front().bytes.size(), 53);
     QCOMPARE(held.front().why, u"given up"_qs);
+    QVERIFY(!reader.replyFound());
+}
+
+// When the wait for the reply ends with a frame begun, the begun frame's AB
+// is given up and what was held after it is read again.
+void TestFrameReader::abandonBegun_data()
+{
+    QTest::addColumn<Command>("sent");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("pieces"); // after abandonBegun
+    QTest::addColumn<int>("missing");        // what the frame begun then lacks
+
+    QTest::newRow("a reply to another command after a false head")
+        << Command::ReadBlock << hex("AB4009AB0204")
+        << QStringList{u"stray AB@200"_qs, u"stray 4009@200"_qs, u"frame AB0204@200"_qs} << 0;
+    QTest::newRow("nothing sent: a whole frame after a false head")
+        << Command::None << hex("AB4009AB0204")
+        << QStringList{u"stray AB@200"_qs, u"stray 4009@200"_qs, u"frame AB0204@200"_qs} << 0;
+    QTest::newRow("a block reply begun after a false head")
+        << Command::ReadBlock << hex("AB4009AB12034141")
+        << QStringList{u"stray AB@200"_qs, u"stray 4009@200"_qs} << 14;
+    QTest::newRow("only an AB") << Command::ReadBlock << hex("AB")
+                                << QStringList{u"stray AB@200"_qs} << 0;
+    QTest::newRow("AB and a length") << Command::WriteBlock << hex("AB02")
+                                     << QStringList{u"stray AB@200"_qs, u"stray 02@200"_qs} << 0;
+}
+
+void TestFrameReader::abandonBegun()
+{
+    QFETCH(Command, sent);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, pieces);
+    QFETCH(int, missing);
+
+    FrameReader reader(sent);
+    reader.feed(bytes, 200);
+    QVERIFY(reader.take().isEmpty());
+    QVERIFY(reader.frameBegun());
+    reader.abandonBegun(u"no reply in time"_qs);
+    const QList<Piece> out = reader.take();
+    QStringList seen;
+    for (const Piece &piece : out)
+        seen.append(describe(piece));
+    QCOMPARE(seen, pieces);
+    QCOMPARE(out.front().why, u"no reply in time"_qs);
+    QCOMPARE(reader.frameBegun(), missing > 0);
+    QCOMPARE(reader.missing(256), missing);
     QVERIFY(!reader.replyFound());
 }
 
