@@ -129,7 +129,7 @@ void checkFrameReader(Command sent, QByteArrayView bytes, std::uint8_t split)
 // Reports hold the bytes read, in order, and their results are whole.
 void checkReportReader(Command mode, QByteArrayView bytes, std::uint8_t split)
 {
-    ReportReader reader(mode);
+    ReportReader reader(mode, 9600);
     QByteArray out;
     qsizetype at = 0;
     qint64 ms = 0;

@@ -160,7 +160,7 @@ std::optional<core::protocol::Report> Link::readReport(int waitMs)
     QByteArray first = awaitInput(waitMs);
     if (first.isEmpty())
         return std::nullopt;
-    core::protocol::ReportReader reader(m_lastSent);
+    core::protocol::ReportReader reader(m_lastSent, m_settings.baud);
     traceIn(first);
     reader.feed(first, m_sinceOpen.elapsed());
     // The rest of the report follows within the quiet gap; the time-out

@@ -165,12 +165,18 @@ void FrameReader::scan()
     m_held.remove(0, at);
 }
 
+ReportReader::ReportReader(Command mode, qint32 baudRate, int gapMs)
+    : m_mode(mode), m_gapMs(gapMs),
+      m_pauseMs(baudRate <= 0 ? gapMs : qBound(1, lineTimeMs(5, baudRate), gapMs))
+{
+}
+
 void ReportReader::feed(QByteArrayView bytes, qint64 ms)
 {
     if (bytes.isEmpty())
         return;
-    if (!m_open.isEmpty() && ms - m_lastMs >= m_gapMs)
-        close();
+    if (closedBy(ms))
+        close(false);
     qsizetype at = 0;
     while (at < bytes.size()) {
         if (m_open.isEmpty())
@@ -181,81 +187,100 @@ void ReportReader::feed(QByteArrayView bytes, qint64 ms)
         m_lastMs = ms;
         at += part;
         if (m_open.size() >= kMaxReportBytes)
-            close();
+            close(true);
     }
 }
 
 QList<Report> ReportReader::take(qint64 now)
 {
-    if (!m_open.isEmpty() && now - m_lastMs >= m_gapMs)
-        close();
+    if (closedBy(now))
+        close(false);
     return std::exchange(m_closed, {});
 }
 
 QList<Report> ReportReader::finish()
 {
     if (!m_open.isEmpty())
-        close();
+        close(false);
     return std::exchange(m_closed, {});
 }
 
 qint64 ReportReader::closesAt() const
 {
-    return m_open.isEmpty() ? -1 : m_lastMs + m_gapMs;
+    if (m_open.isEmpty())
+        return -1;
+    return m_lastMs + (whole() ? m_pauseMs : m_gapMs);
 }
 
-void ReportReader::close()
+bool ReportReader::closedBy(qint64 now) const
 {
-    m_closed.append(judge(std::exchange(m_open, {}), m_firstMs, m_lastMs));
+    return !m_open.isEmpty() && now >= closesAt();
 }
 
-Report ReportReader::judge(QByteArray bytes, qint64 firstMs, qint64 lastMs) const
+bool ReportReader::whole() const
+{
+    const int size = row(m_mode).resultSize;
+    return size > 0 && m_open.size() % size == 0;
+}
+
+void ReportReader::close(bool cut)
+{
+    m_closed.append(judge(std::exchange(m_open, {}), m_firstMs, m_lastMs, cut));
+}
+
+Report ReportReader::judge(QByteArray bytes, qint64 firstMs, qint64 lastMs, bool cut) const
 {
     Report report;
     report.bytes = std::move(bytes);
     report.firstMs = firstMs;
     report.lastMs = lastMs;
-    const int size = row(m_mode).resultSize;
-    const QByteArrayView all(report.bytes);
-    if (size <= 0)
+    if (row(m_mode).resultSize <= 0)
         return report;
+    report.why = refusal(report.bytes, cut);
+    if (!report.why.isEmpty())
+        return report;
+    const int size = row(m_mode).resultSize;
+    for (qsizetype at = 0; at < report.bytes.size(); at += size) {
+        const QByteArrayView result = QByteArrayView(report.bytes).sliced(at, size);
+        report.results.append(result.toByteArray());
+        report.meanings.append(resultMeaning(m_mode, result));
+    }
+    return report;
+}
+
+// Why a report shows no results; empty when it shows them all. Every reason
+// is of bounded length, whatever the report's size.
+QString ReportReader::refusal(QByteArrayView all, bool cut) const
+{
+    const int size = row(m_mode).resultSize;
+    if (cut)
+        return QStringLiteral("%1 bytes without a pause: no module reports that much at once")
+            .arg(all.size());
     // A framed reply (to EndFunction, or a command sent in the mode) is no
     // run of results.
     if (all.size() >= 3 && quint8(all[0]) == kHeader && quint8(all[1]) + 1 == all.size() &&
-        matchReply(all).command != Command::None) {
-        report.why = QStringLiteral("a framed reply, not results of %1").arg(commandName(m_mode));
-        return report;
-    }
-    if (all.size() % size != 0) {
-        report.why = QStringLiteral("%1 bytes are not a whole number of results of %2 bytes")
-                         .arg(all.size())
-                         .arg(size);
-        return report;
-    }
-    // The reason names the first bytes that are no result and counts the
-    // rest, so that a report of any length gives a reason of bounded length.
-    constexpr qsizetype kNamed = 16;
+        matchReply(all).command != Command::None)
+        return QStringLiteral("a framed reply, not results of %1").arg(commandName(m_mode));
+    if (all.size() % size != 0)
+        return QStringLiteral("%1 bytes are not a whole number of results of %2 bytes")
+            .arg(all.size())
+            .arg(size);
+    if (all.size() / size > kMaxResultsInReport)
+        return QStringLiteral("%1 results without a pause: a module reports at most %2 at once")
+            .arg(all.size() / size)
+            .arg(kMaxResultsInReport);
+    // At most kMaxResultsInReport results remain to name.
     QStringList refused;
-    qsizetype refusedCount = 0;
     for (qsizetype at = 0; at < all.size(); at += size) {
         const QByteArrayView result = all.sliced(at, size);
-        const Meaning meaning = resultMeaning(m_mode, result);
-        if (meaning == Meaning::Unrecognised) {
-            if (++refusedCount <= kNamed)
-                refused.append(hexByte(quint8(result[0])));
-            continue;
-        }
-        report.results.append(result.toByteArray());
-        report.meanings.append(meaning);
+        if (resultMeaning(m_mode, result) == Meaning::Unrecognised)
+            refused.append(compactHex(result));
     }
-    if (refusedCount > kNamed)
-        refused.append(QStringLiteral("\u2026 %1 more").arg(refusedCount - kNamed));
-    if (!refused.isEmpty())
-        report.why = QStringLiteral("%1 %2 no result of %3")
-                         .arg(refused.join(u' '),
-                              refusedCount == 1 ? QStringLiteral("is") : QStringLiteral("are"),
-                              commandName(m_mode));
-    return report;
+    if (refused.isEmpty())
+        return {};
+    return QStringLiteral("%1 %2 no result of %3")
+        .arg(refused.join(u' '), refused.size() == 1 ? QStringLiteral("is") : QStringLiteral("are"),
+             commandName(m_mode));
 }
 
 int lineTimeMs(qsizetype bytes, qint32 baudRate)

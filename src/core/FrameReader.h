@@ -96,25 +96,35 @@ private:
     QList<Piece> m_done;
 };
 
-// One report of a mode: the bytes between two quiet gaps of the line.
+// One report of a mode: the bytes the module sent for one presentation,
+// between two pauses of the line.
 struct Report
 {
     QByteArray bytes;
     qint64 firstMs = 0;
     qint64 lastMs = 0;
-    // The results it holds, each its bytes and meaning (none when the report
-    // is not a whole number of results); why says what was not shown.
+    // The results it holds, each its bytes and meaning; none when the report
+    // is refused, and why says why.
     QList<QByteArray> results;
     QList<Meaning> meanings;
     QString why;
 };
 
-// Cuts what arrives in a reporting mode into reports at the line's quiet
-// gaps, measured between the bytes' arrival times, not between polls. A
-// report is judged when the line has been quiet for the gap after its last
-// byte: a whole number of results (four bytes a serial number, one byte a
-// list result) gives each result; any other length gives none, and why says
-// so. A report that never meets a gap is judged at kMaxReportBytes.
+// Cuts what arrives in a reporting mode into reports at the line's pauses,
+// measured between the bytes' arrival times, not between polls, and judges
+// each as soon as it is closed:
+// - a report that is a whole number of results (four bytes a serial number,
+//   one byte a list result) closes once the line has paused for pauseMs()
+//   after its last byte, so a module reporting every 40 ms gives one report
+//   each time;
+// - any report closes at the quiet gap (gapMs), whole or not; the bytes after
+//   it begin the next report;
+// - a report that never pauses is cut at kMaxReportBytes.
+// A report is shown whole or refused whole: it is refused when it was cut at
+// the size limit, is not a whole number of results, holds more than
+// kMaxResultsInReport results, holds any result the mode does not give, or is
+// a framed reply. Noise at full speed does not pause, and so comes in
+// reports too long to be taken for results.
 class ReportReader
 {
 public:
@@ -123,25 +133,41 @@ public:
     // presented one after the other.
     static constexpr int kQuietGapMs = 50;
     static constexpr qsizetype kMaxReportBytes = 4096;
+    // A module reports one presentation at a time and pauses after it: more
+    // results than this with no pause between them are noise.
+    static constexpr int kMaxResultsInReport = 8;
 
-    explicit ReportReader(Command mode, int gapMs = kQuietGapMs) : m_mode(mode), m_gapMs(gapMs) {}
+    // baudRate: the line's rate, in bits a second; the pause that closes a
+    // whole report is the line time of five bytes at it (at least 1 ms, at
+    // most the gap). With baudRate <= 0 (not known) only the gap closes a
+    // report. gapMs: the quiet gap, in milliseconds.
+    ReportReader(Command mode, qint32 baudRate, int gapMs = kQuietGapMs);
 
     Command mode() const { return m_mode; }
-    // Bytes that arrived at ms. A gap before them closes the open report.
+    // The pause after which a whole report closes, in milliseconds.
+    int pauseMs() const { return m_pauseMs; }
+    // Bytes that arrived at ms. A pause before them that closes the open
+    // report closes it before they are added.
     void feed(QByteArrayView bytes, qint64 ms);
-    // Reports closed by now (a quiet gap since the open report's last byte).
+    // Reports closed by now (a pause since the open report's last byte).
     QList<Report> take(qint64 now);
-    // Closes the open report, gap or not (the window closes).
+    // Closes the open report, pause or not (the window closes).
     QList<Report> finish();
-    // When the open report will be closed by its gap; -1 when none is open.
+    // The earliest time the open report may close: its last byte's arrival
+    // plus pauseMs() when it is a whole number of results, plus the gap
+    // otherwise; -1 when none is open.
     qint64 closesAt() const;
 
 private:
-    void close();
-    Report judge(QByteArray bytes, qint64 firstMs, qint64 lastMs) const;
+    bool closedBy(qint64 now) const;
+    bool whole() const;
+    void close(bool cut);
+    Report judge(QByteArray bytes, qint64 firstMs, qint64 lastMs, bool cut) const;
+    QString refusal(QByteArrayView bytes, bool cut) const;
 
     Command m_mode;
     int m_gapMs;
+    int m_pauseMs;
     QByteArray m_open;
     qint64 m_firstMs = 0;
     qint64 m_lastMs = 0;

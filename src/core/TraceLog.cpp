@@ -28,8 +28,8 @@ QList<TraceEntry> TraceAssembler::add(qint64 ms, Chunk kind, const QByteArray &b
         m_lastSent = decoder::commandOf(bytes);
         m_frames = protocol::FrameReader(protocol::isFramed(m_lastSent) ? m_lastSent
                                                                         : protocol::Command::None);
-        m_reports = protocol::ReportReader(protocol::isMode(m_lastSent) ? m_lastSent
-                                                                        : protocol::Command::None);
+        m_reports = protocol::ReportReader(
+            protocol::isMode(m_lastSent) ? m_lastSent : protocol::Command::None, kBaudRate);
         return out;
     }
     const qsizetype first = out.size();

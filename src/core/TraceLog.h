@@ -58,9 +58,13 @@ private:
     void addReports(const QList<protocol::Report> &reports, QList<TraceEntry> &out) const;
     TraceEntry readEntry(qint64 ms, QByteArray bytes, QString reading = {}) const;
 
+    // The trace is not told the line's rate: reports pause as at 9600 baud,
+    // the module's usual rate.
+    static constexpr qint32 kBaudRate = 9600;
+
     decoder::Command m_lastSent = decoder::Command::None;
     protocol::FrameReader m_frames;
-    protocol::ReportReader m_reports{protocol::Command::None};
+    protocol::ReportReader m_reports{protocol::Command::None, kBaudRate};
 };
 
 // A TraceAssembler fed from the port, for the trace's list and its file:

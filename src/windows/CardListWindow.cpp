@@ -69,7 +69,7 @@ QString wordFor(core::protocol::Meaning result)
 
 CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, QWidget *parent)
     : QDialog(parent), m_terminal(terminal), m_function(function),
-      m_reports(core::protocol::modeCommand(function))
+      m_reports(core::protocol::modeCommand(function), terminal.port().lineSettings().baudRate)
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Form3"));

@@ -1,6 +1,7 @@
 #include "Bytes.h"
 #include "core/FrameReader.h"
 
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace rfid::core::protocol;
@@ -30,6 +31,11 @@ QString describe(const Piece &piece)
 const QByteArray kBlock = hex("AB1203") + QByteArray(16, 0x41);
 const QByteArray kBlockHex = kBlock.toHex().toUpper();
 
+QString upperHex(const QByteArray &bytes)
+{
+    return QString::fromLatin1(bytes.toHex().toUpper());
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<Arrival>)
@@ -46,7 +52,8 @@ private slots:
     void abandonBegun();
     void reports_data();
     void reports();
-    void reportClosesAtItsGap();
+    void reportCloses_data();
+    void reportCloses();
     void reportSizeLimit();
     void lineTime();
 };
@@ -204,42 +211,74 @@ void TestFrameReader::abandonBegun()
     QVERIFY(!reader.replyFound());
 }
 
-// Reports of a mode, cut at quiet gaps of the line measured between the
+// Reports of a mode, closed at the line's pauses measured between the
 // bytes' arrival times; each shows its results, or why it shows none.
 void TestFrameReader::reports_data()
 {
     QTest::addColumn<Command>("mode");
+    QTest::addColumn<qint32>("baud");
     QTest::addColumn<QList<Arrival>>("arrivals");
     QTest::addColumn<QStringList>("shown"); // one entry per report: results or why
 
     const Command sn = Command::SerialNumberMode;
     QTest::newRow("serial number in pieces 15 ms apart: once")
-        << sn << QList<Arrival>{{0, hex("4A")}, {15, hex("6B")}, {30, hex("2C")}, {45, hex("91")}}
+        << sn << 9600
+        << QList<Arrival>{{0, hex("4A")}, {15, hex("6B")}, {30, hex("2C")}, {45, hex("91")}}
+        << QStringList{u"4A6B2C91"_qs};
+    QTest::newRow("serial number in halves 15 ms apart: once")
+        << sn << 9600 << QList<Arrival>{{0, hex("4A6B")}, {15, hex("2C91")}}
         << QStringList{u"4A6B2C91"_qs};
     QTest::newRow("two serial numbers together: both")
-        << sn << QList<Arrival>{{0, hex("4A6B2C9101020304")}}
+        << sn << 9600 << QList<Arrival>{{0, hex("4A6B2C9101020304")}}
+        << QStringList{u"4A6B2C91 01020304"_qs};
+    QList<Arrival> every40ms;
+    for (int i = 0; i < 40; ++i)
+        every40ms.append({40 * i, hex("4A6B2C91")});
+    QTest::newRow("a serial number every 40 ms: a report each")
+        << sn << 9600 << every40ms << QStringList(40, u"4A6B2C91"_qs);
+    QTest::newRow("9600 baud: serial numbers 10 ms apart are two reports")
+        << sn << 9600 << QList<Arrival>{{0, hex("4A6B2C91")}, {10, hex("01020304")}}
+        << QStringList{u"4A6B2C91"_qs, u"01020304"_qs};
+    QTest::newRow("1200 baud: serial numbers 10 ms apart are one report")
+        << sn << 1200 << QList<Arrival>{{0, hex("4A6B2C91")}, {10, hex("01020304")}}
         << QStringList{u"4A6B2C91 01020304"_qs};
     QTest::newRow("halves further apart than the gap: two reports, neither shown")
-        << sn << QList<Arrival>{{0, hex("4A6B")}, {100, hex("2C91")}}
+        << sn << 9600 << QList<Arrival>{{0, hex("4A6B")}, {100, hex("2C91")}}
         << QStringList{u"2 bytes are not a whole number of results of 4 bytes"_qs,
                        u"2 bytes are not a whole number of results of 4 bytes"_qs};
+    QTest::newRow("rate not known: whole reports close at the gap only")
+        << sn << 0 << QList<Arrival>{{0, hex("4A6B2C91")}, {40, hex("01020304")}}
+        << QStringList{u"4A6B2C91 01020304"_qs};
+    QTest::newRow("eight serial numbers with no pause: all shown")
+        << sn << 9600 << QList<Arrival>{{0, QByteArray(32, 0x11)}}
+        << QStringList{QStringList(8, u"11111111"_qs).join(u' ')};
+    QTest::newRow("nine serial numbers with no pause: refused whole")
+        << sn << 9600 << QList<Arrival>{{0, QByteArray(36, 0x11)}}
+        << QStringList{u"9 results without a pause: a module reports at most 8 at once"_qs};
+    QByteArray noise(4096, 0);
+    QRandomGenerator(26).fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+    QTest::newRow("4096 random bytes with no pause: cut at the limit and refused")
+        << sn << 9600 << QList<Arrival>{{0, noise}}
+        << QStringList{u"4096 bytes without a pause: no module reports that much at once"_qs};
     QTest::newRow("two cards added")
-        << Command::AddToListMode << QList<Arrival>{{0, hex("0303")}} << QStringList{u"03 03"_qs};
-    QTest::newRow("a byte that is no result")
-        << Command::CheckListMode << QList<Arrival>{{0, hex("0477")}}
-        << QStringList{u"04 / 77 is no result of CheckListMode"_qs};
+        << Command::AddToListMode << 9600 << QList<Arrival>{{0, hex("0303")}}
+        << QStringList{u"03 03"_qs};
+    QTest::newRow("a result next to a byte that is no result: refused whole")
+        << Command::CheckListMode << 9600 << QList<Arrival>{{0, hex("0477")}}
+        << QStringList{u"77 is no result of CheckListMode"_qs};
     QTest::newRow("a framed reply is no result")
-        << Command::CheckListMode << QList<Arrival>{{0, hex("AB0210")}}
+        << Command::CheckListMode << 9600 << QList<Arrival>{{0, hex("AB0210")}}
         << QStringList{u"a framed reply, not results of CheckListMode"_qs};
 }
 
 void TestFrameReader::reports()
 {
     QFETCH(Command, mode);
+    QFETCH(qint32, baud);
     QFETCH(QList<Arrival>, arrivals);
     QFETCH(QStringList, shown);
 
-    ReportReader reader(mode);
+    ReportReader reader(mode, baud);
     QList<Report> reports;
     for (const Arrival &a : arrivals) {
         reader.feed(a.bytes, a.ms);
@@ -250,7 +289,7 @@ void TestFrameReader::reports()
     for (const Report &r : reports) {
         QStringList results;
         for (const QByteArray &result : r.results)
-            results.append(QString::fromLatin1(result.toHex().toUpper()));
+            results.append(upperHex(result));
         QString line = results.join(u' ');
         if (!r.why.isEmpty())
             line += (line.isEmpty() ? QString() : u" / "_qs) + r.why;
@@ -259,34 +298,68 @@ void TestFrameReader::reports()
     QCOMPARE(seen, shown);
 }
 
-// A report is judged once the line has been quiet for the gap, not before.
-void TestFrameReader::reportClosesAtItsGap()
+// A report is judged once the line has paused long enough after its last
+// byte, not before: a whole number of results after the line time of five
+// bytes, anything else after the quiet gap.
+void TestFrameReader::reportCloses_data()
 {
-    ReportReader reader(Command::SerialNumberMode, 50);
-    reader.feed(hex("4A6B2C91"), 100);
-    QCOMPARE(reader.closesAt(), 150);
-    QVERIFY(reader.take(149).isEmpty());
-    const QList<Report> closed = reader.take(150);
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<int>("pauseMs");
+    QTest::addColumn<int>("closesAfter");
+
+    QTest::newRow("serial number at 9600 baud") << 9600 << hex("4A6B2C91") << 6 << 6;
+    QTest::newRow("serial number at 1200 baud") << 1200 << hex("4A6B2C91") << 42 << 42;
+    QTest::newRow("serial number at 115200 baud") << 115200 << hex("4A6B2C91") << 1 << 1;
+    QTest::newRow("300 baud: the gap closes any report") << 300 << hex("4A6B2C91") << 50 << 50;
+    QTest::newRow("rate not known: the gap") << 0 << hex("4A6B2C91") << 50 << 50;
+    QTest::newRow("half a serial number: the gap") << 9600 << hex("4A6B") << 6 << 50;
+}
+
+void TestFrameReader::reportCloses()
+{
+    QFETCH(qint32, baud);
+    QFETCH(QByteArray, bytes);
+    QFETCH(int, pauseMs);
+    QFETCH(int, closesAfter);
+
+    ReportReader reader(Command::SerialNumberMode, baud, 50);
+    QCOMPARE(reader.pauseMs(), pauseMs);
+    QCOMPARE(reader.closesAt(), -1);
+    reader.feed(bytes, 100);
+    QCOMPARE(reader.closesAt(), 100 + closesAfter);
+    QVERIFY(reader.take(100 + closesAfter - 1).isEmpty());
+    const QList<Report> closed = reader.take(100 + closesAfter);
     QCOMPARE(closed.size(), 1);
+    QCOMPARE(closed.front().bytes, bytes);
     QCOMPARE(closed.front().firstMs, 100);
     QCOMPARE(reader.closesAt(), -1);
 }
 
-// A line that never goes quiet is judged in reports of at most the limit.
+// A line that never pauses is cut into reports of the size limit, and none
+// of them is taken for results; each says why, in a few words.
 void TestFrameReader::reportSizeLimit()
 {
-    ReportReader reader(Command::AddToListMode);
+    ReportReader reader(Command::AddToListMode, 9600);
+    QByteArray sent;
     qint64 ms = 0;
-    for (int i = 0; i < 3 * ReportReader::kMaxReportBytes / 100; ++i)
-        reader.feed(QByteArray(100, 0x03), ms++);
+    for (int i = 0; i < 3 * ReportReader::kMaxReportBytes / 100; ++i) {
+        const QByteArray piece(100, 0x03);
+        reader.feed(piece, ms++);
+        sent += piece;
+    }
     QList<Report> reports = reader.take(ms);
     reports += reader.finish();
-    qsizetype results = 0;
+    QCOMPARE(reports.size(), 3);
+    QByteArray read;
     for (const Report &r : reports) {
         QVERIFY(r.bytes.size() <= ReportReader::kMaxReportBytes);
-        results += r.results.size();
+        QVERIFY(r.results.isEmpty());
+        QVERIFY(!r.why.isEmpty());
+        QVERIFY2(r.why.size() < 80, qPrintable(r.why));
+        read += r.bytes;
     }
-    QCOMPARE(results, 3 * ReportReader::kMaxReportBytes / 100 * 100);
+    QCOMPARE(read, sent);
 }
 
 void TestFrameReader::lineTime()

@@ -225,12 +225,12 @@ void TestTraceLog::framesAcrossChunks_data()
     QTest::newRow("two serial numbers in one report, then half of one")
         << Chunks{{10, int(Chunk::Written), hex("02")},
                   {300, int(Chunk::Read), hex("4A6B2C91")},
-                  {315, int(Chunk::Read), hex("01020304")},
+                  {303, int(Chunk::Read), hex("01020304")},
                   {900, int(Chunk::Read), hex("0102")},
                   {2000, int(Chunk::Written), hex("AB0210")}}
         << QStringList{
                u"     10 ms  ->  02  SerialNumberMode"_qs,
-               u"    315 ms  <-  4A 6B 2C 91 01 02 03 04  serial number 4A 6B 2C 91; serial number 01 02 03 04"_qs,
+               u"    303 ms  <-  4A 6B 2C 91 01 02 03 04  serial number 4A 6B 2C 91; serial number 01 02 03 04"_qs,
                u"    900 ms  <-  01 02  not shown: 2 bytes are not a whole number of results of 4 bytes"_qs,
                u"   2000 ms  ->  AB 02 10  EndFunction"_qs};
 }
