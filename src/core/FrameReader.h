@@ -62,6 +62,8 @@ public:
     const QByteArray &reply() const { return m_reply; }
     // A frame has begun (AB and at least the head) and lacks bytes.
     bool frameBegun() const { return !m_held.isEmpty(); }
+    // The begun frame's bytes so far; empty when nothing is begun.
+    const QByteArray &held() const { return m_held; }
     // Bytes the frame begun still lacks: for a head not yet whole, the
     // largest reply of the command less what came; 0 when nothing is begun.
     int missing(int largestReply) const;

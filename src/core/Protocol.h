@@ -90,8 +90,8 @@ struct Parameters
 {
     quint8 block = 0;
     KeyType keyType = KeyType::A;
-    QByteArray key;  // six bytes
-    QByteArray data; // WriteBlock: 16 bytes; WriteEeprom: 1 to 250 bytes
+    QByteArray key = {};  // six bytes
+    QByteArray data = {}; // WriteBlock: 16 bytes; WriteEeprom: 1 to 250 bytes
     quint16 address = 0;
     quint8 count = 0; // ReadEeprom
     bool cover = false;
