@@ -134,12 +134,23 @@ QString sizeName(CardKind kind)
     return kind == CardKind::S50 ? QStringLiteral("1K (S50)") : QStringLiteral("4K (S70)");
 }
 
+// A file's unread blocks are the ones the dump that made it could not read:
+// as far as the file tells, no key of its list opened them.
+void markUnreadAsNoKey(CardImage &image)
+{
+    for (int block = 0; block < image.blockCount(); ++block) {
+        if (image.unreadReason(block) == UnreadReason::NotTried)
+            image.setUnread(block, UnreadReason::NoKey);
+    }
+}
+
 } // namespace
 
 CardImage readCard(const QByteArray &content, CardFormat format, const QString &source,
                    std::optional<CardKind> expected)
 {
     CardImage image = parse(content, format, source);
+    markUnreadAsNoKey(image);
     if (expected && image.kind() != *expected)
         throw CardError(QStringLiteral("%1 is a %2 image, but the card is an %3")
                             .arg(source, sizeName(image.kind()), kindName(*expected)));
@@ -204,6 +215,7 @@ CardImage readPartialImage(const QByteArray &content, const QString &source)
                                 .arg(quint8(map[block]), 2, 16, QLatin1Char('0')));
     }
     formats::takeKeysFromTrailers(image);
+    markUnreadAsNoKey(image);
     return image;
 }
 

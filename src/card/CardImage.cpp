@@ -22,6 +22,8 @@ QString SectorKey::text() const
 QString unreadText(UnreadReason reason)
 {
     switch (reason) {
+    case UnreadReason::NotTried:
+        return QStringLiteral("no read reached this sector");
     case UnreadReason::NoKey:
         return QStringLiteral("no key in the list opened this sector");
     case UnreadReason::AccessDenied:
@@ -33,8 +35,8 @@ QString unreadText(UnreadReason reason)
 
 CardImage::CardImage(CardKind kind)
     : m_kind(kind), m_data(card::blockCount(kind) * kBlockBytes, '\0'),
-      m_read(card::blockCount(kind), false), m_reason(card::blockCount(kind), UnreadReason::NoKey),
-      m_sectors(card::sectorCount(kind))
+      m_read(card::blockCount(kind), false),
+      m_reason(card::blockCount(kind), UnreadReason::NotTried), m_sectors(card::sectorCount(kind))
 {
 }
 

@@ -26,8 +26,10 @@ void TestCardImage::newImageIsUnread()
     QCOMPARE(image.blockCount(), 256);
     QCOMPARE(image.sectorCount(), 40);
     QCOMPARE(image.readCount(), 0);
-    QCOMPARE(image.unreadReason(200), UnreadReason::NoKey);
+    // Nothing has tried to read it yet: no key has failed.
+    QCOMPARE(image.unreadReason(200), UnreadReason::NotTried);
     QCOMPARE(image.key(39, KeyType::A), std::nullopt);
+    QCOMPARE(unreadText(UnreadReason::NotTried), u"no read reached this sector"_qs);
     QCOMPARE(unreadText(UnreadReason::NoKey), u"no key in the list opened this sector"_qs);
     QCOMPARE(unreadText(UnreadReason::AccessDenied), u"the access bits deny reading"_qs);
 }
