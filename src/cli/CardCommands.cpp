@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
+#include "link/ReportSession.h"
 
 #include <QJsonObject>
 
@@ -18,19 +19,14 @@ namespace {
 
 const QByteArray kTransportKey = QByteArray(6, char(0xFF));
 
-struct BlockAccess
+// --key and --key-b; the transport key A by default.
+card::SectorKey blockKey(const Invocation &inv)
 {
-    bool keyB = false;
-    QByteArray key = kTransportKey;
-};
-
-BlockAccess blockAccess(const Invocation &inv)
-{
-    BlockAccess access;
-    access.keyB = inv.has(QStringLiteral("--key-b"));
+    card::SectorKey key{inv.has(QStringLiteral("--key-b")) ? card::KeyType::B : card::KeyType::A,
+                        kTransportKey};
     if (inv.has(QStringLiteral("--key")))
-        access.key = arguments::key(QStringLiteral("--key"), inv.value(QStringLiteral("--key")));
-    return access;
+        key.key = arguments::key(QStringLiteral("--key"), inv.value(QStringLiteral("--key")));
+    return key;
 }
 
 // The outcome of a command whose reply was not what it asks for: a refusal
@@ -68,51 +64,104 @@ const ModeResult kModeResults[] = {
     {Meaning::NotInList, "not listed", "not in the list", false},
 };
 
+// Reports refused one after another (a flooding or noisy line) are said once:
+// the first in full, the rest counted when the run ends.
+class RefusedReports
+{
+public:
+    explicit RefusedReports(const Output &out) : m_out(out) {}
+
+    void add(const core::protocol::Report &report)
+    {
+        if (m_count++ == 0)
+            m_out.problem(QStringLiteral("unrecognised report: %1 (%2)")
+                              .arg(cappedHex(report.bytes, Link::kShownBytes), report.why));
+        else
+            m_moreBytes += report.bytes.size();
+    }
+    void end()
+    {
+        if (m_count > 1)
+            m_out.problem(QStringLiteral("\u2026 and %1 more unrecognised reports (%2 bytes)")
+                              .arg(m_count - 1)
+                              .arg(m_moreBytes));
+        m_count = 0;
+        m_moreBytes = 0;
+    }
+
+private:
+    const Output &m_out;
+    qint64 m_count = 0;
+    qint64 m_moreBytes = 0;
+};
+
+// Shows one report's results; true when any was a refusal.
+bool showReport(const Output &out, const core::protocol::Report &report, int count, int &shown,
+                RefusedReports &refused)
+{
+    if (!report.why.isEmpty()) {
+        refused.add(report);
+        return false;
+    }
+    refused.end();
+    bool anyRefused = false;
+    // A report may hold several results (two cards read together).
+    for (qsizetype i = 0; i < report.results.size() && (count == 0 || shown < count); ++i) {
+        const QByteArray &data = report.results[i];
+        if (report.meanings[i] == Meaning::SerialNumber) {
+            out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
+            ++shown;
+            continue;
+        }
+        const auto *result =
+            std::find_if(std::begin(kModeResults), std::end(kModeResults),
+                         [&](const ModeResult &r) { return r.meaning == report.meanings[i]; });
+        if (result == std::end(kModeResults))
+            continue;
+        out.result(QLatin1String(result->text),
+                   {{QStringLiteral("result"), QLatin1String(result->key)}});
+        anyRefused = anyRefused || result->refusal;
+        ++shown;
+    }
+    return anyRefused;
+}
+
 int runMode(Module &module, const Output &out, core::Function function, int count, int waitMs)
 {
     return inFunction(module, out, [&] {
         module.startMode(function);
+        // One reader for the whole mode: a report is never cut where one
+        // wait happens to end.
+        link::ReportSession session(module.link().module(), core::protocol::modeCommand(function));
         int shown = 0;
         bool anyRefused = false;
+        RefusedReports refused(out);
         while (count == 0 || shown < count) {
             // Ctrl+C ends a reporting mode also while reports keep coming: a
             // device that never goes quiet would otherwise never let it end.
             if (module.link().interrupted())
                 break;
             try {
-                const std::optional<core::protocol::Report> report =
-                    module.link().readReport(waitMs);
-                if (!report) {
+                const QList<core::protocol::Report> reports = session.next(waitMs);
+                module.link().pollTrace();
+                if (reports.isEmpty()) {
                     if (module.link().interrupted())
                         break; // Ctrl+C ends a reporting mode the normal way
+                    if (!module.link().module().portOpen())
+                        throw serial::PortError(serial::PortError::Kind::Lost,
+                                                module.link().device(),
+                                                QStringLiteral("the device went away"));
                     throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
                 }
-                // A report may hold several results (two cards read together).
-                for (qsizetype i = 0; i < report->results.size() && (count == 0 || shown < count);
-                     ++i) {
-                    const QByteArray &data = report->results[i];
-                    if (report->meanings[i] == Meaning::SerialNumber) {
-                        out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
-                        ++shown;
-                        continue;
-                    }
-                    const auto *result = std::find_if(
-                        std::begin(kModeResults), std::end(kModeResults),
-                        [&](const ModeResult &r) { return r.meaning == report->meanings[i]; });
-                    if (result == std::end(kModeResults))
-                        continue;
-                    out.result(QLatin1String(result->text),
-                               {{QStringLiteral("result"), QLatin1String(result->key)}});
-                    anyRefused = anyRefused || result->refusal;
-                    ++shown;
+                for (const core::protocol::Report &report : reports) {
+                    if (count == 0 || shown < count)
+                        anyRefused = showReport(out, report, count, shown, refused) || anyRefused;
                 }
-                if (!report->why.isEmpty())
-                    out.problem(QStringLiteral("unrecognised report: %1 (%2)")
-                                    .arg(cappedHex(report->bytes, Link::kShownBytes), report->why));
             } catch (const OutputClosed &) {
                 break; // the reader of the results left (`| head -1`): as Ctrl+C
             }
         }
+        refused.end();
         if (const qint64 dropped = module.link().discardedBytes())
             out.problem(QStringLiteral("%1 bytes were dropped unread: the device sent faster than "
                                        "they could be read")
@@ -152,62 +201,40 @@ int inFunction(Module &module, const Output &out, const std::function<int()> &bo
     try {
         status = body();
     } catch (...) {
-        const Link::EndResult end = module.link().endFunction();
-        if (end.outcome != Link::EndResult::Ended)
+        const link::EndResult end = module.link().module().endFunction();
+        if (end.outcome != link::EndResult::Outcome::Ended)
             out.problem(end.problem);
         throw;
     }
-    const Link::EndResult end = module.link().endFunction();
-    if (end.outcome == Link::EndResult::Ended)
+    const link::EndResult end = module.link().module().endFunction();
+    if (end.outcome == link::EndResult::Outcome::Ended)
         return status;
     // The module may still be in the function: the command did not end well.
     out.problem(end.problem);
     if (status != kDone)
         return status;
-    return end.outcome == Link::EndResult::NotSent ? int(kPortError) : int(kRefused);
+    return end.outcome == link::EndResult::Outcome::NotSent ? int(kPortError) : int(kRefused);
 }
 
 int cardWaitMs(const Invocation &inv, const Module &module)
 {
-    return inv.timeout.isEmpty() ? -1 : module.link().timeoutMs();
+    return inv.timeout.isEmpty() ? -1 : module.link().settings().timeoutMs.value_or(-1);
 }
 
 Runner prepareCardType(const Invocation &, const Output &out)
 {
     return [&out](Module &module) {
         const Frame reply = module.cardType();
-        switch (reply.meaning) {
-        case Meaning::CardS50:
-        case Meaning::CardS70: {
-            const QString type =
-                reply.meaning == Meaning::CardS50 ? QStringLiteral("S50") : QStringLiteral("S70");
+        if (const std::optional<card::CardKind> kind = link::cardKindOf(reply.meaning)) {
+            const QString type = card::kindName(*kind);
             out.result(type, {{QStringLiteral("card"), type}});
             return int(kDone);
         }
-        case Meaning::NoCard:
+        if (reply.meaning == Meaning::NoCard) {
             out.result(QStringLiteral("none"), {{QStringLiteral("card"), QStringLiteral("none")}});
             return int(kRefused);
-        // Replies of other commands: outside the protocol for a CardTypeRequest.
-        case Meaning::Unrecognised:
-        case Meaning::Command:
-        case Meaning::BlockData:
-        case Meaning::ReadBlockFailed:
-        case Meaning::WriteBlockSuccess:
-        case Meaning::WriteBlockFailed:
-        case Meaning::EepromData:
-        case Meaning::ReadEepromFailed:
-        case Meaning::WriteEepromSuccess:
-        case Meaning::WriteEepromFailed:
-        case Meaning::EndFunctionDone:
-        case Meaning::SerialNumber:
-        case Meaning::AddSuccess:
-        case Meaning::UnableToAdd:
-        case Meaning::RemoveSuccess:
-        case Meaning::UnableToRemove:
-        case Meaning::InList:
-        case Meaning::NotInList:
-            break;
         }
+        // A reply of another command: outside the protocol for a CardTypeRequest.
         return refused(out, QStringLiteral("card-type"), reply,
                        {{QStringLiteral("card"), QJsonValue::Null}});
     };
@@ -245,11 +272,11 @@ Runner prepareList(const Invocation &inv, const Output &out)
 Runner prepareReadBlock(const Invocation &inv, const Output &out)
 {
     const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
-    const BlockAccess access = blockAccess(inv);
+    const card::SectorKey key = blockKey(inv);
     const bool asText = inv.has(QStringLiteral("--text"));
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
-            const Frame reply = module.readBlock(block, access.keyB, access.key);
+            const Frame reply = module.readBlock(block, key);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::BlockData)
                 return refused(out, QStringLiteral("block %1").arg(block), reply, object,
@@ -270,7 +297,7 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
 Runner prepareWriteBlock(const Invocation &inv, const Output &out)
 {
     const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
-    const BlockAccess access = blockAccess(inv);
+    const card::SectorKey key = blockKey(inv);
     QByteArray data;
     if (inv.has(QStringLiteral("--text"))) {
         const QString text = inv.arguments.at(1);
@@ -297,7 +324,7 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
     }
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
-            const Frame reply = module.writeBlock(block, access.keyB, access.key, data);
+            const Frame reply = module.writeBlock(block, key, data);
             const QJsonObject object{{QStringLiteral("block"), block}};
             if (reply.meaning != Meaning::WriteBlockSuccess)
                 return refused(out, QStringLiteral("block %1").arg(block), reply, object,
@@ -343,7 +370,7 @@ Runner prepareSend(const Invocation &inv, const Output &out)
         out.result(spacedHex(got) + moreText, result);
         if (got.isEmpty()) {
             out.problem(QStringLiteral("nothing came back within %1 ms")
-                            .arg(wait ? *wait : link.timeoutMs()));
+                            .arg(wait ? *wait : link.rawWaitMs()));
             return int(kNoReply);
         }
         return int(kDone);

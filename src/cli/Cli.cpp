@@ -43,6 +43,9 @@ int runWithPort(const CommandRow &command, const Invocation &inv, const Output &
     if (!inv.timeout.isEmpty())
         settings.timeoutMs =
             arguments::milliseconds(QStringLiteral("--timeout"), inv.timeout, 1, 3600000);
+    if (!inv.answerTime.isEmpty())
+        settings.answerTimeMs =
+            arguments::milliseconds(QStringLiteral("--answer-time"), inv.answerTime, 0, 60000);
     const Runner runner = command.prepare(inv, out);
 
     SignalWatch signalWatch;

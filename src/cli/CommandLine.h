@@ -13,7 +13,8 @@ struct Invocation
 {
     QString port = QStringLiteral("COM3"); // the GUI's default port too
     QString baud = QStringLiteral("9600");
-    QString timeout; // empty: the default
+    QString timeout;    // empty: derived for each command
+    QString answerTime; // empty: the default
     bool trace = false;
     bool json = false;
     bool help = false;

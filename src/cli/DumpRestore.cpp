@@ -8,6 +8,7 @@
 #include "card/CardImage.h"
 #include "card/KeyList.h"
 #include "core/FieldRules.h"
+#include "link/CardAccess.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,34 +28,11 @@ using core::decoder::Meaning;
 
 namespace {
 
-// A key and the key type it is tried as.
-struct Credential
+// The key that opened or wrote a sector, in a result's JSON.
+void addKey(QJsonObject &object, const card::SectorKey &key)
 {
-    QByteArray key;
-    bool keyB = false;
-
-    QString text() const
-    {
-        return QStringLiteral("key %1 %2").arg(QChar(keyB ? u'B' : u'A'), compactHex(key));
-    }
-    void addTo(QJsonObject &object) const
-    {
-        object.insert(QStringLiteral("keyType"), keyB ? QStringLiteral("B") : QStringLiteral("A"));
-        object.insert(QStringLiteral("key"), compactHex(key));
-    }
-    card::SectorKey sectorKey() const { return {keyB ? card::KeyType::B : card::KeyType::A, key}; }
-    friend bool operator==(const Credential &, const Credential &) = default;
-};
-
-// Each key as key A, then as key B.
-QList<Credential> credentialsOf(const QList<QByteArray> &keys)
-{
-    QList<Credential> out;
-    for (const QByteArray &key : keys) {
-        out.append({key, false});
-        out.append({key, true});
-    }
-    return out;
+    object.insert(QStringLiteral("keyType"), card::keyTypeName(key.type));
+    object.insert(QStringLiteral("key"), compactHex(key.key));
 }
 
 QList<QByteArray> keysOption(const Invocation &inv)
@@ -69,10 +47,8 @@ QList<QByteArray> keysOption(const Invocation &inv)
 int cardBlocks(Module &module, const Output &out)
 {
     const Frame f = module.cardType();
-    if (f.meaning == Meaning::CardS50)
-        return kS50Blocks;
-    if (f.meaning == Meaning::CardS70)
-        return kS70Blocks;
+    if (const std::optional<card::CardKind> kind = link::cardKindOf(f.meaning))
+        return card::blockCount(*kind);
     out.problem(f.meaning == Meaning::NoCard
                     ? QStringLiteral("no card on the module")
                     : QStringLiteral("card type: unrecognised reply: ") + f.text);
@@ -84,126 +60,58 @@ QString cardName(int blocks)
     return blocks == kS70Blocks ? QStringLiteral("S70") : QStringLiteral("S50");
 }
 
-// `order` with `first` moved to the front.
-QList<Credential> preferring(const QList<Credential> &order, const std::optional<Credential> &first)
-{
-    QList<Credential> out;
-    if (first)
-        out.append(*first);
-    for (const Credential &c : order) {
-        if (!first || !(c == *first))
-            out.append(c);
-    }
-    return out;
-}
-
+// Reads the card sector by sector with the shared reader and reports each
+// sector as it is read.
 class Dumper
 {
 public:
-    Dumper(Module &module, const Output &out, QList<Credential> credentials, bool listing)
-        : m_module(module), m_out(out), m_credentials(std::move(credentials)), m_listing(listing)
+    Dumper(Module &module, const Output &out, const QList<card::SectorKey> &keys, bool listing)
+        : m_out(out), m_reader(module.link().module(), keys), m_keyCount(int(keys.size() / 2)),
+          m_listing(listing)
     {
+        m_reader.unrecognised = [&out](int block, const card::SectorKey &key,
+                                       const link::Reply &reply) {
+            out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
+                            .arg(block)
+                            .arg(key.text(), core::decoder::decode(
+                                                 core::decoder::Direction::FromModule, reply.frame,
+                                                 core::protocol::Command::ReadBlock)
+                                                 .text()));
+        };
     }
 
     // Reads the sector into image; gives the blocks that could not be read.
+    // A failed exchange throws as the module's commands do.
     QList<int> dumpSector(const Sector &sector, card::CardImage &image);
 
 private:
-    std::optional<QByteArray> tryRead(int block, const Credential &c);
-    std::optional<Credential> findOpener(const Sector &sector, QHash<int, QByteArray> &read);
-    void store(const Sector &sector, const std::optional<Credential> &opener,
-               const QHash<int, QByteArray> &read, card::CardImage &image);
-    void report(const Sector &sector, const std::optional<Credential> &opener,
+    void report(const Sector &sector, const std::optional<card::SectorKey> &opener,
                 const card::CardImage &image, const QHash<int, QString> &unread);
 
-    Module &m_module;
     const Output &m_out;
-    QList<Credential> m_credentials;
+    link::SectorReader m_reader;
+    int m_keyCount;
     bool m_listing;
 };
 
-std::optional<QByteArray> Dumper::tryRead(int block, const Credential &c)
-{
-    const Frame f = m_module.readBlock(quint8(block), c.keyB, c.key);
-    if (f.meaning == Meaning::BlockData)
-        return f.data;
-    if (!f.recognised())
-        m_out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
-                          .arg(block)
-                          .arg(c.text(), f.text));
-    return std::nullopt;
-}
-
-std::optional<Credential> Dumper::findOpener(const Sector &sector, QHash<int, QByteArray> &read)
-{
-    // The trailer first: the right key A may always read its access bits, so
-    // one read per key finds key A whatever the data blocks allow. Then the
-    // first data block, for a sector that only key B opens.
-    for (const int block : {sector.trailer(), sector.firstBlock}) {
-        for (const Credential &c : m_credentials) {
-            if (const auto data = tryRead(block, c)) {
-                read.insert(block, *data);
-                return c;
-            }
-        }
-    }
-    return std::nullopt;
-}
-
 QList<int> Dumper::dumpSector(const Sector &sector, card::CardImage &image)
 {
-    QHash<int, QByteArray> read;
+    const link::SectorReader::Outcome outcome = m_reader.read(image, sector);
+    if (outcome.failure)
+        Module::raise(*outcome.failure, core::protocol::Command::ReadBlock);
     QHash<int, QString> unread;
-    const std::optional<Credential> opener = findOpener(sector, read);
-    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
-        if (!opener) {
-            unread.insert(block, QStringLiteral("no key opened the sector (%1 keys tried as key A "
-                                                "and as key B)")
-                                     .arg(m_credentials.size() / 2));
-            image.setUnread(block, card::UnreadReason::NoKey);
-            continue;
-        }
-        if (read.contains(block))
-            continue;
-        for (const Credential &c : preferring(m_credentials, opener)) {
-            if (const auto data = tryRead(block, c)) {
-                read.insert(block, *data);
-                break;
-            }
-        }
-        if (!read.contains(block)) {
-            unread.insert(block, QStringLiteral("Fail to read with every key"));
-            image.setUnread(block, card::UnreadReason::AccessDenied);
-        }
+    for (const int block : outcome.unread) {
+        unread.insert(block, outcome.opener
+                                 ? QStringLiteral("Fail to read with every key")
+                                 : QStringLiteral("no key opened the sector (%1 keys tried as key "
+                                                  "A and as key B)")
+                                       .arg(m_keyCount));
     }
-    store(sector, opener, read, image);
-    report(sector, opener, image, unread);
-    QList<int> blocks = unread.keys();
-    std::sort(blocks.begin(), blocks.end());
-    return blocks;
+    report(sector, outcome.opener, image, unread);
+    return outcome.unread;
 }
 
-void Dumper::store(const Sector &sector, const std::optional<Credential> &opener,
-                   const QHash<int, QByteArray> &read, card::CardImage &image)
-{
-    if (opener)
-        image.setOpener(sector.number, opener->sectorKey());
-    for (auto it = read.cbegin(); it != read.cend(); ++it) {
-        QByteArray data = it.value();
-        if (it.key() == sector.trailer()) {
-            data = card::trailerForImage(data, opener && !opener->keyB ? &opener->key : nullptr,
-                                         opener && opener->keyB ? &opener->key : nullptr);
-            // Where the access bits let key B be read, what was read is key B.
-            const card::SectorAccess access = card::decodeAccess(data);
-            if (access.consistent() && card::keyBReadable(access.trailer()))
-                image.setKey(sector.number, card::KeyType::B,
-                             data.mid(card::kKeyBOffset, card::kKeyBytes));
-        }
-        image.setBlock(it.key(), data);
-    }
-}
-
-void Dumper::report(const Sector &sector, const std::optional<Credential> &opener,
+void Dumper::report(const Sector &sector, const std::optional<card::SectorKey> &opener,
                     const card::CardImage &image, const QHash<int, QString> &unread)
 {
     QJsonObject object{{QStringLiteral("sector"), sector.number},
@@ -222,7 +130,7 @@ void Dumper::report(const Sector &sector, const std::optional<Credential> &opene
         data.append(compactHex(image.block(block)));
     }
     if (opener)
-        opener->addTo(object);
+        addKey(object, *opener);
     object.insert(QStringLiteral("unreadable"), unreadable);
     if (m_listing)
         object.insert(QStringLiteral("data"), data);
@@ -325,7 +233,7 @@ std::pair<QString, QString> writtenText(Written written, const QString &path)
 
 Runner prepareDump(const Invocation &inv, const Output &out)
 {
-    const QList<Credential> credentials = credentialsOf(keysOption(inv));
+    const QList<card::SectorKey> credentials = link::keysToTry(keysOption(inv));
     const QString path = inv.value(QStringLiteral("-o"));
     if (inv.has(QStringLiteral("--format")) && !inv.has(QStringLiteral("-o")))
         throw UsageError(QStringLiteral("--format needs -o FILE: the listing on standard output "
@@ -428,7 +336,7 @@ void checkTrailers(const card::CardImage &image, const QString &path)
 
 struct SectorOutcome
 {
-    std::optional<Credential> opener;
+    std::optional<card::SectorKey> opener;
     int written = 0;
     QJsonArray failed;
     QJsonArray notInFile; // unread when the file was made
@@ -438,7 +346,7 @@ class Restorer
 {
 public:
     Restorer(Module &module, const Output &out, const card::CardImage &image,
-             QList<Credential> credentials, bool withTrailers)
+             QList<card::SectorKey> credentials, bool withTrailers)
         : m_module(module), m_out(out), m_image(image), m_credentials(std::move(credentials)),
           m_withTrailers(withTrailers)
     {
@@ -447,25 +355,24 @@ public:
     SectorOutcome restoreSector(const Sector &sector);
 
 private:
-    bool writeBlock(const Sector &sector, int block, std::optional<Credential> &opener);
+    bool writeBlock(const Sector &sector, int block, std::optional<card::SectorKey> &opener);
 
     Module &m_module;
     const Output &m_out;
     const card::CardImage &m_image;
-    QList<Credential> m_credentials;
+    QList<card::SectorKey> m_credentials;
     bool m_withTrailers;
 };
 
-bool Restorer::writeBlock(const Sector &sector, int block, std::optional<Credential> &opener)
+bool Restorer::writeBlock(const Sector &sector, int block, std::optional<card::SectorKey> &opener)
 {
-    for (const Credential &c : preferring(m_credentials, opener)) {
+    for (const card::SectorKey &c : link::preferring(m_credentials, opener)) {
         const std::optional<QByteArray> data =
-            block == sector.trailer()
-                ? card::trailerForWriting(m_image, sector.number, c.sectorKey())
-                : std::optional(m_image.block(block));
+            block == sector.trailer() ? card::trailerForWriting(m_image, sector.number, c)
+                                      : std::optional(m_image.block(block));
         if (!data)
             continue;
-        const Frame f = m_module.writeBlock(quint8(block), c.keyB, c.key, *data);
+        const Frame f = m_module.writeBlock(block, c, *data);
         if (f.meaning == Meaning::WriteBlockSuccess) {
             opener = c;
             return true;
@@ -522,7 +429,7 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
         throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
                                         "was written; give --force to write it all the same.")
                              .arg(path, problems.join(QStringLiteral("; "))));
-    const QList<Credential> credentials = credentialsOf(keysOption(inv));
+    const QList<card::SectorKey> credentials = link::keysToTry(keysOption(inv));
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
             const int onCard = cardBlocks(module, out);
@@ -549,7 +456,7 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
                 if (!outcome.notInFile.isEmpty())
                     object.insert(QStringLiteral("notInFile"), outcome.notInFile);
                 if (outcome.opener)
-                    outcome.opener->addTo(object);
+                    addKey(object, *outcome.opener);
                 out.result(QStringLiteral("sector %1: %2 blocks written%3")
                                .arg(sector.number, 2)
                                .arg(outcome.written)

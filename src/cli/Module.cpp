@@ -1,17 +1,46 @@
 #include "Module.h"
 
+#include "Failure.h"
 #include "core/Protocol.h"
 
 namespace rfid::cli {
 
 namespace proto = core::protocol;
-using core::decoder::Command;
-using core::decoder::Decoding;
 using core::decoder::Direction;
 using core::decoder::Frame;
 
-Frame singleFrame(const Decoding &decoding)
+void Module::raise(const link::Failure &failure, proto::Command command)
 {
+    switch (failure.kind) {
+    case link::Failure::Kind::NoReply:
+    case link::Failure::Kind::Incomplete:
+        throw NoReply(failure.text(command));
+    case link::Failure::Kind::Interrupted:
+        throw Interrupted();
+    case link::Failure::Kind::WriteRefused:
+    case link::Failure::Kind::PortLost:
+        break;
+    }
+    // The link gives every port failure its PortError.
+    throw *failure.portError;
+}
+
+link::Answer Module::ask(proto::Command command, const proto::Parameters &p)
+{
+    // A signal caught while no wait was running still stops the next command.
+    if (m_link.interrupted())
+        m_link.module().interrupt();
+    link::Answer answer = m_link.module().request(command, p);
+    if (answer.failure)
+        raise(*answer.failure, command);
+    return answer;
+}
+
+Frame Module::reply(proto::Command command, const proto::Parameters &p)
+{
+    const link::Answer answer = ask(command, p);
+    const core::decoder::Decoding decoding =
+        core::decoder::decode(Direction::FromModule, answer.reply->frame, command);
     if (decoding.recognised())
         return decoding.frames.front();
     Frame f;
@@ -19,40 +48,44 @@ Frame singleFrame(const Decoding &decoding)
     return f;
 }
 
-Frame Module::reply(const QByteArray &command)
-{
-    const QByteArray bytes = m_link.exchange(command);
-    return singleFrame(core::decoder::decode(Direction::FromModule, bytes, m_link.lastSent()));
-}
-
 Frame Module::cardType()
 {
-    return reply(proto::cardTypeRequest());
+    return reply(proto::Command::CardTypeRequest, {});
 }
 
-Frame Module::readBlock(quint8 block, bool keyB, const QByteArray &key)
+link::CardTypeReading Module::readCardType()
 {
-    return reply(proto::readBlock(block, keyB ? proto::KeyType::B : proto::KeyType::A, key));
+    return link::cardTypeOf(ask(proto::Command::CardTypeRequest, {}));
 }
 
-Frame Module::writeBlock(quint8 block, bool keyB, const QByteArray &key, const QByteArray &data)
+Frame Module::readBlock(int block, const card::SectorKey &key)
 {
-    return reply(proto::writeBlock(block, keyB ? proto::KeyType::B : proto::KeyType::A, key, data));
+    return reply(proto::Command::ReadBlock, link::blockParameters(block, key));
+}
+
+Frame Module::writeBlock(int block, const card::SectorKey &key, const QByteArray &data)
+{
+    return reply(proto::Command::WriteBlock, link::blockParameters(block, key, data));
 }
 
 Frame Module::readEeprom(int address, int count)
 {
-    return reply(proto::readEeprom(quint16(address), quint8(count)));
+    return reply(proto::Command::ReadEeprom, {.address = quint16(address), .count = quint8(count)});
 }
 
 Frame Module::writeEeprom(int address, const QByteArray &data, bool cover)
 {
-    return reply(proto::writeEeprom(cover, quint16(address), data));
+    return reply(proto::Command::WriteEeprom,
+                 {.data = data, .address = quint16(address), .cover = cover});
 }
 
 void Module::startMode(core::Function function)
 {
-    m_link.send(proto::frame(proto::modeCommand(function)));
+    if (m_link.interrupted())
+        m_link.module().interrupt();
+    const proto::Command mode = proto::modeCommand(function);
+    if (const auto failure = m_link.module().sendMode(mode))
+        raise(*failure, mode);
 }
 
 } // namespace rfid::cli

@@ -1,18 +1,20 @@
 #pragma once
 
 #include "Link.h"
+#include "card/CardImage.h"
 #include "core/Function.h"
 #include "core/ProtocolDecoder.h"
+#include "link/CardAccess.h"
 
 #include <QByteArray>
 #include <optional>
 
 namespace rfid::cli {
 
-// The module's commands as calls: each composes its frame with the windows'
-// composers (core/Protocol.h), exchanges it over the link and gives the
-// decoder's reading of the reply. A reply that is not exactly one recognised
-// frame comes back as an Unrecognised frame whose text says why.
+// The module's commands as calls over the link (link::Link), each giving the
+// decoder's reading of the reply. A reply that fits none of the command's
+// comes back as an Unrecognised frame whose text says why; a failed request
+// throws (NoReply, Interrupted, serial::PortError).
 class Module
 {
 public:
@@ -22,30 +24,34 @@ public:
     const Link &link() const { return m_link; }
 
     core::decoder::Frame cardType();
-    core::decoder::Frame readBlock(quint8 block, bool keyB, const QByteArray &key);
-    core::decoder::Frame writeBlock(quint8 block, bool keyB, const QByteArray &key,
-                                    const QByteArray &data);
+    // The card's kind, or none with why (no card, an unrecognised reply).
+    // Throws as above.
+    link::CardTypeReading readCardType();
+    core::decoder::Frame readBlock(int block, const card::SectorKey &key);
+    core::decoder::Frame writeBlock(int block, const card::SectorKey &key, const QByteArray &data);
     // count 1 to kMaxEepromRead.
     core::decoder::Frame readEeprom(int address, int count);
     // 1 to 250 data bytes, within one 512-byte sector.
     core::decoder::Frame writeEeprom(int address, const QByteArray &data, bool cover);
 
     // Sends the mode command of a reporting function; its reports are read
-    // with Link::readReport().
+    // with a link::ReportSession. Throws as above.
     void startMode(core::Function function);
+
+    // Raises the failure of a request as the exception the command line
+    // reports.
+    [[noreturn]] static void raise(const link::Failure &failure, core::protocol::Command command);
 
     // The largest ReadEeprom count whose reply's length byte (count + 2)
     // still fits in one byte.
     static constexpr int kMaxEepromRead = 0xFD;
 
 private:
-    core::decoder::Frame reply(const QByteArray &command);
+    link::Answer ask(core::protocol::Command command, const core::protocol::Parameters &p);
+    core::decoder::Frame reply(core::protocol::Command command,
+                               const core::protocol::Parameters &p);
 
     Link &m_link;
 };
-
-// The reading of one chunk as one frame: the frame when the chunk is exactly
-// one recognised frame, else an Unrecognised frame with the whole reading.
-core::decoder::Frame singleFrame(const core::decoder::Decoding &decoding);
 
 } // namespace rfid::cli

@@ -87,6 +87,9 @@ private slots:
     void modes_data();
     void modes();
     void interruptOutsideAMode();
+    void backToBackReports();
+    void longRepliesAtLowRates_data();
+    void longRepliesAtLowRates();
     void keys_data();
     void keys();
     void dumpFormats_data();
@@ -954,6 +957,50 @@ void TestCli::interruptOutsideAMode()
     QVERIFY(finished(*p, 5000));
     QCOMPARE(p->exitCode(), 130);
     QVERIFY(waitForReceived(hex("AB0210")));
+}
+
+// A module that reports every 40 ms never leaves the line quiet for the 50 ms
+// gap: each report still stands alone, and every one is the card's UID.
+void TestCli::backToBackReports()
+{
+    m_sim->setAutoTap(40);
+    const Run run = cli(words("serial-numbers --count 40"), 30000);
+    QCOMPARE(run.status, 0);
+    QCOMPARE(run.out, QByteArray("4A 6B 2C 91\n").repeated(40));
+    QVERIFY2(!run.err.contains("unrecognised report"), run.err.constData());
+}
+
+// At 1200 baud the longest EEPROM reply alone takes over 2 s on the line: the
+// default wait is derived from the command, not a fixed second.
+void TestCli::longRepliesAtLowRates_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("eeprom-read 100 FD") << words("--baud 1200 eeprom-read 100 FD");
+    QTest::newRow("eeprom-write of 250 bytes") << words("--baud 1200 eeprom-write 200 --cover");
+}
+
+void TestCli::longRepliesAtLowRates()
+{
+    QFETCH(QStringList, args);
+    const QString in = path("in.bin");
+    QFile file(in);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QByteArray data(250, '\0');
+    for (int i = 0; i < data.size(); ++i)
+        data[i] = char(i * 7);
+    file.write(data);
+    file.close();
+    if (args.contains(u"eeprom-write"_qs))
+        args << QStringLiteral("-i") << in;
+    const Run run = cli(args, 30000);
+    QVERIFY2(run.status == 0, run.err.constData());
+    if (args.contains(u"eeprom-write"_qs)) {
+        const auto stored = m_sim->eeprom(0x200, 250);
+        QCOMPARE(QByteArray(reinterpret_cast<const char *>(stored.data()), 250), data);
+        QCOMPARE(received(*m_sim).count(hex("AB FF 0A")), 1);
+    } else {
+        QCOMPARE(received(*m_sim).count(hex("AB 05 09 01 00 FD")), 1);
+    }
 }
 
 // Which keys of the list open each sector: key A and key B found apart, by

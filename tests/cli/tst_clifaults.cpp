@@ -52,7 +52,7 @@ private slots:
     void signalsEndTheMode_data();
     void signalsEndTheMode();
     void readerLeavingThePipeEndsTheMode();
-    void signalLetsTheExchangeFinish();
+    void signalCutsTheWaitShort();
     void endFunctionReplyIsChecked_data();
     void endFunctionReplyIsChecked();
     void floodingModeStaysBounded();
@@ -318,22 +318,23 @@ void TestCliFaults::readerLeavingThePipeEndsTheMode()
     QCOMPARE(m_sim->mode(), rfid::sim::Mode::Idle);
 }
 
-// Ctrl+C while a reply is on its way: the reply is waited for, then
-// EndFunction goes out, so the two cannot run together on the line.
-void TestCliFaults::signalLetsTheExchangeFinish()
+// Ctrl+C while a reply is awaited cuts the wait short: EndFunction goes out
+// at once, before the late reply, and its own wait takes that reply in its
+// stride.
+void TestCliFaults::signalCutsTheWaitShort()
 {
     ScriptedPeer peer;
     QString error;
     QVERIFY2(peer.start(&error), qPrintable(error));
     peer.expect(hex("AB0201"), hex("AB04010400"));
-    // The first block read is answered 400 ms late.
+    // The first block read is answered 250 ms late (the peer reads nothing
+    // meanwhile).
     peer.expect(hex("AB0A03 03 00 FFFFFFFFFFFF"),
-                {{400, hex("AB120300112233445566778899AABBCCDDEEFF")}});
+                {{250, hex("AB120300112233445566778899AABBCCDDEEFF")}});
     peer.expect(hex("AB0210"), hex("AB0210"));
-    QProcess *p = start(peer.slavePath(), words("--trace dump"));
+    QProcess *p = start(peer.slavePath(), words("--trace --timeout 30000 dump"));
     QVERIFY(p->waitForStarted());
-    // Not waitForReceived(): it wakes only once the peer's answer is out,
-    // 400 ms later, when the signal would come too late.
+    // Not waitForReceived(): it wakes only once the peer's answer is out.
     QTRY_VERIFY(peer.received().size() >= 3 + 11);
     const QByteArray before = peer.received();
     QCOMPARE(before, hex("AB0201 AB0A03 03 00 FFFFFFFFFFFF"));
@@ -341,10 +342,12 @@ void TestCliFaults::signalLetsTheExchangeFinish()
     const Run run = finish(*p, 5000);
     QCOMPARE(run.status, 130);
     QCOMPARE(peer.received(), before + hex("AB0210"));
-    // In the trace, EndFunction goes out after the reply came in, not into it.
-    const qsizetype reply = run.err.indexOf("<-  AB 12 03 00 11");
+    // EndFunction left before the late reply came, and that reply did not
+    // pass for EndFunction's.
     const qsizetype end = run.err.indexOf("->  AB 02 10");
-    QVERIFY2(reply >= 0 && end > reply, run.err.constData());
+    const qsizetype late = run.err.indexOf("<-  AB 12 03 00 11");
+    QVERIFY2(end >= 0 && late > end, run.err.constData());
+    QVERIFY2(run.err.indexOf("<-  AB 02 10  EndFunction done") > late, run.err.constData());
 }
 
 // EndFunction's reply: AB 02 10 or nothing is fine; its failure code or
@@ -389,9 +392,10 @@ void TestCliFaults::endFunctionReplyIsChecked()
         QVERIFY2(run.err.startsWith(problem), run.err.constData());
 }
 
-// A device that sends 03 (Add Success) without a pause in list add mode:
-// every result is printed as it comes; then bytes that are no result, and
-// they are shown cut with the count of the rest, not as one endless line.
+// A device that sends 03 (Add Success) without a pause in list add mode: no
+// module reports like that, so none of it is printed as a result, and only
+// a result after a pause is; bytes that are no result are shown cut, not as
+// one endless line.
 void TestCliFaults::floodingModeStaysBounded()
 {
     ScriptedPeer peer;
@@ -401,19 +405,26 @@ void TestCliFaults::floodingModeStaysBounded()
     QProcess *p = start(peer.slavePath(), words("list add"));
     QVERIFY(p->waitForStarted());
     QVERIFY(peer.waitForReceived(1));
+    // 10,000 result bytes with no pause are no module's reports.
     for (int i = 0; i < 10; ++i)
         peer.send(QByteArray(1000, char(0x03)));
-    QTRY_COMPARE_WITH_TIMEOUT(p->peek(1 << 20).count("added\n"), 10000, 10000);
+    QTest::qWait(200);
+    // One result after a pause is.
+    peer.send(hex("03"));
+    QTRY_COMPARE_WITH_TIMEOUT(p->peek(1 << 20), QByteArray("added\n"), 10000);
     QTest::qWait(200);
     peer.send(QByteArray(5000, char(0xEE)));
     QByteArray err;
-    QTRY_VERIFY_WITH_TIMEOUT((err += p->readAllStandardError()).contains("more bytes"), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT((err += p->readAllStandardError()).contains("EE EE"), 5000);
     ::kill(pid_t(p->processId()), SIGINT);
     const Run run = finish(*p, 5000);
     QCOMPARE(run.status, 0);
-    QCOMPARE(run.out.count("added\n"), 10000);
+    QCOMPARE(run.out, QByteArray("added\n"));
     err += run.err;
-    QVERIFY2(err.contains("unrecognised report: EE EE"), err.left(300).constData());
+    // Each run of refused reports is said once, and counted.
+    QCOMPARE(err.count("unrecognised report: 03 03"), 1);
+    QCOMPARE(err.count("unrecognised report: EE EE"), 1);
+    QVERIFY2(err.contains("more unrecognised reports"), err.left(600).constData());
     for (const QByteArray &line : err.split('\n'))
         QVERIFY2(line.size() < 1000, line.left(200).constData());
     QVERIFY(peer.received().endsWith(hex("AB0210")));
@@ -452,9 +463,9 @@ qint64 statusKb(qint64 pid, const char *field)
 
 } // namespace
 
-// A device reporting far faster than the command can print: what waits in
-// the port stays bounded, the oldest excess is dropped and the user told,
-// and Ctrl+C still ends the mode.
+// A device flooding the line in a reporting mode: the process stays bounded
+// (what waits in the port is capped, and the oldest excess dropped, when the
+// command reads slower than the line brings), and Ctrl+C still ends the mode.
 void TestCliFaults::floodFasterThanReadStaysBounded()
 {
     ScriptedPeer peer;
@@ -476,7 +487,8 @@ void TestCliFaults::floodFasterThanReadStaysBounded()
     ::kill(pid_t(pid), SIGINT);
     const Run run = finish(*p, 10000);
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.err.contains("bytes were dropped unread"), run.err.left(300).constData());
+    // None of it is a result: a run of noise is said once, however long.
+    QVERIFY2(run.err.count("unrecognised report") <= 2, run.err.left(300).constData());
     QVERIFY(peer.received().endsWith(hex("AB0210")));
 #ifndef __SANITIZE_ADDRESS__ // the sanitizer's quarantine keeps freed memory resident
     QVERIFY(idleKb > 0 && peakKb > 0);
