@@ -441,11 +441,6 @@ void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitl
     }
 }
 
-void MainWindow::writeCommand(QByteArrayView frame)
-{
-    writeBytes(frame, QString::fromUtf16(windows::kAppTitle));
-}
-
 void MainWindow::emptyInputBuffer()
 {
     // Bounded by bytes and time: a device that never stops sending would

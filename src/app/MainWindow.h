@@ -54,7 +54,6 @@ public:
     // The Send Area's hex sender: the bytes of a hex text in one write; its
     // own failures in a message box.
     void sendHex(const QString &text);
-    void writeCommand(QByteArrayView frame) override;
     void emptyInputBuffer() override;
     serial::SerialComponent &port() override { return *m_port; }
     void clearReceiveArea() override;

@@ -1,7 +1,7 @@
 #include "CardBlockWindow.h"
 
 #include "Controls.h"
-#include "Exchange.h"
+#include "LinkWaits.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
 #include "TerminalSide.h"
@@ -190,17 +190,14 @@ void CardBlockWindow::read()
     }
 
     exchanging([&] {
-        Exchange exchange(m_terminal);
-        const QByteArray reply = exchange.request(
-            protocol::Command::ReadBlock, protocol::readBlock(block, m_keyType, key),
-            protocol::largestReply(protocol::Command::ReadBlock));
-        if (exchange.portLost())
+        const link::Answer answer =
+            functionRequest(m_terminal, protocol::Command::ReadBlock,
+                            {.block = block, .keyType = m_keyType, .key = key});
+        if (answer.portLost())
             return;
         // The 16 data bytes as plain text; 00 bytes are not shown.
-        appendOutcome(
-            resultBox, protocol::replyMeaning(protocol::Command::ReadBlock, reply), [&reply] {
-                return Exchange::formatAll(reply.sliced(protocol::kReplyHeadBytes), false);
-            });
+        appendOutcome(resultBox, answer.meaning(),
+                      [&answer] { return formatAll(answer.reply->data, false); });
     });
 }
 
@@ -219,13 +216,12 @@ void CardBlockWindow::write()
     }
 
     exchanging([&] {
-        Exchange exchange(m_terminal);
-        const QByteArray reply = exchange.request(
-            protocol::Command::WriteBlock, protocol::writeBlock(block, m_keyType, key, blockBytes),
-            protocol::largestReply(protocol::Command::WriteBlock));
-        if (exchange.portLost())
+        const link::Answer answer =
+            functionRequest(m_terminal, protocol::Command::WriteBlock,
+                            {.block = block, .keyType = m_keyType, .key = key, .data = blockBytes});
+        if (answer.portLost())
             return;
-        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::WriteBlock, reply));
+        appendOutcome(resultBox, answer.meaning());
     });
 }
 

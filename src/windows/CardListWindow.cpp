@@ -1,7 +1,6 @@
 #include "CardListWindow.h"
 
 #include "Controls.h"
-#include "Exchange.h"
 #include "ResultBox.h"
 #include "TerminalSide.h"
 #include "core/HexText.h"
@@ -160,9 +159,9 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
     if (drop > 0) {
         if (fromBox > 0) {
             QTextCursor cursor(document->findBlockByNumber(hadNotice ? 1 : 0));
-            cursor.setPosition(document->findBlockByNumber(int(fromBox) + (hadNotice ? 1 : 0))
-                                   .position(),
-                               QTextCursor::KeepAnchor);
+            cursor.setPosition(
+                document->findBlockByNumber(int(fromBox) + (hadNotice ? 1 : 0)).position(),
+                QTextCursor::KeepAnchor);
             cursor.removeSelectedText();
         }
         m_droppedLines += drop;

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QSpinBox;
 class QTreeView;
 
 namespace rfid::windows {
@@ -37,7 +38,8 @@ class CardMapWindow : public QWidget
     Q_OBJECT
 
 public:
-    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher, QWidget *parent = nullptr);
+    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher,
+                  QWidget *parent = nullptr);
 
     // The file an Open, Save As, Compare or key file button uses, or empty to
     // cancel. By default a file dialog; tests put their own answer here.
@@ -79,6 +81,8 @@ public:
     QPushButton *saveKeysButton;
     QPushButton *saveOpenersButton;
     QPushButton *defaultKeysButton;
+    // How long the module takes to answer once a command has left the line.
+    QSpinBox *answerTimeBox;
     QLabel *blockLabel;
     QLineEdit *hexEdit;
     QLineEdit *textEdit;

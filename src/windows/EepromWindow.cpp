@@ -1,7 +1,7 @@
 #include "EepromWindow.h"
 
 #include "Controls.h"
-#include "Exchange.h"
+#include "LinkWaits.h"
 #include "MessageBox.h"
 #include "ResultBox.h"
 #include "ScreenFit.h"
@@ -149,15 +149,12 @@ void EepromWindow::read()
     }
 
     exchanging([&] {
-        Exchange exchange(m_terminal);
-        const QByteArray reply =
-            exchange.request(protocol::Command::ReadEeprom, protocol::readEeprom(address, count),
-                             protocol::largestReply(protocol::Command::ReadEeprom, count));
-        if (exchange.portLost())
+        const link::Answer answer = functionRequest(m_terminal, protocol::Command::ReadEeprom,
+                                                    {.address = address, .count = count});
+        if (answer.portLost())
             return;
-        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::ReadEeprom, reply), [&] {
-            return resultDataLine(QByteArrayView(reply).sliced(protocol::kReplyHeadBytes),
-                                  resultHexBox->isChecked());
+        appendOutcome(resultBox, answer.meaning(), [&] {
+            return resultDataLine(answer.reply->data, resultHexBox->isChecked());
         });
     });
 }
@@ -171,13 +168,11 @@ void EepromWindow::write()
         return refuse(e.message());
     }
     exchanging([&] {
-        Exchange exchange(m_terminal);
-        const QByteArray reply =
-            exchange.request(protocol::Command::WriteEeprom, command,
-                             protocol::largestReply(protocol::Command::WriteEeprom));
-        if (exchange.portLost())
+        const link::Answer answer =
+            functionRequest(m_terminal, protocol::Command::WriteEeprom, command);
+        if (answer.portLost())
             return;
-        appendOutcome(resultBox, protocol::replyMeaning(protocol::Command::WriteEeprom, reply));
+        appendOutcome(resultBox, answer.meaning());
     });
 }
 

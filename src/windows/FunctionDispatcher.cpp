@@ -4,11 +4,13 @@
 #include "CardListWindow.h"
 #include "CardTypeWindow.h"
 #include "EepromWindow.h"
-#include "Exchange.h"
+#include "LinkWaits.h"
 #include "MessageBox.h"
 #include "TerminalSide.h"
 #include "UiSleep.h"
 #include "core/Protocol.h"
+#include "link/CardAccess.h"
+#include "serial/SerialComponent.h"
 
 #include <QDialog>
 
@@ -98,21 +100,17 @@ void FunctionDispatcher::cardType()
     m_terminal.clearReceiveArea();
     showMessage(window, QStringLiteral("Please put the card on the module, then click OK"),
                 QStringLiteral("Tips"));
-    Exchange exchange(m_terminal);
-    if (exchange.portLost())
+    if (!m_terminal.port().portOpen())
         return;
-    const QByteArray reply =
-        exchange.request(protocol::Command::CardTypeRequest, protocol::cardTypeRequest(),
-                         protocol::largestReply(protocol::Command::CardTypeRequest));
-    if (exchange.portLost())
+    const link::CardTypeReading reading = link::cardTypeOf(
+        functionRequest(m_terminal, protocol::Command::CardTypeRequest, protocol::Parameters{}));
+    if (reading.answer.portLost())
         return;
     // Recolouring loads the window; an unknown card shows it all the same.
     CardTypeWindow *cardTypeWindow = loadCardTypeWindow();
-    const protocol::Meaning type =
-        protocol::replyMeaning(protocol::Command::CardTypeRequest, reply);
-    if (type == protocol::Meaning::CardS50)
+    if (reading.kind == card::CardKind::S50)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
-    else if (type == protocol::Meaning::CardS70)
+    else if (reading.kind == card::CardKind::S70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
     else // "Unkown" is the design's own spelling, kept verbatim: do not correct it.
         showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
@@ -122,10 +120,15 @@ void FunctionDispatcher::cardType()
 
 void FunctionDispatcher::reportingMode(Function function)
 {
-    Exchange exchange(m_terminal);
-    exchange.send(protocol::frame(protocol::modeCommand(function)));
-    if (exchange.portLost())
+    const link::WaitPolicy waits = functionWindowWaits(m_terminal.port());
+    link::Link link(m_terminal.port(), waits, link::Link::UserInput::HeldBack);
+    const protocol::Command mode = protocol::modeCommand(function);
+    const std::optional<link::Failure> failure = link.sendMode(mode);
+    if (failure && failure->kind == link::Failure::Kind::PortLost)
         return;
+    showRefusedWrite(m_terminal.terminalWindow(), failure);
+    // The module's first report waits in the port for the window's poll.
+    uiSleep(waits.pauseMs(protocol::frame(mode).size()));
     runModal(new CardListWindow(m_terminal, function, m_terminal.terminalWindow()));
 }
 
@@ -139,10 +142,13 @@ void FunctionDispatcher::runModal(QDialog *window)
 
 void FunctionDispatcher::endFunction()
 {
-    Exchange exchange(m_terminal);
-    if (exchange.portLost())
+    if (!m_terminal.port().portOpen())
         return;
-    exchange.send(protocol::endFunction());
+    link::Link link(m_terminal.port(), functionWindowWaits(m_terminal.port()),
+                    link::Link::UserInput::HeldBack);
+    // The reply is not judged here: whatever follows EndFunction is dropped.
+    const link::EndResult end = link.endFunction();
+    showRefusedWrite(m_terminal.terminalWindow(), end.failure);
     m_terminal.emptyInputBuffer();
 }
 

@@ -13,7 +13,8 @@ namespace rfid::windows {
 
 // The main window's side as the function windows and the dispatcher see it:
 // the terminal's serial port, its two public operations, its Receive Area and
-// the window their boxes belong to. The windows never own or open the port.
+// the window their boxes belong to. The windows never own or open the port;
+// they talk to the module over it through link::Link.
 // Named for the role, not for MainWindow that plays it, and not for the port
 // alone: it also clears the Receive Area and parents the windows' boxes.
 class TerminalSide
@@ -21,9 +22,6 @@ class TerminalSide
 public:
     virtual ~TerminalSide() = default;
 
-    // Writes a command's bytes in one write; reports its own failures in a
-    // message box and returns normally.
-    virtual void writeCommand(QByteArrayView frame) = 0;
     // Reads and discards everything waiting in the port's input buffer.
     virtual void emptyInputBuffer() = 0;
     virtual serial::SerialComponent &port() = 0;

@@ -214,26 +214,26 @@ void TestTrace::everyFunctionInOrder()
     const QString text = traceWindow->log().text();
     // Each function's exchanges, in order, each chunk read in the context of
     // the command before it; every function that opens a window ends with
-    // EndFunction and its reply, which the dispatcher drains.
+    // EndFunction and its reply, which the dispatcher waits for.
     const QStringList expected = {
         u"->  AB 02 01  CardTypeRequest"_qs,
         u"<-  AB 04 01 04 00  S50"_qs,
         u"->  02  SerialNumberMode"_qs,
         u"<-  4A 6B 2C 91  serial number 4A 6B 2C 91"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
         u"->  03  AddToListMode"_qs,
         u"<-  03  Add Success"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
         u"->  05  RemoveFromListMode"_qs,
         u"<-  05  Remove Success"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
         u"->  04  CheckListMode"_qs,
         u"<-  FB  No, not in the list"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
         u"->  AB 1A 04 04 00 FF FF FF FF FF FF 48 65 6C 6C 6F 2C 20 63 61 72 64 21 00 00 00 00  "
         u"WriteBlock block 4 key A FF FF FF FF FF FF "
         u"data 48 65 6C 6C 6F 2C 20 63 61 72 64 21 00 00 00 00"_qs,
@@ -242,13 +242,13 @@ void TestTrace::everyFunctionInOrder()
         u"<-  AB 12 03 48 65 6C 6C 6F 2C 20 63 61 72 64 21 00 00 00 00  "
         u"block data 48 65 6C 6C 6F 2C 20 63 61 72 64 21 00 00 00 00"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
         u"->  AB 09 0A 00 00 10 11 22 33 44  WriteEeprom 0010 count 4 no cover data 11 22 33 44"_qs,
         u"<-  AB 02 0A  Success (EEPROM)"_qs,
         u"->  AB 05 09 00 10 04  ReadEeprom 0010 count 4"_qs,
         u"<-  AB 06 09 11 22 33 44  EEPROM data, 4 bytes: 11 22 33 44"_qs,
         u"->  AB 02 10  EndFunction"_qs,
-        u"<-  AB 02 10  discarded: EndFunction done"_qs,
+        u"<-  AB 02 10  EndFunction done"_qs,
     };
     QCOMPARE(withoutTimes(text), expected);
 

@@ -66,12 +66,14 @@ const QComboBox *comboOf(const QWidget *widget)
 bool isPartOfAnotherControl(const QWidget *widget, const QWidget *window)
 {
     // Scroll bars and viewports of a text box, the pop-up list of a drop-down
-    // list: the reader presents them as parts of their owner. The typing field
-    // of a drop-down list is a control of its own.
+    // list, the field of a spin box: the reader presents them as parts of
+    // their owner. The typing field of a drop-down list is a control of its
+    // own.
     if (comboOf(widget))
         return false;
     for (const QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget())
-        if (qobject_cast<const QAbstractScrollArea *>(up) || qobject_cast<const QComboBox *>(up))
+        if (qobject_cast<const QAbstractScrollArea *>(up) || qobject_cast<const QComboBox *>(up) ||
+            qobject_cast<const QAbstractSpinBox *>(up))
             return true;
     return false;
 }
@@ -158,7 +160,8 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
     if (which == u"Form6")
         return std::make_unique<rfid::windows::InformationWindow>();
     if (which == u"Card map")
-        return std::make_unique<rfid::windows::CardMapWindow>(*m_terminal, m_terminal->dispatcher());
+        return std::make_unique<rfid::windows::CardMapWindow>(*m_terminal,
+                                                              m_terminal->dispatcher());
     if (which == u"Access conditions")
         return std::make_unique<rfid::windows::AccessEditor>(
             rfid::card::sectorOfBlock(4), QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"),

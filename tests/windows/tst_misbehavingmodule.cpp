@@ -102,7 +102,7 @@ private slots:
     void bytesDuringTheCardTypeTips();
     void replyInTwoPiecesIsOneTraceLine();
     void cardListKeepsItsNewestLines();
-    void cardListTakesABurstLargerThanItKeeps();
+    void cardListRefusesABurstWithoutPauses();
     void floodWhileAFunctionWindowIsOpenIsBounded();
     void terminalUnderAFloodKeepsTheWindowRunning();
     void cardTypeEmptiesTheReceiveArea();
@@ -323,11 +323,16 @@ void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
     QVERIFY2(lines[0].contains(u"block data 48 65 6C 6C 6F 00"), qPrintable(lines[0]));
 }
 
-// A device that reports without end: the card list keeps its newest 10,000
-// lines at most, and its first line says how many older ones went; Clear
-// starts again.
+// A device that reports without end, each report on its own (eight results,
+// then a pause): the card list keeps its newest 10,000 lines at most, and its
+// first line says how many older ones went; Clear starts again. The line runs
+// at 115200 baud, where a pause of 1 ms ends a report; the test leaves 5 ms.
 void TestMisbehavingModule::cardListKeepsItsNewestLines()
 {
+    rfid::serial::SerialComponent &port = m_fixture.user().mainWindow().port();
+    rfid::serial::LineSettings line = port.lineSettings();
+    line.baudRate = 115200;
+    port.setLineSettings(line);
     QString firstLine;
     int lines = 0;
     qint64 dropped = 0;
@@ -335,8 +340,10 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
     QVERIFY(m_fixture.user().inWindow(Function::AddToList, [&](QDialog *window) {
         auto *form = qobject_cast<rfid::windows::CardListWindow *>(window);
         QVERIFY(m_fixture.peer().waitForReceived(1));
-        for (int i = 0; i < 12; ++i)
-            m_fixture.peer().send(QByteArray(1'000, char(0x03)));
+        for (int i = 0; i < 1'500; ++i) {
+            m_fixture.peer().send(QByteArray(8, char(0x03)));
+            QTest::qWait(5);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == 12'000,
                                  20'000);
         firstLine = form->listBox->document()->firstBlock().text();
@@ -347,17 +354,21 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
         QTRY_COMPARE(form->listBox->toPlainText(), u"Add Success\n"_qs);
         afterClear = form->listBox->toPlainText();
     }));
-    QCOMPARE(dropped, 3'000);
-    QCOMPARE(lines, 9'000);
-    QCOMPARE(firstLine, u"(3000 older lines dropped)"_qs);
+    // Lines go in batches of 1,000 beyond the excess, as the list passes
+    // 10,000.
+    using rfid::windows::CardListWindow;
+    QVERIFY2(lines <= CardListWindow::kMaxLines, qPrintable(QString::number(lines)));
+    QVERIFY2(lines >= CardListWindow::kMaxLines - CardListWindow::kTrimLines,
+             qPrintable(QString::number(lines)));
+    QCOMPARE(lines + dropped, 12'000);
+    QCOMPARE(firstLine, u"(%1 older lines dropped)"_qs.arg(dropped));
     QCOMPARE(afterClear, u"Add Success\n"_qs);
 }
 
-// More results a tick than the list keeps (60,000 reports as fast as the
-// window takes them): the list still ends with the newest lines, at most
-// 10,000 of them, the notice counts every other one, and the box keeps no
-// undo history of lines added and dropped.
-void TestMisbehavingModule::cardListTakesABurstLargerThanItKeeps()
+// 60,000 result bytes with no pause, as fast as the window takes them: no
+// module reports like that, so none of it is a result and the list stays
+// empty; the box keeps no undo history. A report after a pause is shown.
+void TestMisbehavingModule::cardListRefusesABurstWithoutPauses()
 {
     using rfid::windows::CardListWindow;
     constexpr int kBurst = 60'000;
@@ -365,26 +376,20 @@ void TestMisbehavingModule::cardListTakesABurstLargerThanItKeeps()
         auto *form = qobject_cast<CardListWindow *>(window);
         QVERIFY(m_fixture.peer().waitForReceived(1));
         // A pseudo-terminal holds about 22 KB without a reader, so the
-        // writes block until the window's ticks take them: each tick finds
-        // thousands of results more than the list keeps.
+        // writes block until the window's ticks take them.
+        std::atomic<bool> sent = false;
         std::thread device([&] {
-            for (int i = 0; i < kBurst / 1'000 - 1; ++i)
+            for (int i = 0; i < kBurst / 1'000; ++i)
                 m_fixture.peer().send(QByteArray(1'000, char(0xFB)));
-            m_fixture.peer().send(QByteArray(999, char(0xFB)) + char(0x04));
+            sent = true;
         });
-        QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == kBurst,
-                                 20'000);
+        QTRY_VERIFY_WITH_TIMEOUT(sent, 20'000);
         device.join();
-        const QTextDocument *document = form->listBox->document();
-        const int lines = form->listBox->blockCount() - 2;
-        QVERIFY2(lines <= CardListWindow::kMaxLines, qPrintable(QString::number(lines)));
-        QVERIFY2(lines >= CardListWindow::kMaxLines - CardListWindow::kTrimLines,
-                 qPrintable(QString::number(lines)));
-        QCOMPARE(document->firstBlock().text(),
-                 u"(%1 older lines dropped)"_qs.arg(form->droppedLines()));
-        QCOMPARE(document->findBlockByNumber(1).text(), u"No"_qs);
-        QCOMPARE(document->lastBlock().previous().text(), u"Yes"_qs);
-        QVERIFY(!document->isUndoAvailable());
+        QTest::qWait(200);
+        m_fixture.peer().send(hex("04"));
+        QTRY_COMPARE(form->listBox->toPlainText(), u"Yes\n"_qs);
+        QCOMPARE(form->droppedLines(), 0);
+        QVERIFY(!form->listBox->document()->isUndoAvailable());
     }));
 }
 
