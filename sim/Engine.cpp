@@ -119,13 +119,18 @@ std::optional<Millis> Engine::nextDeadline() const
     return next;
 }
 
+void Engine::hangUp()
+{
+    m_receiver.reset();
+    m_arrivals.reset();
+    m_transmitter.clear();
+}
+
 void Engine::reset(Millis now)
 {
     now = advanceTo(now);
-    m_receiver.reset();
-    m_arrivals.reset();
+    hangUp();
     m_mode = Mode::Idle;
-    m_transmitter.clear();
     m_commands = 0;
     m_nextAutoTap = now + m_autoTapInterval;
     m_nextNoise = now + m_faults.noiseInterval;

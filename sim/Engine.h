@@ -94,8 +94,14 @@ public:
     // When poll() next has something to do; nothing while only new input or a
     // change of the card field can make something happen.
     std::optional<Millis> nextDeadline() const;
-    // Power cycle of the protocol side: partial frame, mode and pending writes
-    // are dropped. Card, list, EEPROM and options stay.
+    // The tool has let go of the line (closed its port): what the module has
+    // taken and not yet acted on (a partial or unanswered frame, a mode byte
+    // waiting for its gap) and everything not yet sent are dropped, so that
+    // the next opening starts clean. Mode, card, list, EEPROM, options and
+    // timers stay.
+    void hangUp();
+    // Power cycle of the protocol side: as hangUp(), and the mode is left.
+    // Card, list, EEPROM and options stay.
     void reset(Millis now);
 
     // One card at most lies on the module. Placing a card is a presentation;

@@ -116,6 +116,8 @@ private slots:
     void unpacedTakesEverything();
     void bytesHeldBackFollowBackToBack_data();
     void bytesHeldBackFollowBackToBack();
+    void hangUpDropsWhatIsPending_data();
+    void hangUpDropsWhatIsPending();
     void optionsAreBounded();
 
     void replyDelay();
@@ -780,6 +782,47 @@ void TestSimEngine::bytesHeldBackFollowBackToBack()
         whole.send(request.toHex().toStdString());
         QCOMPARE(timed, whole.timedBytes(1000));
     }
+}
+
+void TestSimEngine::hangUpDropsWhatIsPending_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("hangUpAt");  // ms after it was sent at 9600
+    QTest::addColumn<int>("nextAfter"); // ms after the hang-up: the next opening's command
+    QTest::addColumn<Mode>("mode");     // after it all
+
+    // AB 02 01 has arrived at 4 ms and is answered at 14.
+    QTest::newRow("a frame waiting for its processing time")
+        << hex("AB 02 01") << 6 << 0 << Mode::Idle;
+    // 256 bytes from 17 ms to 284 ms.
+    QTest::newRow("a reply half sent") << hex("AB 05 09 00 00 FD") << 100 << 0 << Mode::Idle;
+    QTest::newRow("half a frame, the next command right after")
+        << hex("AB 05 09 00") << 10 << 0 << Mode::Idle;
+    QTest::newRow("a mode command waiting for its gap") << hex("02") << 20 << 1000 << Mode::Idle;
+    QTest::newRow("a mode already entered stays") << hex("02") << 100 << 0 << Mode::SerialNumber;
+}
+
+// The tool lets go of the line: what the module has taken and not acted on
+// and what it has not sent are dropped. The next opening's command gets its
+// answer and nothing else.
+void TestSimEngine::hangUpDropsWhatIsPending()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, hangUpAt);
+    QFETCH(int, nextAfter);
+    QFETCH(Mode, mode);
+
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.pace(9600);
+    line.send(sent.toHex().toStdString());
+    line.collect(hangUpAt);
+    line.engine.hangUp();
+    QByteArray after = line.collect(hangUpAt + nextAfter);
+    line.send("AB 02 01");
+    after += line.settle();
+    QCOMPARE(after, hex("AB 04 01 04 00"));
+    QCOMPARE(line.engine.mode(), mode);
 }
 
 void TestSimEngine::optionsAreBounded()
