@@ -23,7 +23,7 @@ public:
     }
     const LineTime &lineTime() const { return m_line; }
 
-    // The arrival of the next byte, read from the pty at readAt.
+    // The arrival of the next byte, there to be taken from the pty at readAt.
     Millis arrive(Millis readAt)
     {
         if (m_line.isInstant() || readAt >= lastArrival()) {
@@ -39,9 +39,20 @@ public:
         m_runBytes = 0;
     }
 
-private:
+    // When the last byte timed so far has arrived (or arrives).
     Millis lastArrival() const { return m_runStart + m_line.duration(m_runBytes); }
+    // How many more bytes, there to be taken from readAt on, have arrived by
+    // the time by: after the bytes already timed when those are still on
+    // their way at readAt, else in a new run from readAt. Not for an instant
+    // line, where every byte arrives when read.
+    std::int64_t arrivingBy(Millis by, Millis readAt) const
+    {
+        if (readAt >= lastArrival())
+            return m_line.bytesIn(by - readAt);
+        return std::max<std::int64_t>(m_line.bytesIn(by - m_runStart) - m_runBytes, 0);
+    }
 
+private:
     LineTime m_line;
     Millis m_runStart = 0;
     std::int64_t m_runBytes = 0;

@@ -1,6 +1,7 @@
 #include "sim/Engine.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace rfid::sim {
 
@@ -68,13 +69,32 @@ Millis Engine::advanceTo(Millis now)
     return m_now;
 }
 
-void Engine::feed(const std::uint8_t *data, std::size_t size, Millis now)
+void Engine::feed(const std::uint8_t *data, std::size_t size, Millis now,
+                  std::optional<Millis> readAt)
 {
     now = advanceTo(now);
+    const Millis from = std::min(readAt.value_or(now), now);
     for (std::size_t i = 0; i < size; ++i) {
-        if (const auto unit = m_receiver.push(data[i], m_arrivals.arrive(now)))
+        if (const auto unit = m_receiver.push(data[i], m_arrivals.arrive(from)))
             execute(*unit);
     }
+}
+
+std::size_t Engine::receiveRoom(Millis now, std::optional<Millis> readAt) const
+{
+    if (m_arrivals.lineTime().isInstant())
+        return SIZE_MAX;
+    if (m_arrivals.lastArrival() - now > kReceiveRefill)
+        return 0;
+    const Millis from = std::min(readAt.value_or(now), now);
+    return std::size_t(std::max<std::int64_t>(m_arrivals.arrivingBy(now + kReceiveFifo, from), 1));
+}
+
+std::optional<Millis> Engine::receiveRoomAt() const
+{
+    if (m_arrivals.lineTime().isInstant())
+        return std::nullopt;
+    return m_arrivals.lastArrival() - kReceiveRefill;
 }
 
 std::vector<Bytes> Engine::poll(Millis now)
@@ -99,13 +119,18 @@ std::optional<Millis> Engine::nextDeadline() const
     return next;
 }
 
+void Engine::hangUp()
+{
+    m_receiver.reset();
+    m_arrivals.reset();
+    m_transmitter.clear();
+}
+
 void Engine::reset(Millis now)
 {
     now = advanceTo(now);
-    m_receiver.reset();
-    m_arrivals.reset();
+    hangUp();
     m_mode = Mode::Idle;
-    m_transmitter.clear();
     m_commands = 0;
     m_nextAutoTap = now + m_autoTapInterval;
     m_nextNoise = now + m_faults.noiseInterval;

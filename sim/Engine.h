@@ -9,6 +9,7 @@
 #include "sim/Types.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <random>
 
@@ -65,16 +66,42 @@ public:
     static constexpr Millis kSplitPause = 30;
     static constexpr Millis kMaxAutoTapInterval = 86'400'000; // a day
 
-    // Bytes received from the tool at now.
-    void feed(const std::uint8_t *data, std::size_t size, Millis now);
+    // Paced, the module takes bytes from the line like a UART with a small
+    // receive FIFO: the bytes it has taken and that are still on their way
+    // reach at most kReceiveFifo of line time past now (or one byte, when a
+    // byte takes longer), and once it holds more than kReceiveRefill it takes
+    // nothing until it has drained to that. What it does not take stays with
+    // the sender (on the pty: in the kernel's buffer, which holds the writer
+    // back), so a flood never becomes a backlog of line time in the module.
+    static constexpr Millis kReceiveFifo = 20;   // ms of line time
+    static constexpr Millis kReceiveRefill = 10; // ms of line time
+
+    // Bytes received from the tool at now. They were there to be taken from
+    // readAt on: by default now, for bytes the tool has just written; earlier
+    // for bytes that waited with the sender while the receiver was full
+    // (readAt is then when it filled up), which follow the bytes before them
+    // back to back however late they are fed. readAt is clamped to now.
+    void feed(const std::uint8_t *data, std::size_t size, Millis now,
+              std::optional<Millis> readAt = std::nullopt);
+    // How many bytes the module takes from the line at now, to be fed with
+    // the same readAt: 0 while the receiver is full; SIZE_MAX unpaced.
+    std::size_t receiveRoom(Millis now, std::optional<Millis> readAt = std::nullopt) const;
+    // When a full receiver takes bytes again; nothing unpaced.
+    std::optional<Millis> receiveRoomAt() const;
     // Handles everything due by now and gives the writes due by then, oldest
     // first; each element is one write to the line.
     std::vector<Bytes> poll(Millis now);
     // When poll() next has something to do; nothing while only new input or a
     // change of the card field can make something happen.
     std::optional<Millis> nextDeadline() const;
-    // Power cycle of the protocol side: partial frame, mode and pending writes
-    // are dropped. Card, list, EEPROM and options stay.
+    // The tool has let go of the line (closed its port): what the module has
+    // taken and not yet acted on (a partial or unanswered frame, a mode byte
+    // waiting for its gap) and everything not yet sent are dropped, so that
+    // the next opening starts clean. Mode, card, list, EEPROM, options and
+    // timers stay.
+    void hangUp();
+    // Power cycle of the protocol side: as hangUp(), and the mode is left.
+    // Card, list, EEPROM and options stay.
     void reset(Millis now);
 
     // One card at most lies on the module. Placing a card is a presentation;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <stdlib.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 #include <utility>
@@ -15,9 +16,6 @@ namespace rfid::sim {
 
 namespace {
 
-// While nobody holds the slave side open the master reports a hang-up at
-// once on every poll; look again at this interval instead of spinning.
-constexpr int kHangUpRecheckMs = 20;
 constexpr int kLongestWaitMs = 60'000;
 
 std::string systemError(const char *what)
@@ -85,13 +83,46 @@ int baudOf(speed_t speed)
     return 0;
 }
 
+// The master reports POLLHUP, whatever it is asked for, while no descriptor
+// of the slave side is open.
 bool slaveHungUp(int master)
 {
-    pollfd fd{master, POLLIN, 0};
+    pollfd fd{master, 0, 0};
     return poll(&fd, 1, 0) > 0 && (fd.revents & POLLHUP);
 }
 
+// A serial port's close discards what came in and nobody read; a pty keeps
+// it, both ways, for whoever opens it next: what the tool wrote and the
+// module has not taken (the master's input) and what the module sent and the
+// tool has not read (the slave's input, reached through a descriptor of our
+// own that opens no path).
+void discardUnread(int master)
+{
+    tcflush(master, TCIFLUSH);
+    const int slave = ioctl(master, TIOCGPTPEER, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (slave >= 0) {
+        tcflush(slave, TCIFLUSH);
+        close(slave);
+    }
+}
+
+bool moreToRead(int master)
+{
+    pollfd fd{master, POLLIN, 0};
+    return poll(&fd, 1, 0) > 0 && (fd.revents & POLLIN);
+}
+
 } // namespace
+
+// What the thread knows of the pty from one round to the next.
+struct PtySimulator::Port
+{
+    bool toolHasIt = false; // the slave side is open
+    bool readable = false;  // read at the start of the next round
+    // Set while bytes the receiver had no room for wait in the pty: when it
+    // filled up (see Engine::feed()).
+    std::optional<Millis> waitingSince;
+};
 
 PtySimulator::PtySimulator() : m_epoch(std::chrono::steady_clock::now())
 {
@@ -156,6 +187,7 @@ void PtySimulator::stop()
         master = std::exchange(m_master, -1);
         wakeFd = std::exchange(m_wakeFd, -1);
         m_slavePath.clear();
+        m_toolHasPort = false;
     }
     close(master);
     close(wakeFd);
@@ -173,6 +205,12 @@ std::string PtySimulator::slavePath() const
     return m_slavePath;
 }
 
+bool PtySimulator::toolHasPortOpen() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_toolHasPort;
+}
+
 // Called with m_mutex held after a change that may have queued a write.
 void PtySimulator::wake()
 {
@@ -184,19 +222,29 @@ void PtySimulator::wake()
 
 void PtySimulator::run(int master, int wakeFd)
 {
-    bool hungUp = false;
+    Port port;
     for (;;) {
+        readLineRate(master);
+        if (!port.toolHasIt)
+            lookForTool(master, port);
+        if (port.readable)
+            readIn(master, port);
         std::vector<Bytes> writes;
         std::optional<Millis> deadline;
-        readLineRate(master);
+        bool takeInput = false;
         {
             std::lock_guard lock(m_mutex);
             if (m_stopping)
                 return;
-            writes = m_engine.poll(now());
+            const Millis at = now();
+            writes = m_engine.poll(at);
             deadline = m_engine.nextDeadline();
+            takeInput = m_engine.receiveRoom(at, port.waitingSince) > 0;
+            const auto room = m_engine.receiveRoomAt();
+            if (!takeInput && room)
+                deadline = deadline ? std::min(*deadline, *room) : *room;
         }
-        writeOut(master, writes, hungUp);
+        writeOut(master, writes, port);
 
         // A paced reply asks for the next byte about every byte time; waking
         // at least a millisecond apart writes what is due in small pieces
@@ -204,43 +252,79 @@ void PtySimulator::run(int master, int wakeFd)
         int timeout = -1;
         if (deadline)
             timeout = int(std::clamp<Millis>(*deadline - now(), 1, kLongestWaitMs));
-        if (hungUp)
+        if (!port.toolHasIt)
             timeout = timeout < 0 ? kHangUpRecheckMs : std::min(timeout, kHangUpRecheckMs);
-        // A hung-up master is left out: poll would report it at once, forever.
-        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {hungUp ? -1 : master, POLLIN, 0}};
+        // A master nobody holds the slave of is left out: poll would report
+        // it at once, forever. While the receiver is full the master is
+        // watched for a hang-up only; its bytes stay in the pty.
+        const short events = takeInput ? POLLIN : 0;
+        pollfd fds[2] = {{wakeFd, POLLIN, 0}, {port.toolHasIt ? master : -1, events, 0}};
         if (poll(fds, 2, timeout) < 0 && errno != EINTR)
             return;
         if (fds[0].revents & POLLIN) {
             std::uint64_t count;
             [[maybe_unused]] const auto got = read(wakeFd, &count, sizeof count);
         }
-        if (hungUp) {
-            hungUp = false; // look again: the tool may have opened the slave side
-            continue;
-        }
-        if (fds[1].revents & POLLIN)
-            readIn(master, hungUp);
-        else if (fds[1].revents & (POLLHUP | POLLERR))
-            hungUp = true;
+        if (fds[1].revents & (POLLHUP | POLLERR))
+            hangUp(master, port);
+        port.readable =
+            port.toolHasIt && ((fds[1].revents & POLLIN) || port.waitingSince.has_value());
     }
 }
 
-void PtySimulator::readIn(int master, bool &hungUp)
+// Called while nobody was seen holding the slave side: the tool may have
+// opened it since.
+void PtySimulator::lookForTool(int master, Port &port)
+{
+    if (slaveHungUp(master))
+        return;
+    port.toolHasIt = true;
+    port.readable = true;
+    std::lock_guard lock(m_mutex);
+    m_toolHasPort = true;
+}
+
+// The tool has closed the slave side: nothing of this opening may reach the
+// next one.
+void PtySimulator::hangUp(int master, Port &port)
+{
+    discardUnread(master);
+    port = Port{};
+    std::lock_guard lock(m_mutex);
+    m_toolHasPort = false;
+    m_engine.hangUp();
+}
+
+// Reads what the receiver has room for; paced, the rest stays in the pty.
+void PtySimulator::readIn(int master, Port &port)
 {
     std::uint8_t buffer[512];
     for (;;) {
-        const ssize_t got = read(master, buffer, sizeof buffer);
-        if (got > 0) {
-            readLineRate(master);
+        readLineRate(master);
+        std::size_t room;
+        Millis readAt;
+        {
             std::lock_guard lock(m_mutex);
-            m_engine.feed(buffer, std::size_t(got), now());
+            const Millis at = now();
+            readAt = port.waitingSince.value_or(at);
+            room = std::min(m_engine.receiveRoom(at, readAt), sizeof buffer);
+        }
+        if (room == 0) {
+            port.waitingSince = moreToRead(master) ? std::optional(readAt) : std::nullopt;
+            return;
+        }
+        const ssize_t got = read(master, buffer, room);
+        if (got > 0) {
+            std::lock_guard lock(m_mutex);
+            m_engine.feed(buffer, std::size_t(got), now(), readAt);
             keep(buffer, std::size_t(got));
             continue;
         }
         if (got < 0 && errno == EINTR)
             continue;
+        port.waitingSince.reset();
         if (got == 0 || errno != EAGAIN)
-            hungUp = true; // EIO: the last holder of the slave side closed it
+            hangUp(master, port); // EIO: the last holder of the slave side closed it
         return;
     }
 }
@@ -271,12 +355,12 @@ void PtySimulator::keep(const std::uint8_t *data, std::size_t size)
 // Each element is one write(). What the tool's side has no room for, or what
 // nobody is there to read, is lost as on a real line: a pty would otherwise
 // keep it for the next opener.
-void PtySimulator::writeOut(int master, const std::vector<Bytes> &writes, bool &hungUp)
+void PtySimulator::writeOut(int master, const std::vector<Bytes> &writes, Port &port)
 {
-    if (writes.empty())
+    if (writes.empty() || !port.toolHasIt)
         return;
-    if (hungUp || slaveHungUp(master)) {
-        hungUp = true;
+    if (slaveHungUp(master)) {
+        hangUp(master, port);
         return;
     }
     for (const Bytes &bytes : writes) {

@@ -22,13 +22,20 @@ namespace rfid::sim {
 //
 // Starts with an S50 card in transport state, UID kDefaultUid, on the module.
 // While nobody holds the slave side open, what the module writes is dropped
-// rather than left for the next opener, as on a real line.
+// rather than left for the next opener, as on a real line. When the tool lets
+// go of the slave side (its last descriptor closes), the module forgets what
+// it has taken and not acted on and what it has not yet sent (see
+// Engine::hangUp()), and the bytes the tool wrote and the module has not
+// taken are discarded from the pty: a new opening starts clean.
 //
 // Paced by default, as a real module on a real line (see Pacing): the rate is
 // the one the tool set on the slave side, read from the master side each time
 // bytes come in or go out, so that a change of rate by the tool takes effect
-// at once. setPacing() turns line time off for the instant answers of the
-// benchmarks made before it.
+// at once. Paced, the module reads from the pty only as fast as the line
+// carries the bytes (Engine::kReceiveFifo); the rest waits in the kernel's
+// buffer, whose limit holds the tool's writes back as a real port's would.
+// setPacing() turns line time off for the instant answers of the benchmarks
+// made before it: every byte is then read as soon as it is there.
 class PtySimulator
 {
 public:
@@ -53,6 +60,10 @@ public:
     bool isRunning() const;
     // The path the tool opens, such as /dev/pts/5; empty while stopped.
     std::string slavePath() const;
+    // Whether the tool holds the slave side open, as the simulator last saw
+    // it: a hang-up is seen at once, an opening within kHangUpRecheckMs.
+    bool toolHasPortOpen() const;
+    static constexpr int kHangUpRecheckMs = 20;
 
     // The card field. placeCard replaces any card and counts as a presentation;
     // tap() presents the lying card again (false when there is none).
@@ -94,11 +105,15 @@ public:
     void clearReceived();
 
 private:
+    struct Port;
+
     Millis now() const;
     void wake();
     void run(int master, int wakeFd);
-    void readIn(int master, bool &hungUp);
-    void writeOut(int master, const std::vector<Bytes> &writes, bool &hungUp);
+    void lookForTool(int master, Port &port);
+    void hangUp(int master, Port &port);
+    void readIn(int master, Port &port);
+    void writeOut(int master, const std::vector<Bytes> &writes, Port &port);
     void readLineRate(int master);
     void keep(const std::uint8_t *data, std::size_t size);
 
@@ -111,8 +126,9 @@ private:
     std::mutex m_lifecycle; // serialises start() and stop()
     std::thread m_thread;
     int m_master = -1;
-    int m_wakeFd = -1;       // eventfd that wakes the thread; under m_mutex
-    bool m_stopping = false; // under m_mutex
+    int m_wakeFd = -1;          // eventfd that wakes the thread; under m_mutex
+    bool m_stopping = false;    // under m_mutex
+    bool m_toolHasPort = false; // under m_mutex; set by the thread
 };
 
 } // namespace rfid::sim

@@ -111,6 +111,13 @@ private slots:
     void pacedNoiseStaysOutsideFrames_data();
     void pacedNoiseStaysOutsideFrames();
     void reportsBeyondTheLineRateAreDropped();
+    void receiveFifo_data();
+    void receiveFifo();
+    void unpacedTakesEverything();
+    void bytesHeldBackFollowBackToBack_data();
+    void bytesHeldBackFollowBackToBack();
+    void hangUpDropsWhatIsPending_data();
+    void hangUpDropsWhatIsPending();
     void optionsAreBounded();
 
     void replyDelay();
@@ -690,6 +697,132 @@ void TestSimEngine::reportsBeyondTheLineRateAreDropped()
     QVERIFY(rest.size() > 1000);
     // The module answers again once the line is free.
     QCOMPARE(line.exchange("AB 02 01"), hex("AB 04 01 04 00"));
+}
+
+void TestSimEngine::receiveFifo_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("taken");    // bytes taken at once by an idle line
+    QTest::addColumn<int>("refillAt"); // ms: when it takes bytes again
+    // 20 ms of line time; taken again once 10 ms are left.
+    QTest::newRow("9600: 19 bytes, on the line until 20 ms") << 9600 << 19 << 10;
+    QTest::newRow("115200: 230 bytes, on the line until 20 ms") << 115200 << 230 << 10;
+    QTest::newRow("300: one byte, although it takes 34 ms") << 300 << 1 << 24;
+}
+
+// Paced, the module takes no more bytes than cross the line within its FIFO's
+// time, and takes more only once it has drained.
+void TestSimEngine::receiveFifo()
+{
+    QFETCH(int, baud);
+    QFETCH(int, taken);
+    QFETCH(int, refillAt);
+
+    Line line;
+    line.pace(baud);
+    QCOMPARE(line.engine.receiveRoom(0), std::size_t(taken));
+    const Bytes ignored(std::size_t(taken), 0x10);
+    line.engine.feed(ignored.data(), ignored.size(), 0);
+    QCOMPARE(line.engine.receiveRoom(0), std::size_t(0));
+    QCOMPARE(line.engine.receiveRoomAt(), std::optional<Millis>(refillAt));
+    QCOMPARE(line.engine.receiveRoom(refillAt - 1), std::size_t(0));
+    QVERIFY(line.engine.receiveRoom(refillAt) > 0);
+}
+
+// Without pacing every byte counts as arrived when read: nothing is held back.
+void TestSimEngine::unpacedTakesEverything()
+{
+    Line line;
+    const Bytes flood(100'000, 0x10);
+    line.engine.feed(flood.data(), flood.size(), 0);
+    QCOMPARE(line.engine.receiveRoom(0), std::numeric_limits<std::size_t>::max());
+    QCOMPARE(line.engine.receiveRoomAt(), std::nullopt);
+}
+
+void TestSimEngine::bytesHeldBackFollowBackToBack_data()
+{
+    QTest::addColumn<bool>("heldBack");
+    QTest::addColumn<QByteArray>("reply");
+    QTest::newRow("held back in the pty: as one write") << true << hex("AB 02 0A");
+    QTest::newRow("written late by the tool: cut short") << false << hex("AB 02 F5");
+}
+
+// The front end takes the first bytes of a 250-byte EEPROM write at 9600 and
+// comes back for the rest 100 ms later, past the 50 ms gap. Bytes that waited
+// in the pty while the receiver was full (fed with the time it filled up)
+// follow the others back to back, as on a line their sender kept busy; bytes
+// the tool wrote only then come after a gap that cuts the frame short.
+void TestSimEngine::bytesHeldBackFollowBackToBack()
+{
+    QFETCH(bool, heldBack);
+    QFETCH(QByteArray, reply);
+
+    Line line;
+    line.pace(9600);
+    const QByteArray request = hex("AB FF 0A 00 00 00") + QByteArray(250, '\x5A');
+    const auto bytes = reinterpret_cast<const std::uint8_t *>(request.constData());
+    std::size_t fed = line.engine.receiveRoom(0);
+    line.engine.feed(bytes, fed, 0);
+    const std::optional<Millis> readAt = heldBack ? std::optional<Millis>(0) : std::nullopt;
+    std::vector<std::pair<Millis, std::uint8_t>> timed;
+    for (line.now = 100; line.now <= 1000; ++line.now) {
+        const std::size_t room =
+            std::min(line.engine.receiveRoom(line.now, readAt), std::size_t(request.size()) - fed);
+        line.engine.feed(bytes + fed, room, line.now, readAt);
+        fed += room;
+        for (const Bytes &write : line.engine.poll(line.now)) {
+            for (std::uint8_t byte : write)
+                timed.emplace_back(line.now, byte);
+        }
+    }
+    QCOMPARE(bytesOf(timed), reply);
+    if (heldBack) { // to the millisecond as the whole write handed over at once
+        Line whole;
+        whole.pace(9600);
+        whole.send(request.toHex().toStdString());
+        QCOMPARE(timed, whole.timedBytes(1000));
+    }
+}
+
+void TestSimEngine::hangUpDropsWhatIsPending_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("hangUpAt");  // ms after it was sent at 9600
+    QTest::addColumn<int>("nextAfter"); // ms after the hang-up: the next opening's command
+    QTest::addColumn<Mode>("mode");     // after it all
+
+    // AB 02 01 has arrived at 4 ms and is answered at 14.
+    QTest::newRow("a frame waiting for its processing time")
+        << hex("AB 02 01") << 6 << 0 << Mode::Idle;
+    // 256 bytes from 17 ms to 284 ms.
+    QTest::newRow("a reply half sent") << hex("AB 05 09 00 00 FD") << 100 << 0 << Mode::Idle;
+    QTest::newRow("half a frame, the next command right after")
+        << hex("AB 05 09 00") << 10 << 0 << Mode::Idle;
+    QTest::newRow("a mode command waiting for its gap") << hex("02") << 20 << 1000 << Mode::Idle;
+    QTest::newRow("a mode already entered stays") << hex("02") << 100 << 0 << Mode::SerialNumber;
+}
+
+// The tool lets go of the line: what the module has taken and not acted on
+// and what it has not sent are dropped. The next opening's command gets its
+// answer and nothing else.
+void TestSimEngine::hangUpDropsWhatIsPending()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, hangUpAt);
+    QFETCH(int, nextAfter);
+    QFETCH(Mode, mode);
+
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    line.pace(9600);
+    line.send(sent.toHex().toStdString());
+    line.collect(hangUpAt);
+    line.engine.hangUp();
+    QByteArray after = line.collect(hangUpAt + nextAfter);
+    line.send("AB 02 01");
+    after += line.settle();
+    QCOMPARE(after, hex("AB 04 01 04 00"));
+    QCOMPARE(line.engine.mode(), mode);
 }
 
 void TestSimEngine::optionsAreBounded()

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QSerialPort>
 #include <QTest>
+#include <QThread>
 
 using namespace rfid::sim;
 
@@ -46,6 +47,30 @@ TimedReply timedExchange(QSerialPort &port, const QByteArray &command, qsizetype
     return reply;
 }
 
+// Hands bytes to the port as the tool does: QSerialPort writes what the pty
+// has room for and, on EAGAIN, waits until there is room for the rest. False
+// when not all of them went within timeoutMs.
+bool writeAll(QSerialPort &port, const QByteArray &bytes, int timeoutMs)
+{
+    port.write(bytes);
+    const QDeadlineTimer deadline(timeoutMs);
+    while (port.bytesToWrite() > 0) {
+        if (!port.waitForBytesWritten(int(deadline.remainingTime())))
+            return false;
+    }
+    return true;
+}
+
+// Bytes that are neither a frame header (AB) nor a mode command (02 to 05):
+// the module takes them and ignores them.
+QByteArray ignoredBytes(int count)
+{
+    QByteArray bytes(count, '\0');
+    for (int i = 0; i < count; ++i)
+        bytes[i] = char(0x10 + i % 0x90);
+    return bytes;
+}
+
 } // namespace
 
 class TestSimPty : public QObject
@@ -60,6 +85,10 @@ private slots:
     void lineTime_data();
     void lineTime();
     void rateChangeByTheTool();
+    void burstTakenAtTheLineRate_data();
+    void burstTakenAtTheLineRate();
+    void hangUpForgetsTheQueue_data();
+    void hangUpForgetsTheQueue();
     void receivedKeepsATail();
     void wholeCardDump_data();
     void wholeCardDump();
@@ -250,18 +279,112 @@ void TestSimPty::rateChangeByTheTool()
     QCOMPARE(sim.baudRate(), 115200);
 }
 
+void TestSimPty::burstTakenAtTheLineRate_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("burstSize");
+    // 3 s of line time each: 960 and 11520 bytes a second.
+    QTest::newRow("at 9600, all of it held in the pty") << qint32(9600) << 2880;
+    QTest::newRow("at 115200, more than the pty holds: the writer waits")
+        << qint32(115200) << 34560;
+}
+
+// A burst many times the receiver's FIFO: the module takes it no faster than
+// the line carries it, leaving the rest with the writer, and a command sent
+// once the burst's line time has passed is answered as if the line had been
+// idle, not behind a backlog the module should never have taken.
+void TestSimPty::burstTakenAtTheLineRate()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, burstSize);
+    const int bytesPerSecond = baud / 10;
+
+    PtySimulator sim; // paced
+    QVERIFY(sim.start());
+    QSerialPort port;
+    QVERIFY(openPort(port, sim.slavePath(), baud));
+    const QByteArray burst = ignoredBytes(burstSize);
+    QElapsedTimer clock;
+    clock.start();
+    QVERIFY(writeAll(port, burst, 30'000));
+
+    // A second into the burst (the module's thread has had its chance to
+    // take what it would), it has taken what the line carried since the
+    // first byte was written and its FIFO (20 ms of line time; 50 ms
+    // allowed), no more.
+    QTest::qWait(int(std::max<qint64>(1000 - clock.elapsed(), 0)));
+    const qint64 taken = qint64(sim.received().size());
+    const qint64 carried = (clock.elapsed() + 50) * bytesPerSecond / 1000 + 1;
+    QVERIFY2(taken <= carried,
+             qPrintable(u"%1 bytes taken, the line carried %2"_qs.arg(taken).arg(carried)));
+
+    const qint64 burstLineTime = qint64(burstSize) * 1000 / bytesPerSecond;
+    QTest::qWait(int(std::max<qint64>(burstLineTime - clock.elapsed(), 0)));
+    // 3 + 5 bytes and 10 ms of processing: 18 ms at 9600; far below a second
+    // even on a busy machine.
+    const TimedReply reply = timedExchange(port, hex("AB 02 01"), 5);
+    QCOMPARE(reply.bytes, hex("AB 04 01 04 00"));
+    QVERIFY2(reply.last < 2000, qPrintable(u"answered after %1 ms"_qs.arg(reply.last)));
+    QCOMPARE(toByteArray(sim.received()), burst + hex("AB 02 01"));
+}
+
+void TestSimPty::hangUpForgetsTheQueue_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<int>("burstSize");
+    // 3 s of line time each, the second more than the pty holds.
+    QTest::newRow("at 9600") << qint32(9600) << 2880;
+    QTest::newRow("at 115200, the tool still writing") << qint32(115200) << 34560;
+}
+
+// The tool closes the port with a queue pending (a long reply on its way and
+// half read, bytes it wrote and the module has not taken, a command at their
+// end) and opens it again: a new command is answered at once, and nothing of
+// the old queue comes before or after its answer.
+void TestSimPty::hangUpForgetsTheQueue()
+{
+    QFETCH(qint32, baud);
+    QFETCH(int, burstSize);
+
+    PtySimulator sim; // paced
+    QVERIFY(sim.start());
+    const QByteArray fdRead = hex("AB 05 09 00 00 FD"); // answered with 256 bytes
+    {
+        QSerialPort port;
+        QVERIFY(openPort(port, sim.slavePath(), baud));
+        QVERIFY(exchange(port, fdRead, 3).startsWith(hex("AB FF 09")));
+        port.write(ignoredBytes(burstSize) + fdRead);
+        QVERIFY(port.waitForBytesWritten(1000));
+        QThread::msleep(50); // more of the reply comes, and is not read
+    }
+    QTRY_VERIFY(!sim.toolHasPortOpen());
+    const QByteArray before = toByteArray(sim.received());
+
+    QSerialPort again;
+    QVERIFY(openPort(again, sim.slavePath(), baud));
+    const TimedReply reply = timedExchange(again, hex("AB 02 01"), 5);
+    QCOMPARE(reply.bytes, hex("AB 04 01 04 00"));
+    QVERIFY2(reply.last < 2000, qPrintable(u"answered after %1 ms"_qs.arg(reply.last)));
+    QVERIFY(!again.waitForReadyRead(300));
+    // The queue was there (the module had not taken the whole burst), and
+    // what was left of it in the pty at the hang-up was never taken.
+    QVERIFY(!before.endsWith(fdRead + ignoredBytes(burstSize) + fdRead));
+    QCOMPARE(toByteArray(sim.received()), before + hex("AB 02 01"));
+}
+
 void TestSimPty::receivedKeepsATail()
 {
     // More than the kept tail, in bytes that are neither a header nor a mode
-    // command: received() gives the last kReceivedKept of them.
+    // command: received() gives the last kReceivedKept of them. Unpaced, so
+    // that the module takes them as fast as they come (paced, 1.1 MB at
+    // 921600 baud is 12 s of line time).
     PtySimulator sim;
+    sim.setPacing(Pacing{.paced = false});
     QVERIFY(sim.start());
     QSerialPort port;
     QVERIFY(openPort(port, sim.slavePath(), 921600));
     const qsizetype kept = qsizetype(PtySimulator::kReceivedKept);
-    QByteArray sent(kept + 100'000, '\0');
-    for (qsizetype i = 0; i < sent.size(); ++i)
-        sent[i] = char(0x10 + i % 0x90);
+    QByteArray sent = ignoredBytes(int(kept) + 100'000);
     // An end that the repeating pattern never shows, to know when all is in.
     const QByteArray end = hex("C0 C1 C2 C3");
     sent.replace(sent.size() - end.size(), end.size(), end);
