@@ -222,6 +222,12 @@ void TraceFeed::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
         schedule(m_clock(), 0);
 }
 
+void TraceFeed::finish()
+{
+    m_timer.stop();
+    m_sink(m_assembler.finish());
+}
+
 void TraceFeed::closeDue()
 {
     if (!m_clock)

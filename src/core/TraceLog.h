@@ -139,6 +139,8 @@ public:
     // The port's clock (milliseconds since it opened); without one, a report
     // or a run of stray bytes closes only when the next chunk comes.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Gives sink everything still held (TraceAssembler::finish()).
+    void finish();
 
 private:
     void closeDue();

@@ -436,10 +436,15 @@ void TestTraceLog::fileHasTheSameLines()
         // Written by the event loop (the stray byte at the end after its
         // pause), and readable then.
         QTRY_COMPARE(fileText(path), kSessionLines.join(u'\n') + u'\n');
-        // What is still queued when the writer goes is written too.
+        // What is still queued when the writer goes is written too, and so
+        // is a run of stray bytes still waiting for its pause.
         file.record(2100, To, hex("AB0210"));
+        file.record(2110, From, hex("5A"));
     }
-    QVERIFY(fileText(path).endsWith(u"   2100 ms  ->  AB 02 10  EndFunction\n"));
+    const QString text = fileText(path);
+    QVERIFY2(text.endsWith(u"   2100 ms  ->  AB 02 10  EndFunction\n"
+                           "   2110 ms  <-  5A  stray: no frame: no header AB\n"),
+             qPrintable(text));
 }
 
 void TestTraceLog::fileThatCannotBeWritten()
