@@ -63,6 +63,19 @@ int runWithPort(const CommandRow &command, const Invocation &inv, const Output &
         out.problem(problem);
         return kPortError;
     }
+    // The trace's last lines (stray bytes after the last command) come out
+    // whatever way the command ends.
+    struct TraceEnd
+    {
+        Link &link;
+        ~TraceEnd()
+        {
+            try {
+                link.finishTrace();
+            } catch (...) { // standard error failed: nothing is left to tell it on
+            }
+        }
+    } traceEnd{link};
     try {
         return runner(module);
     } catch (const NoReply &e) {

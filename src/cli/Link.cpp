@@ -73,6 +73,14 @@ void Link::pollTrace()
         m_trace(entry.line());
 }
 
+void Link::finishTrace()
+{
+    if (!m_trace)
+        return;
+    for (const core::TraceEntry &entry : m_assembler.finish())
+        m_trace(entry.line());
+}
+
 void Link::send(QByteArrayView bytes)
 {
     // Whatever arrived before belongs to no command: it must not be taken

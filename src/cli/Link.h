@@ -75,6 +75,9 @@ public:
     core::decoder::Command lastSent() const { return m_lastSent; }
     // Closes the report lines of the trace whose quiet gap has passed.
     void pollTrace();
+    // Gives the trace what it still holds (a run of stray bytes, a frame
+    // begun): the program is ending.
+    void finishTrace();
 
 private:
     QByteArray awaitRaw(int ms, bool stopOnSignal);

@@ -164,12 +164,13 @@ QString compactHex(QByteArrayView bytes)
     return text;
 }
 
-QString cappedHex(QByteArrayView bytes, qsizetype maxBytes)
+QString cappedHex(QByteArrayView bytes, qsizetype maxBytes, qint64 notKept)
 {
-    if (bytes.size() <= maxBytes)
-        return spacedHex(bytes);
-    return spacedHex(bytes.first(maxBytes)) +
-           QStringLiteral(" \u2026 %1 more bytes").arg(bytes.size() - maxBytes);
+    const QByteArrayView shown = bytes.first(qMin(bytes.size(), maxBytes));
+    const qint64 rest = bytes.size() - shown.size() + notKept;
+    if (rest <= 0)
+        return spacedHex(shown);
+    return spacedHex(shown) + QStringLiteral(" \u2026 %1 more bytes").arg(rest);
 }
 
 QString hexNumber(uint value, int digits)

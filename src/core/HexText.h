@@ -29,7 +29,9 @@ QString spacedHex(QByteArrayView bytes);
 QString compactHex(QByteArrayView bytes);
 // Spaced hex of at most maxBytes bytes, then " … N more bytes" for the
 // rest: a device that never stops cannot make one line of any length.
-QString cappedHex(QByteArrayView bytes, qsizetype maxBytes);
+// notKept counts bytes that followed these but were not kept; they are among
+// the rest.
+QString cappedHex(QByteArrayView bytes, qsizetype maxBytes, qint64 notKept = 0);
 // A number in upper-case hex, padded with leading zeros to at least digits
 // digits (a wider value keeps all its digits: 100 with 2 digits is "100").
 QString hexNumber(uint value, int digits);

@@ -14,6 +14,7 @@ TraceFile::TraceFile(QObject *parent)
 
 TraceFile::~TraceFile()
 {
+    m_feed.finish();
     flush();
 }
 

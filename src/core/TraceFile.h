@@ -16,8 +16,10 @@ namespace rfid::core {
 // trace window (TraceEntry::line()), each ending in LF.
 //
 // Like TraceLog, record() only queues; the lines are made and written once
-// per turn of the event loop, at flush() and when the writer goes. The file
-// is flushed after each batch, so `tail -f` follows it.
+// per turn of the event loop, at flush() and when the writer goes, which
+// also writes what the trace still holds (a run of stray bytes before its
+// pause, a frame begun). The file is flushed after each batch, so `tail -f`
+// follows it.
 class TraceFile : public QObject
 {
     Q_OBJECT
@@ -38,7 +40,8 @@ public:
 
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
     void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
-    // The port's clock, for closing a report after its quiet gap.
+    // The port's clock, for closing a report or a run of stray bytes after
+    // its quiet gap.
     void setClock(std::function<qint64()> clock) { m_feed.setClock(std::move(clock)); }
     void flush();
 

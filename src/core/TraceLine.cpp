@@ -5,9 +5,9 @@
 namespace rfid::core::decoder {
 
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
-                  const QString &reading)
+                  const QString &reading, qint64 bytesNotKept)
 {
-    const QString hex = cappedHex(bytes, kMaxLineBytes);
+    const QString hex = cappedHex(bytes, kMaxLineBytes, bytesNotKept);
     return QStringLiteral("%1 ms  %2  %3  %4")
         .arg(msSinceOpen, 7)
         .arg(direction == Direction::ToModule ? QStringLiteral("->") : QStringLiteral("<-"),

@@ -22,9 +22,10 @@ QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
                   const Decoding &reading);
 inline constexpr qsizetype kMaxLineBytes = 256;
 
-// The same with a reading in words.
+// The same with a reading in words. bytesNotKept counts bytes of a long run
+// that followed bytes but were not kept; the line counts them with the rest.
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,
-                  const QString &reading);
+                  const QString &reading, qint64 bytesNotKept = 0);
 
 // The same, decoding the bytes with lastSent as the context.
 QString traceLine(qint64 msSinceOpen, Direction direction, QByteArrayView bytes,

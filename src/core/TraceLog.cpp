@@ -10,8 +10,67 @@ namespace rfid::core {
 QString TraceEntry::line() const
 {
     if (!reading.isEmpty())
-        return decoder::traceLine(msSinceOpen, direction, bytes, reading);
+        return decoder::traceLine(msSinceOpen, direction, bytes, reading, bytesNotKept);
     return decoder::traceLine(msSinceOpen, direction, bytes, lastSent);
+}
+
+namespace {
+
+void markDiscarded(TraceEntry &entry)
+{
+    const QString reading =
+        entry.reading.isEmpty()
+            ? decoder::decode(entry.direction, entry.bytes, entry.lastSent).text()
+            : entry.reading;
+    entry.reading = QStringLiteral("discarded: ") + reading;
+}
+
+} // namespace
+
+void StrayRun::add(const protocol::Piece &piece, const QString &label, bool discarded)
+{
+    if (piece.bytes.isEmpty())
+        return;
+    if (!isOpen())
+        m_discarded = discarded;
+    const qsizetype room = qMax<qsizetype>(0, decoder::kMaxLineBytes - m_kept.size());
+    m_kept.append(piece.bytes.first(qMin(room, piece.bytes.size())));
+    m_size += piece.bytes.size();
+    m_lastMs = piece.ms;
+    const Reason reason{label, piece.why};
+    if (m_reasons.contains(reason))
+        return;
+    if (m_reasons.size() < kNamedReasons)
+        m_reasons.append(reason);
+    else
+        m_moreReasons = true;
+}
+
+QString StrayRun::reading() const
+{
+    // "stray: false header: …; no frame: no header AB": a label is said once
+    // for the reasons that follow it.
+    QString text;
+    const QString *label = nullptr;
+    for (const Reason &reason : m_reasons) {
+        if (label)
+            text += QStringLiteral("; ");
+        if (!label || *label != reason.label)
+            text += reason.label + QStringLiteral(": ");
+        text += reason.why;
+        label = &reason.label;
+    }
+    if (m_moreReasons)
+        text += QStringLiteral("; \u2026");
+    return m_discarded ? QStringLiteral("discarded: ") + text : text;
+}
+
+TraceEntry StrayRun::take(decoder::Command lastSent)
+{
+    TraceEntry entry{m_lastMs,  decoder::Direction::FromModule, m_kept, lastSent,
+                     reading(), m_size - m_kept.size()};
+    *this = {};
+    return entry;
 }
 
 TraceEntry TraceAssembler::readEntry(qint64 ms, QByteArray bytes, QString reading) const
@@ -23,7 +82,7 @@ QList<TraceEntry> TraceAssembler::add(qint64 ms, Chunk kind, const QByteArray &b
 {
     QList<TraceEntry> out;
     if (kind == Chunk::Written) {
-        out = flushHeld(QStringLiteral("incomplete when the next command was sent"));
+        flushHeld(QStringLiteral("incomplete when the next command was sent"), out);
         out.append({ms, decoder::Direction::ToModule, bytes, m_lastSent, {}});
         m_lastSent = decoder::commandOf(bytes);
         m_frames = protocol::FrameReader(protocol::isFramed(m_lastSent) ? m_lastSent
@@ -32,23 +91,17 @@ QList<TraceEntry> TraceAssembler::add(qint64 ms, Chunk kind, const QByteArray &b
             protocol::isMode(m_lastSent) ? m_lastSent : protocol::Command::None, kBaudRate);
         return out;
     }
-    const qsizetype first = out.size();
-    if (protocol::isMode(m_lastSent) && kind == Chunk::Read) {
+    if (m_run.isOpen() && ms - m_run.lastMs() >= kPauseMs)
+        closeRun(out);
+    const bool discarded = kind == Chunk::Discarded;
+    if (protocol::isMode(m_lastSent) && !discarded) {
+        // A report's bytes: the stray ones before them are over.
+        closeRun(out);
         m_reports.feed(bytes, ms);
-        addReports(m_reports.take(ms), out);
+        addReports(m_reports.take(ms), false, out);
     } else {
-        addReports(m_reports.finish(), out);
-        readFrames(ms, bytes, out);
-    }
-    if (kind == Chunk::Discarded) {
-        for (qsizetype i = first; i < out.size(); ++i) {
-            TraceEntry &entry = out[i];
-            const QString reading =
-                entry.reading.isEmpty()
-                    ? decoder::decode(entry.direction, entry.bytes, entry.lastSent).text()
-                    : entry.reading;
-            entry.reading = QStringLiteral("discarded: ") + reading;
-        }
+        addReports(m_reports.finish(), discarded, out);
+        readFrames(ms, bytes, discarded, out);
     }
     return out;
 }
@@ -56,49 +109,68 @@ QList<TraceEntry> TraceAssembler::add(qint64 ms, Chunk kind, const QByteArray &b
 QList<TraceEntry> TraceAssembler::poll(qint64 now)
 {
     QList<TraceEntry> out;
-    addReports(m_reports.take(now), out);
+    if (m_run.isOpen() && now - m_run.lastMs() >= kPauseMs)
+        closeRun(out);
+    addReports(m_reports.take(now), false, out);
     return out;
 }
 
-QList<TraceEntry> TraceAssembler::flushHeld(const QString &why)
+QList<TraceEntry> TraceAssembler::finish()
 {
     QList<TraceEntry> out;
-    addReports(m_reports.finish(), out);
-    m_frames.finish(why);
-    for (protocol::Piece &piece : m_frames.take())
-        out.append(readEntry(piece.ms, std::move(piece.bytes),
-                             QStringLiteral("unrecognised: ") + piece.why));
+    flushHeld(QStringLiteral("incomplete when the trace ended"), out);
     return out;
 }
 
-void TraceAssembler::readFrames(qint64 ms, const QByteArray &bytes, QList<TraceEntry> &out)
+qint64 TraceAssembler::nextDeadline() const
 {
+    const qint64 report = m_reports.closesAt();
+    if (!m_run.isOpen())
+        return report;
+    const qint64 run = m_run.lastMs() + kPauseMs;
+    return report < 0 ? run : qMin(report, run);
+}
+
+void TraceAssembler::flushHeld(const QString &why, QList<TraceEntry> &out)
+{
+    addReports(m_reports.finish(), false, out);
+    m_frames.finish(why);
+    for (const protocol::Piece &piece : m_frames.take())
+        addStray(piece, QStringLiteral("unrecognised"), m_heldDiscarded, out);
+    closeRun(out);
+}
+
+void TraceAssembler::readFrames(qint64 ms, const QByteArray &bytes, bool discarded,
+                                QList<TraceEntry> &out)
+{
+    if (!bytes.isEmpty())
+        m_heldDiscarded = discarded;
     m_frames.feed(bytes, ms);
     for (protocol::Piece &piece : m_frames.take()) {
         switch (piece.kind) {
         case protocol::Piece::Kind::Reply:
-            out.append(readEntry(piece.ms, std::move(piece.bytes)));
+            append(readEntry(piece.ms, std::move(piece.bytes)), discarded, out);
             break;
         case protocol::Piece::Kind::Frame:
             if (piece.why.isEmpty()) {
-                out.append(readEntry(piece.ms, std::move(piece.bytes)));
+                append(readEntry(piece.ms, std::move(piece.bytes)), discarded, out);
             } else {
                 const QString reading =
                     decoder::decode(decoder::Direction::FromModule, piece.bytes).text();
-                out.append(readEntry(piece.ms, std::move(piece.bytes),
-                                     QStringLiteral("stray, %1: %2").arg(piece.why, reading)));
+                append(readEntry(piece.ms, std::move(piece.bytes),
+                                 QStringLiteral("stray, %1: %2").arg(piece.why, reading)),
+                       discarded, out);
             }
             break;
         case protocol::Piece::Kind::Stray:
-            out.append(
-                readEntry(piece.ms, std::move(piece.bytes), QStringLiteral("stray: ") + piece.why));
+            addStray(piece, QStringLiteral("stray"), discarded, out);
             break;
         }
     }
 }
 
-void TraceAssembler::addReports(const QList<protocol::Report> &reports,
-                                QList<TraceEntry> &out) const
+void TraceAssembler::addReports(const QList<protocol::Report> &reports, bool discarded,
+                                QList<TraceEntry> &out)
 {
     for (const protocol::Report &report : reports) {
         QStringList parts;
@@ -110,14 +182,37 @@ void TraceAssembler::addReports(const QList<protocol::Report> &reports,
         }
         if (!report.why.isEmpty())
             parts.append(QStringLiteral("not shown: ") + report.why);
-        out.append(readEntry(report.lastMs, report.bytes, parts.join(QStringLiteral("; "))));
+        append(readEntry(report.lastMs, report.bytes, parts.join(QStringLiteral("; "))), discarded,
+               out);
     }
+}
+
+void TraceAssembler::append(TraceEntry entry, bool discarded, QList<TraceEntry> &out)
+{
+    closeRun(out);
+    if (discarded)
+        markDiscarded(entry);
+    out.append(std::move(entry));
+}
+
+void TraceAssembler::addStray(const protocol::Piece &piece, const QString &label, bool discarded,
+                              QList<TraceEntry> &out)
+{
+    if (m_run.isOpen() && (m_run.discarded() != discarded || piece.ms - m_run.lastMs() >= kPauseMs))
+        closeRun(out);
+    m_run.add(piece, label, discarded);
+}
+
+void TraceAssembler::closeRun(QList<TraceEntry> &out)
+{
+    if (m_run.isOpen())
+        out.append(m_run.take(m_lastSent));
 }
 
 TraceFeed::TraceFeed(Sink sink) : m_sink(std::move(sink))
 {
     m_timer.setSingleShot(true);
-    QObject::connect(&m_timer, &QTimer::timeout, [this] { closeReports(); });
+    QObject::connect(&m_timer, &QTimer::timeout, [this] { closeDue(); });
 }
 
 void TraceFeed::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
@@ -127,7 +222,13 @@ void TraceFeed::record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes)
         schedule(m_clock(), 0);
 }
 
-void TraceFeed::closeReports()
+void TraceFeed::finish()
+{
+    m_timer.stop();
+    m_sink(m_assembler.finish());
+}
+
+void TraceFeed::closeDue()
 {
     if (!m_clock)
         return;

@@ -26,6 +26,9 @@ struct TraceEntry
     // The reading when the assembler already knows it (stray bytes, reports,
     // discarded bytes); empty: decode the bytes when the line is shown.
     QString reading;
+    // A long run of stray bytes keeps only its first bytes: how many more
+    // followed them, counted on the line with the ones it does not show.
+    qint64 bytesNotKept = 0;
 
     // The trace line (decoder::traceLine), without a line break.
     QString line() const;
@@ -36,26 +39,81 @@ struct TraceEntry
 // EndFunction).
 enum class Chunk { Written, Read, Discarded };
 
+// Stray pieces in a row (bytes with no header, false headers, a frame given
+// up) as one trace entry, so that a device that floods the line makes one
+// line, not one a byte. Bounded whatever the run's length: it keeps the first
+// decoder::kMaxLineBytes bytes and counts the rest, and names its first
+// kNamedReasons different reasons.
+class StrayRun
+{
+public:
+    static constexpr qsizetype kNamedReasons = 4;
+
+    bool isOpen() const { return m_size > 0; }
+    // Arrival of the run's last byte, in milliseconds since the port opened.
+    qint64 lastMs() const { return m_lastMs; }
+    // Whether the run is of bytes read only to be dropped (Chunk::Discarded).
+    bool discarded() const { return m_discarded; }
+
+    // Adds a piece; label says what it is on a line of its own ("stray" or
+    // "unrecognised"), the piece's why what made it so.
+    void add(const protocol::Piece &piece, const QString &label, bool discarded);
+    // The run as an entry (lastSent: the command it came after); the run is
+    // empty again.
+    TraceEntry take(decoder::Command lastSent);
+
+private:
+    struct Reason
+    {
+        QString label;
+        QString why;
+        bool operator==(const Reason &) const = default;
+    };
+    QString reading() const;
+
+    QByteArray m_kept;
+    qint64 m_size = 0;
+    qint64 m_lastMs = 0;
+    bool m_discarded = false;
+    QList<Reason> m_reasons;
+    bool m_moreReasons = false;
+};
+
 // Turns the chunks of the port into trace entries, reading them as the
 // windows and the command line do (core::FrameReader, core::ReportReader):
 // a reply read in two pieces is one entry with the time of its last piece,
-// stray and unrecognised bytes are entries of their own with the reason, and
-// in a reporting mode each report (the bytes between two quiet gaps) is one
-// entry. Holds at most one frame or one report.
+// and in a reporting mode each report (the bytes between two quiet gaps) is
+// one entry. Stray and unrecognised bytes in a row are one entry (StrayRun)
+// with the reasons, until a frame, a report, a written command, a change
+// between read and discarded bytes or a pause of kPauseMs ends the run.
+// Holds at most one frame or one report, and one bounded run.
 class TraceAssembler
 {
 public:
+    // A run of stray bytes ends when the line has been quiet this long after
+    // its last byte: the gap that ends a report.
+    static constexpr qint64 kPauseMs = protocol::ReportReader::kQuietGapMs;
+
     // The entries a chunk completes, in order.
     QList<TraceEntry> add(qint64 ms, Chunk kind, const QByteArray &bytes);
-    // The entries time completes by now: a report after its quiet gap.
+    // The entries time completes by now: a report after its quiet gap, a run
+    // of stray bytes after its pause.
     QList<TraceEntry> poll(qint64 now);
+    // Everything held, as entries, for the end of the trace: the open report,
+    // the run of stray bytes and a frame begun, given up.
+    QList<TraceEntry> finish();
     // When poll() has something to do; -1 for nothing.
-    qint64 nextDeadline() const { return m_reports.closesAt(); }
+    qint64 nextDeadline() const;
 
 private:
-    QList<TraceEntry> flushHeld(const QString &why);
-    void readFrames(qint64 ms, const QByteArray &bytes, QList<TraceEntry> &out);
-    void addReports(const QList<protocol::Report> &reports, QList<TraceEntry> &out) const;
+    void flushHeld(const QString &why, QList<TraceEntry> &out);
+    void readFrames(qint64 ms, const QByteArray &bytes, bool discarded, QList<TraceEntry> &out);
+    void addReports(const QList<protocol::Report> &reports, bool discarded, QList<TraceEntry> &out);
+    // An entry of its own: the open run ends before it.
+    void append(TraceEntry entry, bool discarded, QList<TraceEntry> &out);
+    void addStray(const protocol::Piece &piece, const QString &label, bool discarded,
+                  QList<TraceEntry> &out);
+    void closeRun(QList<TraceEntry> &out);
     TraceEntry readEntry(qint64 ms, QByteArray bytes, QString reading = {}) const;
 
     // The trace is not told the line's rate: reports pause as at 9600 baud,
@@ -64,13 +122,17 @@ private:
 
     decoder::Command m_lastSent = decoder::Command::None;
     protocol::FrameReader m_frames;
+    // Whether the last bytes fed to m_frames were discarded: what a frame
+    // begun and given up was.
+    bool m_heldDiscarded = false;
     protocol::ReportReader m_reports{protocol::Command::None, kBaudRate};
+    StrayRun m_run;
 };
 
 // A TraceAssembler fed from the port, for the trace's list and its file:
-// the entries each chunk completes go to sink at once, and a report whose
-// quiet gap passes with nothing else arriving is closed on the port's clock
-// by a timer.
+// the entries each chunk completes go to sink at once, and a report or a run
+// of stray bytes whose quiet gap passes with nothing else arriving is closed
+// on the port's clock by a timer.
 class TraceFeed
 {
 public:
@@ -79,11 +141,13 @@ public:
 
     void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
     // The port's clock (milliseconds since it opened); without one, a report
-    // closes only when the next chunk comes.
+    // or a run of stray bytes closes only when the next chunk comes.
     void setClock(std::function<qint64()> clock) { m_clock = std::move(clock); }
+    // Gives sink everything still held (TraceAssembler::finish()).
+    void finish();
 
 private:
-    void closeReports();
+    void closeDue();
     void schedule(qint64 now, qint64 soonestMs);
 
     Sink m_sink;
@@ -125,7 +189,7 @@ public:
     void record(qint64 msSinceOpen, decoder::Direction direction, const QByteArray &bytes);
     void record(qint64 msSinceOpen, Chunk kind, const QByteArray &bytes);
     // The port's clock (milliseconds since it opened), for closing a report
-    // after its quiet gap while nothing else arrives.
+    // or a run of stray bytes after its quiet gap while nothing else arrives.
     void setClock(std::function<qint64()> clock) { m_feed.setClock(std::move(clock)); }
     // Turns the queue into rows now.
     void flush();

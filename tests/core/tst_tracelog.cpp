@@ -27,6 +27,28 @@ QByteArray hex(const char *text)
     return QByteArray::fromHex(text);
 }
 
+QString fileText(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+// 100,000 bytes of one value, as a device that floods the line gives them: in
+// pieces of 1 to 997 bytes, one a millisecond from 100 ms (no pause between
+// them). *lastMs: the last piece's time.
+Chunks flood(quint8 byte, rfid::core::Chunk kind, qint64 *lastMs)
+{
+    Chunks chunks;
+    qint64 ms = 100;
+    for (qsizetype left = 100'000, i = 0; left > 0; ++i) {
+        const qsizetype size = qMin(left, 1 + i * 389 % 997);
+        chunks.append({ms++, int(kind), QByteArray(size, char(byte))});
+        left -= size;
+    }
+    *lastMs = ms - 1;
+    return chunks;
+}
+
 // A short exchange of each kind of context: a framed command and its reply,
 // a mode command and its unframed results, then a read with nothing sent
 // that explains it.
@@ -67,6 +89,7 @@ private slots:
     void clearStartsAgain();
     void framesAcrossChunks_data();
     void framesAcrossChunks();
+    void floodWaitsForItsPause();
     void longLineIsShortenedOnlyOnScreen();
     void fileHasTheSameLines();
     void fileThatCannotBeWritten();
@@ -78,8 +101,10 @@ private slots:
 void TestTraceLog::linesReadEachChunkInItsContext()
 {
     TraceLog log;
+    // The stray byte at the end waits for its pause on the port's clock.
+    log.setClock([] { return qint64(2100); });
     recordSession([&](qint64 ms, Direction d, const QByteArray &b) { log.record(ms, d, b); });
-    log.flush();
+    QTRY_COMPARE(log.rowCount(), kSessionLines.size());
     QStringList lines;
     for (int row = 0; row < log.rowCount(); ++row)
         lines.append(log.data(log.index(row)).toString());
@@ -110,9 +135,10 @@ void TestTraceLog::keepsTheLast100000Entries()
     TraceLog log;
     QSignalSpy removed(&log, &TraceLog::rowsRemoved);
     qint64 ms = 0;
-    // Entry n carries n as its time, so what stays can be told by its line.
+    // Entry n is a command written at n ms, so what stays can be told by its
+    // line.
     for (int i = 0; i < 99'000; ++i)
-        log.record(ms++, From, hex("04"));
+        log.record(ms++, To, hex("04"));
     log.flush();
     QCOMPARE(log.rowCount(), 99'000);
     QCOMPARE(log.dropped(), 0);
@@ -120,7 +146,7 @@ void TestTraceLog::keepsTheLast100000Entries()
 
     // 3,000 more: the oldest 2,000 rows go, in one removal at the top.
     for (int i = 0; i < 3'000; ++i)
-        log.record(ms++, From, hex("04"));
+        log.record(ms++, To, hex("04"));
     log.flush();
     QCOMPARE(log.rowCount(), 100'000);
     QCOMPARE(log.dropped(), 2'000);
@@ -132,28 +158,28 @@ void TestTraceLog::keepsTheLast100000Entries()
     // More than the limit between two turns of the event loop: the queue
     // keeps only the last 100,000 and every held row goes.
     for (int i = 0; i < 150'000; ++i)
-        log.record(ms++, From, hex("04"));
+        log.record(ms++, To, hex("04"));
     log.flush();
     QCOMPARE(log.rowCount(), 100'000);
     QCOMPARE(log.dropped(), 2'000 + 100'000 + 50'000);
     QCOMPARE(log.entry(0).msSinceOpen, 152'000);
-    QVERIFY(log.line(0).startsWith(u" 152000 ms  <-  04"));
+    QVERIFY(log.line(0).startsWith(u" 152000 ms  ->  04"));
 }
 
 void TestTraceLog::floodInBigChunksIsBoundedByBytes()
 {
     // 10 chunks of 1,000 bytes fit in 11,000 bytes with their overhead only
-    // if the oldest ones go.
+    // if the oldest ones go. Written chunks: each is an entry, kept whole.
     TraceLog log(TraceLog::Limits{100, 10 * (1'000 + TraceLog::kEntryOverhead) / 2});
     for (int i = 0; i < 10; ++i)
-        log.record(i, From, QByteArray(1'000, char(0x55)));
+        log.record(i, To, QByteArray(1'000, char(0x55)));
     log.flush();
     QCOMPARE(log.rowCount(), 5);
     QCOMPARE(log.dropped(), 5);
     QCOMPARE(log.entry(0).msSinceOpen, 5);
 
     // A single chunk over the budget still shows.
-    log.record(10, From, QByteArray(100'000, char(0x55)));
+    log.record(10, To, QByteArray(100'000, char(0x55)));
     log.flush();
     QCOMPARE(log.rowCount(), 1);
     QCOMPARE(log.dropped(), 10);
@@ -204,8 +230,8 @@ void TestTraceLog::framesAcrossChunks_data()
         << Chunks{{10, int(Chunk::Written), read}, {220, int(Chunk::Read), hex("AB65") + block}}
         << QStringList{
                readLine,
-               u"    220 ms  <-  AB  stray: false header: length 65 and code AB fit no reply to ReadBlock"_qs,
-               u"    220 ms  <-  65  stray: no frame: no header AB"_qs,
+               u"    220 ms  <-  AB 65  stray: false header: length 65 and code AB fit no reply to "
+               u"ReadBlock; no frame: no header AB"_qs,
                u"    220 ms  <-  "_qs + blockHex + u"  "_qs + blockData};
     QTest::newRow("a late reply, discarded before the next command")
         << Chunks{{10, int(Chunk::Written), hex("AB0201")},
@@ -233,6 +259,105 @@ void TestTraceLog::framesAcrossChunks_data()
                u"    303 ms  <-  4A 6B 2C 91 01 02 03 04  serial number 4A 6B 2C 91; serial number 01 02 03 04"_qs,
                u"    900 ms  <-  01 02  not shown: 2 bytes are not a whole number of results of 4 bytes"_qs,
                u"   2000 ms  ->  AB 02 10  EndFunction"_qs};
+
+    // Stray bytes in a row are one line, however many pieces and reasons.
+    const QString cardType = u"     10 ms  ->  AB 02 01  CardTypeRequest"_qs;
+    const QString noHeader = u"stray: no frame: no header AB"_qs;
+    QTest::newRow("stray bytes between two frames are one line")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {200, int(Chunk::Read), hex("AB04010400 5A")},
+                  {205, int(Chunk::Read), hex("AB0102")},
+                  {210, int(Chunk::Read), hex("5A5A AB0210")}}
+        << QStringList{
+               cardType, u"    200 ms  <-  AB 04 01 04 00  S50"_qs,
+               u"    210 ms  <-  5A AB 01 02 5A 5A  stray: no frame: no header AB; false header: "
+               u"length 01 and code 02 fit no reply to CardTypeRequest"_qs,
+               u"    210 ms  <-  AB 02 10  stray, a reply to EndFunction, but CardTypeRequest was "
+               u"sent: EndFunction done"_qs};
+    QTest::newRow("a written command ends a stray run")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {100, int(Chunk::Read), hex("5A")},
+                  {110, int(Chunk::Read), hex("5A5A")},
+                  {120, int(Chunk::Written), hex("AB0201")},
+                  {130, int(Chunk::Read), hex("5A")},
+                  {140, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{cardType, u"    110 ms  <-  5A 5A 5A  "_qs + noHeader,
+                       u"    120 ms  ->  AB 02 01  CardTypeRequest"_qs,
+                       u"    130 ms  <-  5A  "_qs + noHeader,
+                       u"    140 ms  ->  AB 02 10  EndFunction"_qs};
+    QTest::newRow("a pause of 50 ms ends a stray run")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {100, int(Chunk::Read), hex("5A")},
+                  {149, int(Chunk::Read), hex("5A")},
+                  {199, int(Chunk::Read), hex("5A")},
+                  {300, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{cardType, u"    149 ms  <-  5A 5A  "_qs + noHeader,
+                       u"    199 ms  <-  5A  "_qs + noHeader,
+                       u"    300 ms  ->  AB 02 10  EndFunction"_qs};
+    QTest::newRow("discarded stray bytes and read ones are apart")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {100, int(Chunk::Discarded), hex("5A")},
+                  {101, int(Chunk::Read), hex("5A5A")},
+                  {102, int(Chunk::Discarded), hex("5A")},
+                  {120, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{cardType, u"    100 ms  <-  5A  discarded: "_qs + noHeader,
+                       u"    101 ms  <-  5A 5A  "_qs + noHeader,
+                       u"    102 ms  <-  5A  discarded: "_qs + noHeader,
+                       u"    120 ms  ->  AB 02 10  EndFunction"_qs};
+    QTest::newRow("a frame given up joins the stray bytes before it")
+        << Chunks{{10, int(Chunk::Written), read},
+                  {220, int(Chunk::Read), hex("5A") + block.left(5)},
+                  {600, int(Chunk::Written), read}}
+        << QStringList{
+               readLine,
+               u"    220 ms  <-  5A AB 12 03 41 41  stray: no frame: no header AB; unrecognised: "
+               u"incomplete when the next command was sent"_qs,
+               QString(readLine).replace(u"     10 ms"_qs, u"    600 ms"_qs)};
+    QTest::newRow("a run names its first four reasons")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")},
+                  {100, int(Chunk::Read), hex("AB0101 AB0102 AB0103 AB0104")},
+                  {120, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{
+               cardType,
+               u"    100 ms  <-  AB 01 01 AB 01 02 AB 01 03 AB 01 04  stray: false header: length "
+               u"01 and code 01 fit no reply to CardTypeRequest; no frame: no header AB; false "
+               u"header: length 01 and code 02 fit no reply to CardTypeRequest; false header: "
+               u"length 01 and code 03 fit no reply to CardTypeRequest; \u2026"_qs,
+               u"    120 ms  ->  AB 02 10  EndFunction"_qs};
+
+    // A device that floods: 100,000 bytes in pieces of 1 to 997 bytes, one a
+    // millisecond from 100 ms, make one line that shows 256 bytes and counts
+    // the rest. The last two AB bytes wait as a frame's head; the command
+    // gives them up and they end the same run.
+    const QString shownAB = u"AB "_qs.repeated(256) + u"\u2026 99744 more bytes"_qs;
+    qint64 lastMs = 0;
+    Chunks bytes = flood(0xAB, Chunk::Read, &lastMs);
+    QTest::newRow("100,000 AB bytes read are one line")
+        << Chunks{{10, int(Chunk::Written), read}} + bytes +
+               Chunks{{lastMs + 1, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{readLine,
+                       u"%1 ms  <-  "_qs.arg(lastMs, 7) + shownAB +
+                           u"  stray: false header: length AB and code AB fit no reply to "
+                           u"ReadBlock; unrecognised: incomplete when the next command was sent"_qs,
+                       u"%1 ms  ->  AB 02 10  EndFunction"_qs.arg(lastMs + 1, 7)};
+    bytes = flood(0xAB, Chunk::Discarded, &lastMs);
+    QTest::newRow("100,000 AB bytes discarded are one line")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")}} + bytes +
+               Chunks{{lastMs + 1, int(Chunk::Written), hex("AB0201")}}
+        << QStringList{cardType,
+                       u"%1 ms  <-  "_qs.arg(lastMs, 7) + shownAB +
+                           u"  discarded: stray: false header: length AB and code AB fit no reply "
+                           u"to CardTypeRequest; unrecognised: incomplete when the next command "
+                           u"was sent"_qs,
+                       u"%1 ms  ->  AB 02 01  CardTypeRequest"_qs.arg(lastMs + 1, 7)};
+    bytes = flood(0x5A, Chunk::Read, &lastMs);
+    QTest::newRow("100,000 bytes without a header are one line")
+        << Chunks{{10, int(Chunk::Written), hex("AB0201")}} + bytes +
+               Chunks{{lastMs + 1, int(Chunk::Written), hex("AB0210")}}
+        << QStringList{cardType,
+                       u"%1 ms  <-  "_qs.arg(lastMs, 7) + u"5A "_qs.repeated(256) +
+                           u"\u2026 99744 more bytes  "_qs + noHeader,
+                       u"%1 ms  ->  AB 02 10  EndFunction"_qs.arg(lastMs + 1, 7)};
 }
 
 void TestTraceLog::framesAcrossChunks()
@@ -249,10 +374,44 @@ void TestTraceLog::framesAcrossChunks()
     QCOMPARE(seen, lines);
 }
 
+// The window and the trace file close a run of stray bytes on the port's
+// clock: the assembler holds a flood's run, bounded, until the line has been
+// quiet for 50 ms after its last byte. The flood's last two AB bytes are a
+// frame's head that waits for its third byte; they are given up when the
+// trace ends, on a line of their own.
+void TestTraceLog::floodWaitsForItsPause()
+{
+    using rfid::core::Chunk;
+    using rfid::core::TraceEntry;
+    rfid::core::TraceAssembler assembler;
+    assembler.add(10, Chunk::Written, hex("AB0A030400FFFFFFFFFFFF"));
+    qint64 lastMs = 0;
+    for (const auto &[ms, kind, bytes] : flood(0xAB, Chunk::Read, &lastMs))
+        QVERIFY(assembler.add(ms, Chunk(kind), bytes).isEmpty());
+    QCOMPARE(assembler.nextDeadline(), lastMs + 50);
+    QVERIFY(assembler.poll(lastMs + 49).isEmpty());
+
+    const QList<TraceEntry> run = assembler.poll(lastMs + 50);
+    QCOMPARE(run.size(), 1);
+    // What it held of the run: the bytes its line shows, and a count.
+    QCOMPARE(run[0].bytes, QByteArray(256, char(0xAB)));
+    QCOMPARE(run[0].bytesNotKept, 100'000 - 2 - 256);
+    QCOMPARE(run[0].line(), u"%1 ms  <-  "_qs.arg(lastMs, 7) + u"AB "_qs.repeated(256) +
+                                u"\u2026 99742 more bytes  stray: false header: length AB and "
+                                u"code AB fit no reply to ReadBlock"_qs);
+    QCOMPARE(assembler.nextDeadline(), -1);
+
+    const QList<TraceEntry> end = assembler.finish();
+    QCOMPARE(end.size(), 1);
+    QCOMPARE(end[0].line(),
+             u"%1 ms  <-  AB AB  unrecognised: incomplete when the trace ended"_qs.arg(lastMs, 7));
+}
+
 void TestTraceLog::longLineIsShortenedOnlyOnScreen()
 {
     TraceLog log;
     log.record(1, From, QByteArray(1'000, char(0x41)));
+    log.record(2, To, hex("AB0210"));
     log.flush();
     const QString shown = log.data(log.index(0)).toString();
     QCOMPARE(shown.size(), TraceLog::kShownChars + 2);
@@ -272,18 +431,20 @@ void TestTraceLog::fileHasTheSameLines()
         TraceFile file;
         QString reason;
         QVERIFY2(file.open(path, &reason), qPrintable(reason));
+        file.setClock([] { return qint64(2100); });
         recordSession([&](qint64 ms, Direction d, const QByteArray &b) { file.record(ms, d, b); });
-        // Written at the next turn of the event loop, and readable then.
-        QCoreApplication::processEvents();
-        QFile written(path);
-        QVERIFY(written.open(QIODevice::ReadOnly));
-        QCOMPARE(QString::fromUtf8(written.readAll()), kSessionLines.join(u'\n') + u'\n');
-        // What is still queued when the writer goes is written too.
+        // Written by the event loop (the stray byte at the end after its
+        // pause), and readable then.
+        QTRY_COMPARE(fileText(path), kSessionLines.join(u'\n') + u'\n');
+        // What is still queued when the writer goes is written too, and so
+        // is a run of stray bytes still waiting for its pause.
         file.record(2100, To, hex("AB0210"));
+        file.record(2110, From, hex("5A"));
     }
-    QFile written(path);
-    QVERIFY(written.open(QIODevice::ReadOnly));
-    QVERIFY(written.readAll().endsWith("   2100 ms  ->  AB 02 10  EndFunction\n"));
+    const QString text = fileText(path);
+    QVERIFY2(text.endsWith(u"   2100 ms  ->  AB 02 10  EndFunction\n"
+                           "   2110 ms  <-  5A  stray: no frame: no header AB\n"),
+             qPrintable(text));
 }
 
 void TestTraceLog::fileThatCannotBeWritten()

@@ -19,16 +19,17 @@ using rfid::windows::TraceWindow;
 
 namespace {
 
-// Entry n is the read of 04 at n ms, so a line tells which entry it is.
-void recordReads(TraceWindow &window, int from, int count)
+// Entry n is the command 04 written at n ms, so a line tells which entry it
+// is. (Bytes read one a millisecond would be one run of stray bytes.)
+void recordCommands(TraceWindow &window, int from, int count)
 {
     for (int n = from; n < from + count; ++n)
-        window.log().record(n, Direction::FromModule, QByteArray::fromHex("04"));
+        window.log().record(n, Direction::ToModule, QByteArray::fromHex("04"));
 }
 
 QString lineAt(int ms)
 {
-    return QStringLiteral("%1 ms  <-  04  stray: no frame: no header AB").arg(ms, 7);
+    return QStringLiteral("%1 ms  ->  04  CheckListMode").arg(ms, 7);
 }
 
 // The entry shown in the list's top row.
@@ -90,58 +91,58 @@ void TestTraceWindow::cleanup()
 
 void TestTraceWindow::followsNewLinesAtTheEnd()
 {
-    recordReads(*m_window, 0, 200);
+    recordCommands(*m_window, 0, 200);
     QTRY_COMPARE(m_window->log().rowCount(), 200);
     QTRY_COMPARE(bottomLine(*m_window), lineAt(199));
     QVERIFY(m_window->isFollowingEnd());
     for (int batch = 0; batch < 5; ++batch) {
-        recordReads(*m_window, 200 + batch * 30, 30);
+        recordCommands(*m_window, 200 + batch * 30, 30);
         QTRY_COMPARE(bottomLine(*m_window), lineAt(229 + batch * 30));
     }
 }
 
 void TestTraceWindow::scrolledUpStaysOnItsLines()
 {
-    recordReads(*m_window, 0, 600);
+    recordCommands(*m_window, 0, 600);
     QTRY_COMPARE(bottomLine(*m_window), lineAt(599));
     m_window->lineList->scrollTo(m_window->log().index(100), QAbstractItemView::PositionAtTop);
     QCOMPARE(topLine(*m_window), lineAt(100));
     QVERIFY(!m_window->isFollowingEnd());
 
-    recordReads(*m_window, 600, 300);
+    recordCommands(*m_window, 600, 300);
     QTRY_COMPARE(m_window->log().rowCount(), 900);
     // The list lays out the new rows at its next turn of the event loop.
     QTRY_COMPARE(topLine(*m_window), lineAt(100));
 
     // Up to the limit of 1,000 nothing goes.
-    recordReads(*m_window, 900, 100);
+    recordCommands(*m_window, 900, 100);
     QTRY_COMPARE(m_window->log().rowCount(), 1'000);
     QTRY_COMPARE(topLine(*m_window), lineAt(100));
     // Past it the oldest 400 go, entry 100 with them: the view shows the
     // oldest line left, not the one that moved up into its row.
-    recordReads(*m_window, 1'000, 400);
+    recordCommands(*m_window, 1'000, 400);
     QTRY_COMPARE(m_window->log().dropped(), 400);
     QTRY_COMPARE(topLine(*m_window), lineAt(400));
     QVERIFY(bottomLine(*m_window).isEmpty());
 
     // Back at the end, it follows again.
     m_window->lineList->scrollToBottom();
-    recordReads(*m_window, 1'400, 10);
+    recordCommands(*m_window, 1'400, 10);
     QTRY_COMPARE(bottomLine(*m_window), lineAt(1'409));
 }
 
 void TestTraceWindow::saysHowManyWereDropped()
 {
-    recordReads(*m_window, 0, 1);
+    recordCommands(*m_window, 0, 1);
     QTRY_COMPARE(m_window->countLabel->text(), u"1 line"_qs);
-    recordReads(*m_window, 1, 1'233);
+    recordCommands(*m_window, 1, 1'233);
     QTRY_COMPARE(m_window->countLabel->text(),
                  u"1,000 lines; 234 older dropped (the trace keeps the last 1,000)"_qs);
 }
 
 void TestTraceWindow::copySelectedOrAll()
 {
-    recordReads(*m_window, 0, 5);
+    recordCommands(*m_window, 0, 5);
     QTRY_COMPARE(m_window->log().rowCount(), 5);
     QTest::mouseClick(m_window->copyButton, Qt::LeftButton);
     QString all;
@@ -160,12 +161,12 @@ void TestTraceWindow::copySelectedOrAll()
 
 void TestTraceWindow::clearEmptiesTheList()
 {
-    recordReads(*m_window, 0, 1'100);
+    recordCommands(*m_window, 0, 1'100);
     QTRY_COMPARE(m_window->log().dropped(), 100);
     QTest::mouseClick(m_window->clearButton, Qt::LeftButton);
     QCOMPARE(m_window->log().rowCount(), 0);
     QCOMPARE(m_window->countLabel->text(), u"0 lines"_qs);
-    recordReads(*m_window, 5'000, 1);
+    recordCommands(*m_window, 5'000, 1);
     QTRY_COMPARE(bottomLine(*m_window), lineAt(5'000));
 }
 
@@ -178,7 +179,7 @@ void TestTraceWindow::saveAsReplacesTheFile()
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10'000, 'x'));
     }
-    recordReads(*m_window, 0, 3);
+    recordCommands(*m_window, 0, 3);
     // Queued lines are saved too, without waiting for the event loop.
     m_window->setSaveFileChooser([&](QWidget *) { return path; });
     QTest::mouseClick(m_window->saveButton, Qt::LeftButton);
@@ -200,7 +201,7 @@ void TestTraceWindow::saveThatFailsPartWayKeepsTheOldFile()
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(old);
     }
-    recordReads(*m_window, 0, 200);
+    recordCommands(*m_window, 0, 200);
     m_window->log().flush();
     rlimit oldLimit{};
     ::getrlimit(RLIMIT_FSIZE, &oldLimit);
@@ -234,7 +235,7 @@ void TestTraceWindow::saveAsFailureNamesFileAndReason()
     QTemporaryDir dir;
     QVERIFY(QDir(dir.path()).mkdir(u"taken"_qs));
     const QString path = dir.filePath(name);
-    recordReads(*m_window, 0, 3);
+    recordCommands(*m_window, 0, 3);
     m_window->setSaveFileChooser([&](QWidget *) { return path; });
     ModalAnswerer boxes;
     boxes.answerBoxes();
@@ -252,7 +253,7 @@ void TestTraceWindow::saveAsFailureNamesFileAndReason()
 void TestTraceWindow::saveAsCancelledWritesNothing()
 {
     QTemporaryDir dir;
-    recordReads(*m_window, 0, 3);
+    recordCommands(*m_window, 0, 3);
     bool asked = false;
     m_window->setSaveFileChooser([&](QWidget *) {
         asked = true;
