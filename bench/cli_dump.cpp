@@ -1,18 +1,15 @@
-// cli_dump: a full dump of an S50 and of an S70 card by rfidtool-cli against
-// the simulated module keeping line time at 9600 and at 115200 baud, timed,
-// next to the line-time floor (every byte of every command and reply at 10
-// bits, plus the module's processing time for every command) and to what the
-// same exchanges cost at the windows' 200 ms wait per exchange. See README.md.
+// cli_dump: a full dump of a card by rfidtool-cli against the simulated module
+// keeping line time at each rate asked for and answering each frame after
+// each processing time asked for, timed, next to the line-time floor (every
+// byte of every command and reply at 10 bits, plus the module's processing
+// time for every command). See README.md.
 
 #include "BenchInfo.h"
+#include "DumpRun.h"
 #include "sim/PtySimulator.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <cstdio>
 
@@ -21,9 +18,9 @@ using rfid::sim::PtySimulator;
 
 namespace {
 
-// The card block and EEPROM windows sleep this long after every command
-// before they read the reply.
-constexpr int kWindowWaitMs = 200;
+// The goal: the whole dump, program start and exit included, within this
+// factor of the floor.
+constexpr double kFloorGoal = 1.15;
 
 void print(const QString &text)
 {
@@ -31,56 +28,72 @@ void print(const QString &text)
     std::fflush(stdout);
 }
 
-struct DumpRun
+struct Case
 {
-    double seconds = 0;
-    int exchanges = 0;
-    qint64 lineBytes = 0; // every byte written and read, from the trace
-    int commands = 0;     // framed commands written, each costing the processing time
-    bool ok = false;
+    CardType card = CardType::S50;
+    int processingMs = 10;
+    int baud = 9600;
+
+    QString cardName() const
+    {
+        return card == CardType::S50 ? QStringLiteral("S50") : QStringLiteral("S70");
+    }
 };
 
-// The bytes of the trace lines of the program's --trace (standard error):
-// "   1234 ms  ->  AB 02 01  CardTypeRequest".
-void countTrace(const QByteArray &trace, DumpRun &run)
+struct Row
 {
-    for (const QByteArray &line : trace.split('\n')) {
-        const QList<QByteArray> fields = line.trimmed().split(' ');
-        const qsizetype arrow =
-            fields.indexOf(QByteArray("->")) >= 0 ? fields.indexOf("->") : fields.indexOf("<-");
-        if (arrow < 0)
-            continue;
-        qsizetype at = arrow + 1;
-        while (at < fields.size() && fields[at].isEmpty())
-            ++at;
-        const qsizetype first = at;
-        while (at < fields.size() && fields[at].size() == 2 &&
-               QByteArray::fromHex(fields[at]).toHex().toUpper() == fields[at])
-            ++at;
-        run.lineBytes += at - first;
-        if (fields[arrow] == "->" && at > first && fields[first] == "AB")
-            ++run.commands;
+    rfid::bench::CliDump last; // exchanges and line bytes, the same in every run
+    double medianSeconds = 0;
+    double medianSpan = 0; // first command to last reply, from the trace
+    bool ok = true;
+};
+
+Row measure(const Case &c, const QString &cli, const QString &image, int repeat)
+{
+    Row row;
+    PtySimulator sim;
+    std::string error;
+    if (!sim.start(&error)) {
+        print(QStringLiteral("no pseudo-terminal: %1\n").arg(QString::fromStdString(error)));
+        row.ok = false;
+        return row;
     }
+    sim.setPacing({.paced = true, .processing = c.processingMs});
+    sim.placeCard(c.card);
+    std::vector<double> times;
+    std::vector<double> spans;
+    for (int i = 0; i < repeat; ++i) {
+        row.last =
+            rfid::bench::runCliDump(cli, QString::fromStdString(sim.slavePath()), image, c.baud);
+        row.ok = row.ok && row.last.ok;
+        times.push_back(row.last.seconds);
+        spans.push_back(row.last.line.spanSeconds());
+        std::fprintf(stderr, "  %s, %d ms, %d baud, run %d: %.2f s (%.2f s in exchanges)%s\n",
+                     qPrintable(c.cardName()), c.processingMs, c.baud, i + 1, row.last.seconds,
+                     spans.back(), row.last.ok ? "" : " (FAILED)");
+    }
+    row.medianSeconds = rfid::bench::median(times);
+    row.medianSpan = rfid::bench::median(spans);
+    return row;
 }
 
-DumpRun dumpOnce(const QString &cli, PtySimulator &sim, const QString &image, int baud)
+QString tableLine(const Case &c, const Row &row, double floor)
 {
-    QProcess p;
-    QElapsedTimer timer;
-    timer.start();
-    p.start(cli, {QStringLiteral("--port"), QString::fromStdString(sim.slavePath()),
-                  QStringLiteral("--baud"), QString::number(baud), QStringLiteral("--trace"),
-                  QStringLiteral("--json"), QStringLiteral("dump"), QStringLiteral("-o"), image});
-    DumpRun run;
-    if (p.state() != QProcess::NotRunning && !p.waitForFinished(300000))
-        return run;
-    run.seconds = double(timer.nsecsElapsed()) / 1e9;
-    const QList<QByteArray> lines = p.readAllStandardOutput().trimmed().split('\n');
-    const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
-    run.exchanges = summary.value(QStringLiteral("exchanges")).toInt();
-    countTrace(p.readAllStandardError(), run);
-    run.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && run.exchanges > 0;
-    return run;
+    const double ratio = floor > 0 ? row.medianSeconds / floor : 0;
+    return QStringLiteral("| %1 | %2 ms | %3 | %4 | %5 | %6 s | %7 s | %8x %9 | %10 s | %11x | "
+                          "%12 s |\n")
+        .arg(c.cardName())
+        .arg(c.processingMs)
+        .arg(c.baud)
+        .arg(row.last.exchanges)
+        .arg(row.last.line.lineBytes)
+        .arg(floor, 0, 'f', 2)
+        .arg(row.medianSeconds, 0, 'f', 2)
+        .arg(ratio, 0, 'f', 2)
+        .arg(ratio <= kFloorGoal ? QStringLiteral("met") : QStringLiteral("MISSED"))
+        .arg(row.medianSpan, 0, 'f', 2)
+        .arg(floor > 0 ? row.medianSpan / floor : 0, 0, 'f', 2)
+        .arg(row.medianSeconds - row.medianSpan, 0, 'f', 2);
 }
 
 } // namespace
@@ -90,67 +103,73 @@ int main(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per card (default 3)."),
+    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per case (default 3)."),
                       QStringLiteral("N"), QStringLiteral("3")});
+    parser.addOption({QStringLiteral("bauds"),
+                      QStringLiteral("Line rates, comma-separated (default 1200,9600,115200)."),
+                      QStringLiteral("LIST"), QStringLiteral("1200,9600,115200")});
+    parser.addOption({QStringLiteral("processing"),
+                      QStringLiteral("The module's processing times in ms, comma-separated "
+                                     "(default 10,190)."),
+                      QStringLiteral("LIST"), QStringLiteral("10,190")});
+    parser.addOption({QStringLiteral("s70"),
+                      QStringLiteral("Also dump an S70 card (four times the exchanges).")});
     parser.addOption({QStringLiteral("cli"), QStringLiteral("The rfidtool-cli to run."),
                       QStringLiteral("PATH"), QStringLiteral(RFIDTOOL_CLI_PATH)});
     parser.process(app);
     const int repeat = qMax(1, parser.value(QStringLiteral("repeat")).toInt());
     const QString cli = parser.value(QStringLiteral("cli"));
+    const QList<int> bauds = rfid::bench::numberList(parser.value(QStringLiteral("bauds")), 1);
+    const QList<int> processing =
+        rfid::bench::numberList(parser.value(QStringLiteral("processing")), 0);
+    if (bauds.isEmpty() || processing.isEmpty()) {
+        print(QStringLiteral("--bauds and --processing take numbers separated by commas\n"));
+        return 2;
+    }
+    QList<CardType> cards{CardType::S50};
+    if (parser.isSet(QStringLiteral("s70")))
+        cards.append(CardType::S70);
 
-    const int processing = int(rfid::sim::Pacing::kDefaultProcessing);
     print(QStringLiteral("cli_dump: rfidtool-cli dump of a whole card against the simulated "
                          "module\n") +
           rfid::bench::machineLines() +
-          QStringLiteral("cards in transport state (every sector opens with key A FFFFFFFFFFFF, "
-                         "the first key tried); the module keeps line time at the rate the "
-                         "tool set and answers a frame %1 ms after its last byte; %2 runs "
-                         "each, medians\n\n")
-              .arg(processing)
-              .arg(repeat));
+          QStringLiteral(
+              "cards in transport state (every sector opens with key A FFFFFFFFFFFF, the first "
+              "key tried); the module keeps line time at the rate the tool set and answers a "
+              "frame its processing time after the frame's last byte; rfidtool-cli waits by "
+              "its default answer time (200 ms); %1 runs each, each a fresh process timed "
+              "from start to exit, medians\n"
+              "floor: every byte of the trace at 10 bits, plus the processing time of every "
+              "command; in exchanges: the trace's first command to its last reply\n"
+              "goal: the whole dump within %2x of the floor in every case\n\n")
+              .arg(repeat)
+              .arg(kFloorGoal));
 
     QTemporaryDir dir;
+    const QString image = dir.filePath(QStringLiteral("card.mfd"));
+    print(QStringLiteral("| Card | Processing | Baud | Exchanges | Line bytes | Floor | "
+                         "rfidtool-cli dump | Ratio, goal | In exchanges | Ratio | Start and "
+                         "exit |\n|---|---|---|---|---|---|---|---|---|---|---|\n"));
     bool allOk = true;
-    print(QStringLiteral("| Card | Baud | Exchanges | Line bytes | Floor | rfidtool-cli dump | "
-                         "Ratio | At 200 ms per exchange |\n|---|---|---|---|---|---|---|---|\n"));
-    for (const CardType type : {CardType::S50, CardType::S70}) {
-        for (const int baud : {9600, 115200}) {
-            const QString name =
-                type == CardType::S50 ? QStringLiteral("S50") : QStringLiteral("S70");
-            PtySimulator sim;
-            std::string error;
-            if (!sim.start(&error)) {
-                print(
-                    QStringLiteral("no pseudo-terminal: %1\n").arg(QString::fromStdString(error)));
-                return 1;
+    int met = 0;
+    int cases = 0;
+    for (const CardType card : cards) {
+        for (const int ms : processing) {
+            for (const int baud : bauds) {
+                const Case c{card, ms, baud};
+                const Row row = measure(c, cli, image, repeat);
+                allOk = allOk && row.ok;
+                const double floor = row.last.line.floorSeconds(baud, ms);
+                print(tableLine(c, row, floor));
+                ++cases;
+                met += floor > 0 && row.medianSeconds / floor <= kFloorGoal ? 1 : 0;
             }
-            sim.placeCard(type);
-            std::vector<double> times;
-            DumpRun last;
-            for (int i = 0; i < repeat; ++i) {
-                const DumpRun run =
-                    dumpOnce(cli, sim, dir.filePath(name + QStringLiteral(".mfd")), baud);
-                allOk = allOk && run.ok;
-                times.push_back(run.seconds);
-                last = run;
-                std::fprintf(stderr, "  %s at %d run %d: %.2f s%s\n", qPrintable(name), baud, i + 1,
-                             run.seconds, run.ok ? "" : " (FAILED)");
-            }
-            const double median = rfid::bench::median(times);
-            // 10 bits a byte, and the processing time of every command.
-            const double floor =
-                double(last.lineBytes) * 10 / baud + last.commands * processing / 1000.0;
-            const double windows = last.exchanges * kWindowWaitMs / 1000.0;
-            print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 s | %6 s | %7x | %8 s |\n")
-                      .arg(name)
-                      .arg(baud)
-                      .arg(last.exchanges)
-                      .arg(last.lineBytes)
-                      .arg(floor, 0, 'f', 2)
-                      .arg(median, 0, 'f', 2)
-                      .arg(floor > 0 ? median / floor : 0, 0, 'f', 2)
-                      .arg(windows, 0, 'f', 1));
         }
     }
+    print(QStringLiteral("\ngoal within %1x of the floor: met in %2 of %3 cases%4\n")
+              .arg(kFloorGoal)
+              .arg(met)
+              .arg(cases)
+              .arg(allOk ? QString() : QStringLiteral("; SOME RUNS FAILED")));
     return allOk ? 0 : 1;
 }

@@ -1,12 +1,16 @@
-// trace_flood: the protocol trace window under a device that floods.
+// trace_flood: the protocol trace window under a stream of exchanges.
 //
-// Feeds the trace window's list as the port's hook does, kChunksPerTurn
-// chunks of kChunkBytes between two turns of the event loop, for 1,000,000
-// chunks: ten times what the list keeps, so most of the run drops the oldest
-// lines. Prints the cost of the hook's record() per chunk, the time of each
-// event-loop turn (flush, drop, insert, follow, paint), and the memory held.
+// Feeds the trace window's list as the port's hook does, kItemsPerTurn items
+// between two turns of the event loop, for kItems items: ten times what the
+// list keeps, so most of the run drops the oldest lines. The items alternate a
+// ReadBlock command written and its data reply read, whole: each makes one
+// line. (Stray bytes no longer do: a run of them is one line until a frame, a
+// command or a pause, so a flood of stray chunks makes a single line.) Prints
+// the cost of the hook's record() per item, the time of each event-loop turn
+// (flush, drop, insert, follow, paint), and the memory held.
 
 #include "BenchInfo.h"
+#include "core/Protocol.h"
 #include "windows/TraceWindow.h"
 
 #include <QApplication>
@@ -16,9 +20,25 @@
 
 namespace {
 
-constexpr int kChunks = 1'000'000;
-constexpr int kChunksPerTurn = 1'000;
-constexpr int kChunkBytes = 32;
+constexpr int kItems = 1'000'000;
+constexpr int kItemsPerTurn = 1'000;
+
+namespace protocol = rfid::core::protocol;
+
+// ReadBlock of block 4 with key A FFFFFFFFFFFF: AB 0A 03 04 00 FF FF FF FF FF FF.
+QByteArray readBlockCommand()
+{
+    return protocol::readBlock(4, protocol::KeyType::A, QByteArray(6, char(0xFF)));
+}
+
+// Its data reply: AB 12 03 and the block's 16 bytes.
+QByteArray readBlockReply()
+{
+    QByteArray reply = QByteArray::fromHex("AB1203");
+    for (int i = 0; i < 16; ++i)
+        reply += char(i * 7);
+    return reply;
+}
 
 } // namespace
 
@@ -34,34 +54,38 @@ int main(int argc, char *argv[])
         return 1;
     const long rssBefore = rfid::bench::statusKb("VmRSS");
 
-    QByteArray chunk(kChunkBytes, Qt::Uninitialized);
-    for (int i = 0; i < kChunkBytes; ++i)
-        chunk[i] = char(i * 7);
+    QByteArray command = readBlockCommand();
+    QByteArray reply = readBlockReply();
     std::vector<double> recordNs;
     std::vector<double> turnMs;
     QElapsedTimer clock;
-    for (int sent = 0; sent < kChunks; sent += kChunksPerTurn) {
+    for (int sent = 0; sent < kItems; sent += kItemsPerTurn) {
         clock.start();
-        for (int i = 0; i < kChunksPerTurn; ++i) {
-            chunk[0] = char(sent + i); // a new chunk each time, as the port's reads are
-            window.log().record(sent + i, rfid::core::decoder::Direction::FromModule, chunk);
+        for (int i = sent; i < sent + kItemsPerTurn; i += 2) {
+            // New bytes each time, as the port's reads are.
+            command[3] = char(i / 2);
+            reply[3] = char(i);
+            window.log().record(i, rfid::core::decoder::Direction::ToModule, command);
+            window.log().record(i + 1, rfid::core::decoder::Direction::FromModule, reply);
         }
-        recordNs.push_back(double(clock.nsecsElapsed()) / kChunksPerTurn);
+        recordNs.push_back(double(clock.nsecsElapsed()) / kItemsPerTurn);
         clock.start();
         QCoreApplication::processEvents(); // the flush, the list's layout and paint
         turnMs.push_back(double(clock.nsecsElapsed()) / 1e6);
     }
     const bool following = window.isFollowingEnd();
-    std::printf("chunks: %d of %d bytes, %d per event-loop turn\n", kChunks, kChunkBytes,
-                kChunksPerTurn);
-    std::printf("record() per chunk: median %.0f ns, worst batch %.0f ns\n",
+    const qint64 lines = window.log().rowCount() + window.log().dropped();
+    std::printf("items: %d, alternating a ReadBlock written (%lld bytes) and its reply read "
+                "(%lld bytes), %d per event-loop turn; lines made: %lld\n",
+                kItems, static_cast<long long>(command.size()),
+                static_cast<long long>(reply.size()), kItemsPerTurn, static_cast<long long>(lines));
+    std::printf("record() per item: median %.0f ns, worst batch %.0f ns\n",
                 rfid::bench::median(recordNs), *std::max_element(recordNs.begin(), recordNs.end()));
-    std::printf("event-loop turn with %d new lines: median %.2f ms, worst %.2f ms\n",
-                kChunksPerTurn, rfid::bench::median(turnMs),
-                *std::max_element(turnMs.begin(), turnMs.end()));
+    std::printf("event-loop turn with %d new lines: median %.2f ms, worst %.2f ms\n", kItemsPerTurn,
+                rfid::bench::median(turnMs), *std::max_element(turnMs.begin(), turnMs.end()));
     std::printf("lines held %d, dropped %lld, following the end: %s\n", window.log().rowCount(),
                 static_cast<long long>(window.log().dropped()), following ? "yes" : "no");
     std::printf("resident memory: %ld kB before, %ld kB after (peak %ld kB)\n", rssBefore,
                 rfid::bench::statusKb("VmRSS"), rfid::bench::statusKb("VmHWM"));
-    return 0;
+    return lines == kItems ? 0 : 1;
 }
