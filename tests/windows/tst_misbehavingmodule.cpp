@@ -326,7 +326,7 @@ void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
 // A device that reports without end, each report on its own (eight results,
 // then a pause): the card list keeps its newest 10,000 lines at most, and its
 // first line says how many older ones went; Clear starts again. The line runs
-// at 115200 baud, where a pause of 1 ms ends a report; the test leaves 5 ms.
+// at 115200 baud, where a pause of 1 ms ends a report; the test leaves 3 ms.
 void TestMisbehavingModule::cardListKeepsItsNewestLines()
 {
     rfid::serial::SerialComponent &port = m_fixture.user().mainWindow().port();
@@ -342,7 +342,12 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
         QVERIFY(m_fixture.peer().waitForReceived(1));
         for (int i = 0; i < 1'500; ++i) {
             m_fixture.peer().send(QByteArray(8, char(0x03)));
-            QTest::qWait(5);
+            // A report's time is when the port takes it in: each is taken in
+            // (or polled away by the window) before the pause and the next,
+            // however late a loaded machine hands the bytes over.
+            for (int waited = 0; waited < 200 && port.inBufferCount() == 0; ++waited)
+                QTest::qWait(1);
+            QTest::qWait(3);
         }
         QTRY_VERIFY_WITH_TIMEOUT(form->droppedLines() + form->listBox->blockCount() - 2 == 12'000,
                                  20'000);
