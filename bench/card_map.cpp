@@ -5,6 +5,7 @@
 // window's thread during the read. See README.md.
 
 #include "BenchInfo.h"
+#include "DumpCase.h"
 #include "DumpRun.h"
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
@@ -44,17 +45,7 @@ void print(const QString &text)
     std::fflush(stdout);
 }
 
-struct Case
-{
-    CardType card = CardType::S50;
-    int processingMs = 10;
-    int baud = 9600;
-
-    QString cardName() const
-    {
-        return card == CardType::S50 ? QStringLiteral("S50") : QStringLiteral("S70");
-    }
-};
+using Case = rfid::bench::DumpCase;
 
 struct WindowRun
 {
@@ -165,15 +156,14 @@ void runCase(const Case &c, PtySimulator &sim, const QString &cli, const QString
 Row measure(const Case &c, const QString &cli, const QString &image, int repeat)
 {
     Row row;
-    PtySimulator sim;
-    std::string error;
-    if (!sim.start(&error)) {
-        print(QStringLiteral("no pseudo-terminal: %1\n").arg(QString::fromStdString(error)));
+    QString why;
+    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c, &why);
+    if (!module) {
+        print(QStringLiteral("no pseudo-terminal: %1\n").arg(why));
         row.ok = false;
         return row;
     }
-    sim.setPacing({.paced = true, .processing = c.processingMs});
-    sim.placeCard(c.card);
+    PtySimulator &sim = *module;
     runCase(c, sim, cli, image, repeat, row);
     return row;
 }

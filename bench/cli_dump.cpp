@@ -5,6 +5,7 @@
 // time for every command). See README.md.
 
 #include "BenchInfo.h"
+#include "DumpCase.h"
 #include "DumpRun.h"
 #include "sim/PtySimulator.h"
 
@@ -28,17 +29,7 @@ void print(const QString &text)
     std::fflush(stdout);
 }
 
-struct Case
-{
-    CardType card = CardType::S50;
-    int processingMs = 10;
-    int baud = 9600;
-
-    QString cardName() const
-    {
-        return card == CardType::S50 ? QStringLiteral("S50") : QStringLiteral("S70");
-    }
-};
+using Case = rfid::bench::DumpCase;
 
 struct Row
 {
@@ -51,15 +42,14 @@ struct Row
 Row measure(const Case &c, const QString &cli, const QString &image, int repeat)
 {
     Row row;
-    PtySimulator sim;
-    std::string error;
-    if (!sim.start(&error)) {
-        print(QStringLiteral("no pseudo-terminal: %1\n").arg(QString::fromStdString(error)));
+    QString why;
+    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c, &why);
+    if (!module) {
+        print(QStringLiteral("no pseudo-terminal: %1\n").arg(why));
         row.ok = false;
         return row;
     }
-    sim.setPacing({.paced = true, .processing = c.processingMs});
-    sim.placeCard(c.card);
+    PtySimulator &sim = *module;
     std::vector<double> times;
     std::vector<double> spans;
     for (int i = 0; i < repeat; ++i) {
