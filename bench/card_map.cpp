@@ -14,7 +14,6 @@
 #include "windows/CardMapWindow.h"
 
 #include <QApplication>
-#include <QCommandLineParser>
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
@@ -156,13 +155,10 @@ void runCase(const Case &c, PtySimulator &sim, const QString &cli, const QString
 Row measure(const Case &c, const QString &cli, const QString &image, int repeat)
 {
     Row row;
-    QString why;
-    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c, &why);
-    if (!module) {
-        print(QStringLiteral("no pseudo-terminal: %1\n").arg(why));
-        row.ok = false;
+    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c);
+    row.ok = module != nullptr;
+    if (!module)
         return row;
-    }
     PtySimulator &sim = *module;
     runCase(c, sim, cli, image, repeat, row);
     return row;
@@ -209,41 +205,7 @@ QString sameExchanges(const Case &c, const Row &row)
         .arg(row.cli.line.lineBytes);
 }
 
-struct Options
-{
-    int repeat = 3;
-    QString cli;
-    QList<int> bauds;
-    QList<int> processing;
-    QList<CardType> cards{CardType::S50};
-};
-
-bool readOptions(const QApplication &app, Options &options)
-{
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per case (default 3)."),
-                      QStringLiteral("N"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("bauds"),
-                      QStringLiteral("Line rates, comma-separated (default 1200,9600,115200)."),
-                      QStringLiteral("LIST"), QStringLiteral("1200,9600,115200")});
-    parser.addOption({QStringLiteral("processing"),
-                      QStringLiteral("The module's processing times in ms, comma-separated "
-                                     "(default 10,190)."),
-                      QStringLiteral("LIST"), QStringLiteral("10,190")});
-    parser.addOption({QStringLiteral("s70"),
-                      QStringLiteral("Also read an S70 card (four times the exchanges).")});
-    parser.addOption({QStringLiteral("cli"), QStringLiteral("The rfidtool-cli to run."),
-                      QStringLiteral("PATH"), QStringLiteral(RFIDTOOL_CLI_PATH)});
-    parser.process(app);
-    options.repeat = qMax(1, parser.value(QStringLiteral("repeat")).toInt());
-    options.cli = parser.value(QStringLiteral("cli"));
-    options.bauds = rfid::bench::numberList(parser.value(QStringLiteral("bauds")), 1);
-    options.processing = rfid::bench::numberList(parser.value(QStringLiteral("processing")), 0);
-    if (parser.isSet(QStringLiteral("s70")))
-        options.cards.append(CardType::S70);
-    return !options.bauds.isEmpty() && !options.processing.isEmpty();
-}
+using Options = rfid::bench::DumpOptions;
 
 void printHeader(int repeat)
 {
@@ -275,7 +237,7 @@ int main(int argc, char *argv[])
     rfid::bench::prepareOffscreen();
     QApplication app(argc, argv);
     Options options;
-    if (!readOptions(app, options)) {
+    if (!rfid::bench::readDumpOptions(app, QStringLiteral(RFIDTOOL_CLI_PATH), options)) {
         print(QStringLiteral("--bauds and --processing take numbers separated by commas\n"));
         return 2;
     }

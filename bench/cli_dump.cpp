@@ -9,7 +9,6 @@
 #include "DumpRun.h"
 #include "sim/PtySimulator.h"
 
-#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -42,13 +41,10 @@ struct Row
 Row measure(const Case &c, const QString &cli, const QString &image, int repeat)
 {
     Row row;
-    QString why;
-    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c, &why);
-    if (!module) {
-        print(QStringLiteral("no pseudo-terminal: %1\n").arg(why));
-        row.ok = false;
+    const std::unique_ptr<PtySimulator> module = rfid::bench::startModule(c);
+    row.ok = module != nullptr;
+    if (!module)
         return row;
-    }
     PtySimulator &sim = *module;
     std::vector<double> times;
     std::vector<double> spans;
@@ -91,34 +87,16 @@ QString tableLine(const Case &c, const Row &row, double floor)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    QCommandLineParser parser;
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("repeat"), QStringLiteral("Runs per case (default 3)."),
-                      QStringLiteral("N"), QStringLiteral("3")});
-    parser.addOption({QStringLiteral("bauds"),
-                      QStringLiteral("Line rates, comma-separated (default 1200,9600,115200)."),
-                      QStringLiteral("LIST"), QStringLiteral("1200,9600,115200")});
-    parser.addOption({QStringLiteral("processing"),
-                      QStringLiteral("The module's processing times in ms, comma-separated "
-                                     "(default 10,190)."),
-                      QStringLiteral("LIST"), QStringLiteral("10,190")});
-    parser.addOption({QStringLiteral("s70"),
-                      QStringLiteral("Also dump an S70 card (four times the exchanges).")});
-    parser.addOption({QStringLiteral("cli"), QStringLiteral("The rfidtool-cli to run."),
-                      QStringLiteral("PATH"), QStringLiteral(RFIDTOOL_CLI_PATH)});
-    parser.process(app);
-    const int repeat = qMax(1, parser.value(QStringLiteral("repeat")).toInt());
-    const QString cli = parser.value(QStringLiteral("cli"));
-    const QList<int> bauds = rfid::bench::numberList(parser.value(QStringLiteral("bauds")), 1);
-    const QList<int> processing =
-        rfid::bench::numberList(parser.value(QStringLiteral("processing")), 0);
-    if (bauds.isEmpty() || processing.isEmpty()) {
+    rfid::bench::DumpOptions options;
+    if (!rfid::bench::readDumpOptions(app, QStringLiteral(RFIDTOOL_CLI_PATH), options)) {
         print(QStringLiteral("--bauds and --processing take numbers separated by commas\n"));
         return 2;
     }
-    QList<CardType> cards{CardType::S50};
-    if (parser.isSet(QStringLiteral("s70")))
-        cards.append(CardType::S70);
+    const int repeat = options.repeat;
+    const QString &cli = options.cli;
+    const QList<int> &bauds = options.bauds;
+    const QList<int> &processing = options.processing;
+    const QList<CardType> &cards = options.cards;
 
     print(QStringLiteral("cli_dump: rfidtool-cli dump of a whole card against the simulated "
                          "module\n") +
