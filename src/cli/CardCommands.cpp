@@ -148,9 +148,7 @@ int runMode(Module &module, const Output &out, core::Function function, int coun
                     if (module.link().interrupted())
                         break; // Ctrl+C ends a reporting mode the normal way
                     if (!module.link().module().portOpen())
-                        throw serial::PortError(serial::PortError::Kind::Lost,
-                                                module.link().device(),
-                                                QStringLiteral("the device went away"));
+                        throw module.link().module().lossError();
                     throw NoReply(QStringLiteral("no card presented within %1 ms").arg(waitMs));
                 }
                 for (const core::protocol::Report &report : reports) {

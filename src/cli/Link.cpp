@@ -28,17 +28,17 @@ Link::Link(Settings settings, SignalWatch *signalWatch, TraceSink trace)
       m_port(nullptr, [this](int) { return m_settings.device; }),
       m_link(m_port, policyOf(m_settings))
 {
-    if (m_signals)
+    if (m_signals) {
         connect(m_signals, &SignalWatch::raised, &m_link, &link::Link::interrupt);
+        m_link.setInterruptedBy([watch = m_signals] { return watch->caught(); });
+    }
     if (!m_trace)
         return;
     // The trace lists what the port itself wrote, read and dropped, so it
     // shows every byte whichever part of the program moved it.
-    connect(&m_port, &serial::SerialComponent::wrote, this,
-            [this](qint64 ms, const QByteArray &bytes) {
-                m_lastSent = core::decoder::commandOf(bytes);
-                record(ms, core::Chunk::Written, bytes);
-            });
+    connect(
+        &m_port, &serial::SerialComponent::wrote, this,
+        [this](qint64 ms, const QByteArray &bytes) { record(ms, core::Chunk::Written, bytes); });
     connect(&m_port, &serial::SerialComponent::read, this,
             [this](qint64 ms, const QByteArray &bytes) { record(ms, core::Chunk::Read, bytes); });
     connect(
@@ -93,8 +93,7 @@ void Link::send(QByteArrayView bytes)
 QByteArray Link::awaitRaw(int ms, bool stopOnSignal)
 {
     if (!m_link.waitForInput(ms, stopOnSignal))
-        throw serial::PortError(serial::PortError::Kind::Lost, m_settings.device,
-                                QStringLiteral("the device went away"));
+        throw m_link.lossError();
     QByteArray got;
     for (const auto &arrival : m_link.takeInput())
         got += arrival.bytes;

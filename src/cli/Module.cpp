@@ -27,9 +27,6 @@ void Module::raise(const link::Failure &failure, proto::Command command)
 
 link::Answer Module::ask(proto::Command command, const proto::Parameters &p)
 {
-    // A signal caught while no wait was running still stops the next command.
-    if (m_link.interrupted())
-        m_link.module().interrupt();
     link::Answer answer = m_link.module().request(command, p);
     if (answer.failure)
         raise(*answer.failure, command);
@@ -51,11 +48,6 @@ Frame Module::reply(proto::Command command, const proto::Parameters &p)
 Frame Module::cardType()
 {
     return reply(proto::Command::CardTypeRequest, {});
-}
-
-link::CardTypeReading Module::readCardType()
-{
-    return link::cardTypeOf(ask(proto::Command::CardTypeRequest, {}));
 }
 
 Frame Module::readBlock(int block, const card::SectorKey &key)
@@ -81,8 +73,6 @@ Frame Module::writeEeprom(int address, const QByteArray &data, bool cover)
 
 void Module::startMode(core::Function function)
 {
-    if (m_link.interrupted())
-        m_link.module().interrupt();
     const proto::Command mode = proto::modeCommand(function);
     if (const auto failure = m_link.module().sendMode(mode))
         raise(*failure, mode);

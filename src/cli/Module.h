@@ -24,9 +24,6 @@ public:
     const Link &link() const { return m_link; }
 
     core::decoder::Frame cardType();
-    // The card's kind, or none with why (no card, an unrecognised reply).
-    // Throws as above.
-    link::CardTypeReading readCardType();
     core::decoder::Frame readBlock(int block, const card::SectorKey &key);
     core::decoder::Frame writeBlock(int block, const card::SectorKey &key, const QByteArray &data);
     // count 1 to kMaxEepromRead.

@@ -42,6 +42,15 @@ QString Failure::text(Command command) const
 Link::Link(serial::SerialComponent &port, WaitPolicy policy, UserInput input, QObject *parent)
     : QObject(parent), m_port(port), m_policy(policy), m_input(input)
 {
+    connect(&m_port, &serial::SerialComponent::deviceLost, this,
+            [this](const QString &, const QString &reason) { m_lossReason = reason; });
+}
+
+serial::PortError Link::lossError() const
+{
+    return serial::PortError(serial::PortError::Kind::Lost, m_port.deviceName(),
+                             m_lossReason.isEmpty() ? QStringLiteral("the device went away")
+                                                    : m_lossReason);
 }
 
 bool Link::portOpen() const
@@ -87,9 +96,11 @@ QList<serial::SerialComponent::Arrival> Link::takeInput()
     return m_port.inputStamped(kMaxChunkBytes);
 }
 
-std::optional<Failure> Link::write(const QByteArray &frame)
+std::optional<Failure> Link::write(const QByteArray &frame, bool stoppable)
 {
-    if (m_interrupted)
+    if (stoppable && m_stopped && m_stopped())
+        m_interrupted = true;
+    if (stoppable && m_interrupted)
         return Failure{.kind = Failure::Kind::Interrupted};
     // Whatever waits now belongs to no command: it must not be taken for the
     // coming reply.
@@ -138,7 +149,7 @@ Answer Link::exchange(Command command, const QByteArray &frame, int largestReply
 {
     QElapsedTimer waited;
     waited.start();
-    if (auto failure = write(frame))
+    if (auto failure = write(frame, interruptible))
         return {.failure = failure};
     if (const int pause = m_policy.pauseMs(frame.size()); pause > 0)
         QThread::msleep(unsigned(pause)); // no events meanwhile: the reply waits in the port
@@ -170,9 +181,7 @@ Answer Link::exchange(Command command, const QByteArray &frame, int largestReply
         if (!waitForInput(int(qMax<qint64>(1, deadline.remainingTime())), interruptible))
             return {.failure = Failure{.kind = Failure::Kind::PortLost,
                                        .waitedMs = int(waited.elapsed()),
-                                       .portError = serial::PortError(
-                                           serial::PortError::Kind::Lost, m_port.deviceName(),
-                                           QStringLiteral("the device went away"))}};
+                                       .portError = lossError()}};
         if (interruptible && m_interrupted)
             return {.failure = Failure{.kind = Failure::Kind::Interrupted,
                                        .seen = reader.frameBegun() ? reader.held() : other,
@@ -196,7 +205,7 @@ Answer Link::exchange(Command command, const QByteArray &frame, int largestReply
 
 std::optional<Failure> Link::sendMode(Command mode)
 {
-    return write(protocol::frame(mode));
+    return write(protocol::frame(mode), true);
 }
 
 void Link::waitForLineToClear()
@@ -212,14 +221,12 @@ void Link::waitForLineToClear()
 EndResult Link::endFunction()
 {
     waitForLineToClear();
-    const bool wasInterrupted = std::exchange(m_interrupted, false);
     WaitPolicy own = m_policy;
     own.overrideMs.reset();
     const QByteArray frame = protocol::endFunction();
     const int largest = protocol::largestReply(Command::EndFunction);
     const Answer answer =
         exchange(Command::EndFunction, frame, largest, own.budgetMs(frame.size(), largest), false);
-    m_interrupted = m_interrupted || wasInterrupted;
     if (answer.replied()) {
         if (answer.meaning() == protocol::Meaning::EndFunctionDone)
             return {};

@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <optional>
 
 class QEventLoop;
@@ -111,8 +112,6 @@ public:
          QObject *parent = nullptr);
 
     serial::SerialComponent &port() { return m_port; }
-    const WaitPolicy &policy() const { return m_policy; }
-    void setPolicy(const WaitPolicy &policy) { m_policy = policy; }
 
     // Writes the command's frame and waits for its reply.
     Answer request(core::protocol::Command command, const core::protocol::Parameters &p = {});
@@ -132,12 +131,18 @@ public:
     // later request fails with Interrupted before it writes anything.
     void interrupt();
     bool interrupted() const { return m_interrupted; }
+    // Asked before each write as well: a stop that came while no wait ran (a
+    // signal the event loop has not delivered yet) keeps the command back.
+    void setInterruptedBy(std::function<bool()> stopped) { m_stopped = std::move(stopped); }
 
     // Commands written so far.
     int exchanges() const { return m_exchanges; }
     // Bytes dropped unread because more than kMaxHeldBytes waited.
     qint64 discardedBytes() const { return m_discardedBytes; }
     bool portOpen() const;
+    // The device's loss as the port reported it: its device and the system's
+    // reason.
+    serial::PortError lossError() const;
 
     // Waits until bytes are waiting, ms have passed (< 0: no limit), the
     // device is lost or (when interruptible) interrupt() is called. False
@@ -149,7 +154,8 @@ public:
 private:
     Answer exchange(core::protocol::Command command, const QByteArray &frame, int largestReply,
                     int budgetMs, bool interruptible);
-    std::optional<Failure> write(const QByteArray &frame);
+    // stoppable: an interrupt keeps the frame back (not so for EndFunction).
+    std::optional<Failure> write(const QByteArray &frame, bool stoppable);
     // Feeds what is waiting to reader; true when anything came.
     bool feed(core::protocol::FrameReader &reader, QByteArray &other);
     void waitForLineToClear();
@@ -159,6 +165,8 @@ private:
     UserInput m_input;
     QEventLoop *m_loop = nullptr;
     bool m_interrupted = false;
+    std::function<bool()> m_stopped;
+    QString m_lossReason;
     int m_exchanges = 0;
     qint64 m_discardedBytes = 0;
     qsizetype m_lastWriteBytes = 0;
