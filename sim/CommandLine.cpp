@@ -127,6 +127,9 @@ Settings parseCommandLine(const std::vector<std::string> &args)
         else if (option == "--ignore-every")
             settings.faults.ignoreEvery =
                 int(parseInteger(option, value(), 1, FaultOptions::kMaxIgnoreEvery));
+        else if (option == "--drop-writes")
+            settings.faults.dropWrites =
+                int(parseInteger(option, value(), 1, FaultOptions::kMaxDropWrites));
         else if (option == "--processing")
             settings.pacing.processing = parseInteger(option, value(), 0, Pacing::kMaxProcessing);
         else if (option == "--no-pacing")
@@ -157,6 +160,8 @@ Options:
   --noise MS           send one to three random bytes, unasked, every MS ms
                        (at most 600000)
   --ignore-every N     give no answer to, and ignore, every Nth command
+  --drop-writes N      acknowledge every Nth accepted write (card block or
+                       EEPROM) but keep the old bytes
   --processing MS      answer a complete frame MS ms after its last byte
                        (default 10, at most 10000)
   --no-pacing          no line time: take bytes when read, answer frames after

@@ -135,7 +135,9 @@ std::string Console::status() const
         << "reply delay " << onOff(faults.replyDelay, " ms") << ", split replies "
         << (faults.splitReplies ? "on" : "off") << ", noise every "
         << onOff(faults.noiseInterval, " ms") << ", ignore every "
-        << (faults.ignoreEvery > 0 ? std::to_string(faults.ignoreEvery) : "off") << "\n";
+        << (faults.ignoreEvery > 0 ? std::to_string(faults.ignoreEvery) : "off")
+        << ", drop writes every "
+        << (faults.dropWrites > 0 ? std::to_string(faults.dropWrites) : "off") << "\n";
     const Pacing pacing = m_simulator.pacing();
     if (pacing.paced)
         out << "line " << m_simulator.baudRate() << " baud, processing " << pacing.processing

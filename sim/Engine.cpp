@@ -132,6 +132,7 @@ void Engine::reset(Millis now)
     hangUp();
     m_mode = Mode::Idle;
     m_commands = 0;
+    m_acceptedWrites = 0;
     m_nextAutoTap = now + m_autoTapInterval;
     m_nextNoise = now + m_faults.noiseInterval;
 }
@@ -184,6 +185,7 @@ void Engine::setFaults(const FaultOptions &faults, Millis now)
     m_faults.noiseInterval =
         std::clamp<Millis>(faults.noiseInterval, 0, FaultOptions::kMaxNoiseInterval);
     m_faults.ignoreEvery = std::clamp(faults.ignoreEvery, 0, FaultOptions::kMaxIgnoreEvery);
+    m_faults.dropWrites = std::clamp(faults.dropWrites, 0, FaultOptions::kMaxDropWrites);
     m_noise.seed(faults.noiseSeed);
     m_nextNoise = advanceTo(now) + m_faults.noiseInterval;
 }
@@ -274,8 +276,11 @@ Bytes Engine::writeBlock(const Bytes &params)
     const auto type = params.size() == 24 ? keyType(params[1]) : std::nullopt;
     if (!m_card || !type)
         return frame(failed(kWriteBlock));
+    const Card before = *m_card;
     if (!m_card->write(params[0], *type, slice<6>(params, 2), slice<16>(params, 8)))
         return frame(failed(kWriteBlock));
+    if (dropsAcceptedWrite())
+        *m_card = before;
     return frame(kWriteBlock);
 }
 
@@ -294,9 +299,19 @@ Bytes Engine::writeEeprom(const Bytes &params)
     if (params.size() < 3 || params[0] > 0x01)
         return frame(failed(kWriteEeprom));
     const Bytes data(params.begin() + 3, params.end());
-    if (!m_eeprom.write(address(params[1], params[2]), data, params[0] == 0x01))
+    const int at = address(params[1], params[2]);
+    const std::optional<Bytes> before = m_eeprom.read(at, int(data.size()));
+    if (!m_eeprom.write(at, data, params[0] == 0x01))
         return frame(failed(kWriteEeprom));
+    if (dropsAcceptedWrite() && before)
+        m_eeprom.write(at, *before, true);
     return frame(kWriteEeprom);
+}
+
+bool Engine::dropsAcceptedWrite()
+{
+    ++m_acceptedWrites;
+    return m_faults.dropWrites > 0 && m_acceptedWrites % std::uint64_t(m_faults.dropWrites) == 0;
 }
 
 void Engine::enterMode(std::uint8_t command, Millis at)

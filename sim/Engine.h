@@ -39,11 +39,16 @@ struct FaultOptions
     static constexpr Millis kMaxReplyDelay = 600'000;
     static constexpr Millis kMaxNoiseInterval = 600'000;
     static constexpr int kMaxIgnoreEvery = 1'000'000;
+    static constexpr int kMaxDropWrites = 1'000'000;
 
     Millis replyDelay = 0;     // every reply and report leaves this much later
     bool splitReplies = false; // replies of two bytes or more go in two halves, kSplitPause between
     Millis noiseInterval = 0;  // > 0: one to three random bytes, unasked, at this interval
     int ignoreEvery = 0;       // > 0: every Nth command gets neither an answer nor an effect
+    // > 0: every Nth write the card or the EEPROM accepts (WriteBlock,
+    // WriteEeprom) is acknowledged as done, but the old bytes stay: a module
+    // that loses writes.
+    int dropWrites = 0;
     std::uint32_t noiseSeed = 1; // the noise is reproducible from this seed
 
     bool operator==(const FaultOptions &) const = default;
@@ -146,6 +151,9 @@ private:
     Bytes writeBlock(const Bytes &params);
     Bytes readEeprom(const Bytes &params) const;
     Bytes writeEeprom(const Bytes &params);
+    // Counts a write the card or EEPROM accepted; true when --drop-writes
+    // says this one is to be lost.
+    bool dropsAcceptedWrite();
 
     FrameReceiver m_receiver;
     ArrivalClock m_arrivals;
@@ -159,6 +167,7 @@ private:
 
     FaultOptions m_faults;
     std::uint64_t m_commands = 0;
+    std::uint64_t m_acceptedWrites = 0;
     std::mt19937 m_noise;
     Millis m_nextNoise = 0;
     Millis m_autoTapInterval = 0;

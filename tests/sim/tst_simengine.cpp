@@ -123,6 +123,7 @@ private slots:
     void replyDelay();
     void splitReplies();
     void ignoreEvery();
+    void dropWrites();
     void noise();
 };
 
@@ -502,6 +503,31 @@ void TestSimEngine::ignoreEvery()
     QCOMPARE(line.exchange("AB 02 01"), hex("AB 02 FE"));
 }
 
+// Every second accepted write is acknowledged and lost; refused writes do
+// not count.
+void TestSimEngine::dropWrites()
+{
+    Line line;
+    line.engine.placeCard(Card(CardType::S50, kUid), 0);
+    FaultOptions faults;
+    faults.dropWrites = 2;
+    line.engine.setFaults(faults, 0);
+    QCOMPARE(line.exchange("AB 1A 04 04 00 FFFFFFFFFFFF 11111111111111111111111111111111"),
+             hex("AB 02 04"));
+    QCOMPARE(line.exchange("AB 0A 03 04 00 FFFFFFFFFFFF"),
+             hex("AB 12 03 11111111111111111111111111111111"));
+    QCOMPARE(line.exchange("AB 1A 04 04 00 000000000000 22222222222222222222222222222222"),
+             hex("AB 02 FB")); // refused: wrong key
+    QCOMPARE(line.exchange("AB 1A 04 04 00 FFFFFFFFFFFF 33333333333333333333333333333333"),
+             hex("AB 02 04")); // acknowledged, and lost
+    QCOMPARE(line.exchange("AB 0A 03 04 00 FFFFFFFFFFFF"),
+             hex("AB 12 03 11111111111111111111111111111111"));
+    QCOMPARE(line.exchange("AB 09 0A 01 00 10 01020304"), hex("AB 02 0A"));
+    QCOMPARE(line.engine.eeprom().bytes(0x10, 4), hexBytes("01020304"));
+    QCOMPARE(line.exchange("AB 09 0A 01 00 10 05060708"), hex("AB 02 0A")); // lost
+    QCOMPARE(line.engine.eeprom().bytes(0x10, 4), hexBytes("01020304"));
+}
+
 void TestSimEngine::noise()
 {
     const auto noiseOf = [](std::uint32_t seed) {
@@ -832,10 +858,12 @@ void TestSimEngine::optionsAreBounded()
     faults.replyDelay = std::numeric_limits<Millis>::max();
     faults.noiseInterval = std::numeric_limits<Millis>::max();
     faults.ignoreEvery = std::numeric_limits<int>::max();
+    faults.dropWrites = std::numeric_limits<int>::max();
     engine.setFaults(faults, 0);
     QCOMPARE(engine.faults().replyDelay, Millis(600'000));
     QCOMPARE(engine.faults().noiseInterval, Millis(600'000));
     QCOMPARE(engine.faults().ignoreEvery, 1'000'000);
+    QCOMPARE(engine.faults().dropWrites, 1'000'000);
 
     // A reply delayed by the most allowed still comes, at its time.
     faults = FaultOptions{};
