@@ -1069,10 +1069,9 @@ void TestCli::dumpFormats_data()
     QTest::addColumn<QString>("file");    // the file written
     QTest::addColumn<QByteArray>("mark"); // in it, where sector 5 is; empty: not checked
 
-    const QByteArray dashes(32, '-');
     QTest::newRow(".mct by extension, sector 5 unread")
         << words("dump -o card.mct") << true << "card.mct"
-        << "+Sector: 5\n" + dashes + '\n' + dashes + '\n' + dashes + '\n' + dashes + '\n';
+        << QByteArray("+Sector: 5\n*No keys found or dead sector\n+Sector: 6\n");
     QTest::newRow("JSON by --format, sector 5 unread")
         << words("dump -o card.dat --format json") << true << "card.dat" << QByteArray("\"5\": {}");
     QTest::newRow(".eml by extension, sector 5 unread: partial")
