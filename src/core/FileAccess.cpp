@@ -129,7 +129,10 @@ void openForWritingWithoutWaiting(QFile &file, QIODevice::OpenMode mode)
         ::close(fd);
         throw;
     }
-    if (!file.open(fd, mode | QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // O_APPEND is on the descriptor already; QFile would seek to the end for
+    // Append, which a pipe refuses.
+    if (!file.open(fd, (mode | QIODevice::WriteOnly) & ~QIODevice::Append,
+                   QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         throw FileError(file.errorString());
     }
