@@ -2,10 +2,11 @@
 
 #include "CardError.h"
 #include "FormatReaders.h"
+#include "core/FileAccess.h"
+#include "core/FileError.h"
+#include "core/OutputFile.h"
 
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace rfid::card {
 
@@ -157,31 +158,49 @@ CardImage readCard(const QByteArray &content, CardFormat format, const QString &
     return image;
 }
 
-CardImage readCardFile(const QString &path, CardFormat format, std::optional<CardKind> expected)
+namespace {
+
+QByteArray fileContent(const QString &path, CardFormat format)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw CardError(QStringLiteral("%1: %2").arg(path, file.errorString()));
     // One byte more than any valid file tells one that is too big without
     // reading it whole (/dev/zero, a pipe that never ends).
     const qint64 max = maxFileBytes(format);
-    const QByteArray content = file.read(max + 1);
-    if (file.error() != QFileDevice::NoError)
-        throw CardError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    QByteArray content;
+    try {
+        content = core::readAtMost(path, max + 1);
+    } catch (const core::FileError &e) {
+        throw CardError(QStringLiteral("%1: %2").arg(path, e.message()));
+    }
     if (content.size() > max)
         throw CardError(QStringLiteral("%1: larger than %2 bytes, more than any %3 file of a card")
                             .arg(path)
                             .arg(max)
                             .arg(formatName(format)));
-    return readCard(content, format, path, expected);
+    return content;
+}
+
+} // namespace
+
+CardImage readCardFile(const QString &path, CardFormat format, std::optional<CardKind> expected)
+{
+    return readCard(fileContent(path, format), format, path, expected);
+}
+
+CardImage openCardFile(const QString &path, CardFormat format)
+{
+    const QByteArray content = fileContent(path, format);
+    if (format == CardFormat::Raw && isPartialImageSize(content.size()))
+        return readPartialImage(content, path);
+    return readCard(content, format, path);
 }
 
 void writeCardFile(const QString &path, const CardImage &image, CardFormat format)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(writeCard(image, format)) < 0 ||
-        !file.commit())
-        throw CardError(QStringLiteral("%1: %2").arg(path, file.errorString()));
+    try {
+        core::OutputFile(QString(), path).writeAll(writeCard(image, format));
+    } catch (const core::FileError &e) {
+        throw CardError(e.message());
+    }
 }
 
 QByteArray partialImageBytes(const CardImage &image)

@@ -44,12 +44,17 @@ CardImage readCard(const QByteArray &content, CardFormat format, const QString &
                    std::optional<CardKind> expected = std::nullopt);
 
 // Reads the file at path (at most maxFileBytes(format) + 1 bytes) and parses
-// it; CardError for a file that cannot be read, is too big or is bad.
+// it; CardError for a file that cannot be read, is too big or is bad. A
+// named pipe that no program writes to is refused, not waited for.
 CardImage readCardFile(const QString &path, CardFormat format,
                        std::optional<CardKind> expected = std::nullopt);
+// The same for a file to look at: a raw file of a partial image's size is
+// read as the partial image it is (readCardFile refuses it).
+CardImage openCardFile(const QString &path, CardFormat format);
 
-// Writes writeCard(image, format) to path, replacing it; CardError names the
-// file and the system's reason.
+// Writes writeCard(image, format) to path through core::OutputFile: whole
+// or not at all, its owner's alone (0600); a device or a pipe is written as
+// it is. CardError names the file and the reason.
 void writeCardFile(const QString &path, const CardImage &image, CardFormat format);
 
 // The partial image that `rfidtool-cli dump` writes to FILE.partial for a

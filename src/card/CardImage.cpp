@@ -97,6 +97,12 @@ void CardImage::setKey(int sector, KeyType type, const std::optional<QByteArray>
     (type == KeyType::A ? m_sectors[sector].keyA : m_sectors[sector].keyB) = key;
 }
 
+void CardImage::setUidBytes(int bytes)
+{
+    Q_ASSERT(bytes == 4 || bytes == 7);
+    m_uidBytes = bytes;
+}
+
 QByteArray CardImage::bytes() const
 {
     return m_data;
@@ -179,7 +185,7 @@ QStringList problemsOf(const CardImage &image, const QList<bool> &checked)
 {
     QStringList problems;
     if (checked.at(0)) {
-        const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0));
+        const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0), image.uidBytes());
         if (!maker.bccOk()) {
             problems.append(QStringLiteral("block 0's check byte (BCC, byte 4) is %1, but its UID "
                                            "%2 gives %3")

@@ -5,14 +5,18 @@
 //     "SectorKeys": { "0": { "KeyA": "<12>", "KeyB": "<12>",
 //                            "AccessConditions": "FF078069" }, ... } }
 // AccessConditions holds trailer bytes 6-9 (access bits and GPB). Unread
-// blocks are left out of "blocks"; unknown keys and fields are left out.
+// blocks are left out of "blocks"; unknown keys and fields are left out. The
+// UID has 4 bytes ("4A6B2C91") or 7 ("04A1B2C3D4E5F6"). Block and sector
+// names are plain decimal numbers, each given once.
 #include "CardError.h"
 #include "FormatReaders.h"
 #include "ManufacturerBlock.h"
+#include "ShownText.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 namespace rfid::card::formats {
 namespace {
@@ -58,7 +62,7 @@ QList<Member> cardMembers(const CardImage &image)
 {
     if (!image.isRead(0))
         return {};
-    const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0));
+    const ManufacturerBlock maker = decodeManufacturerBlock(image.block(0), image.uidBytes());
     return {{QStringLiteral("UID"), hexText(maker.uid)},
             {QStringLiteral("ATQA"), hexText(maker.atqa)},
             {QStringLiteral("SAK"), hexText(QByteArray(1, char(maker.sak)))}};
@@ -104,16 +108,86 @@ QByteArray writeJson(const CardImage &image)
 
 namespace {
 
-// A member's number (decimal, in range 0 to count - 1), or CardError.
+// A member's number: plain decimal digits, no sign, space or leading zero,
+// so that one block has one name ("1", never "01" or "1 " beside it); in
+// range 0 to count - 1. CardError otherwise.
 int memberNumber(const QString &name, int count, const QString &where)
 {
-    bool ok = false;
-    const int n = name.toInt(&ok, 10);
-    if (!ok || n < 0 || n >= count)
-        throw CardError(QStringLiteral("%1: \"%2\" is not a number from 0 to %3")
-                            .arg(where, name)
+    bool plain = !name.isEmpty() && name.size() <= 3 && (name == u"0" || !name.startsWith(u'0'));
+    for (const QChar c : name)
+        plain = plain && c >= u'0' && c <= u'9';
+    const int n = plain ? name.toInt() : -1;
+    if (n < 0 || n >= count)
+        throw CardError(QStringLiteral("%1: \"%2\" is not a number from 0 to %3 in plain decimal "
+                                       "digits")
+                            .arg(where, shownText(name))
                             .arg(count - 1));
     return n;
+}
+
+// A JSON string's bytes as written (between its quotes) from at, which is
+// just past the opening quote; at ends past the closing one.
+QByteArrayView stringToken(const QByteArray &content, qsizetype &at)
+{
+    const qsizetype begin = at;
+    while (at < content.size() && content[at] != '"')
+        at += content[at] == '\\' ? 2 : 1;
+    const QByteArrayView token = QByteArrayView(content).sliced(begin, at - begin);
+    ++at;
+    return token;
+}
+
+QString decodedName(QByteArrayView token)
+{
+    if (!token.contains('\\'))
+        return QString::fromUtf8(token);
+    const QByteArray array = "[\"" + token.toByteArray() + "\"]";
+    return QJsonDocument::fromJson(array).array().at(0).toString();
+}
+
+// QJsonDocument keeps one of the members that share a name, and which one
+// depends on the file's order: such a file says two things of one block.
+// content has parsed as JSON; this walks its objects for names given twice.
+void refuseNamesGivenTwice(const QByteArray &content, const QString &source)
+{
+    struct Container
+    {
+        bool object = false;
+        bool nameNext = false;
+        QString where;
+        QSet<QString> names;
+    };
+    QList<Container> open;
+    QString lastName;
+    for (qsizetype at = 0; at < content.size();) {
+        const char c = content[at++];
+        if (c == '{' || c == '[') {
+            // Named as the readers name their places: "card.json, SectorKeys 1".
+            QString where = source;
+            if (!open.isEmpty() && !open.back().object)
+                where = open.back().where;
+            else if (!open.isEmpty())
+                where = open.back().where +
+                        (open.size() == 1 ? QStringLiteral(", ") : QStringLiteral(" ")) +
+                        shownText(lastName);
+            open.append({c == '{', c == '{', where, {}});
+        } else if (c == '}' || c == ']') {
+            open.removeLast();
+        } else if (c == ',') {
+            open.back().nameNext = open.back().object;
+        } else if (c == '"') {
+            const QByteArrayView token = stringToken(content, at);
+            Container &in = open.back();
+            if (!in.nameNext)
+                continue;
+            in.nameNext = false;
+            lastName = decodedName(token);
+            if (in.names.contains(lastName))
+                throw CardError(
+                    QStringLiteral("%1: \"%2\" is given twice").arg(in.where, shownText(lastName)));
+            in.names.insert(lastName);
+        }
+    }
 }
 
 QByteArray hexField(const QJsonValue &value, int bytes, const QString &where)
@@ -126,7 +200,7 @@ QByteArray hexField(const QJsonValue &value, int bytes, const QString &where)
     if (!hexOnly)
         throw CardError(QStringLiteral("%1: %2 is not %3 bytes in hex (%4 hex digits)")
                             .arg(where, value.isString()
-                                            ? QStringLiteral("\"%1\"").arg(text)
+                                            ? QStringLiteral("\"%1\"").arg(shownText(text))
                                             : QStringLiteral("a value that is no text"))
                             .arg(bytes)
                             .arg(2 * bytes));
@@ -165,7 +239,7 @@ CardKind kindOf(const QJsonObject &blocks, const QJsonObject &sectors, const QSt
 void readSectorKeys(CardImage &image, const QJsonObject &sectors, const QString &source)
 {
     for (auto it = sectors.begin(); it != sectors.end(); ++it) {
-        const int sector = it.key().toInt();
+        const int sector = it.key().toInt(); // a plain number, as kindOf checked
         const QString where = QStringLiteral("%1, SectorKeys %2").arg(source, it.key());
         if (!it.value().isObject())
             throw CardError(QStringLiteral("%1: not an object").arg(where));
@@ -180,16 +254,30 @@ void readSectorKeys(CardImage &image, const QJsonObject &sectors, const QString 
     }
 }
 
-void checkUid(const CardImage &image, const QJsonObject &card, const QString &source)
+// Card's UID: 4 or 7 bytes, the first bytes of block 0 when it was read.
+void readUid(CardImage &image, const QJsonObject &card, const QString &source)
 {
-    if (!card.contains(QStringLiteral("UID")) || !image.isRead(0))
+    if (!card.contains(QStringLiteral("UID")))
         return;
     const QString where = QStringLiteral("%1, Card UID").arg(source);
-    const QByteArray uid = card.value(QStringLiteral("UID")).toString().toLatin1();
-    const QByteArray inBlock = image.block(0).first(4);
-    if (QByteArray::fromHex(uid) != inBlock || uid.size() != 8)
+    const QJsonValue value = card.value(QStringLiteral("UID"));
+    const qsizetype digits = value.toString().size();
+    if (digits != 8 && digits != 14)
+        throw CardError(
+            QStringLiteral("%1: %2 is not a UID of 4 or 7 bytes in hex (8 or 14 hex "
+                           "digits)")
+                .arg(where, value.isString()
+                                ? QStringLiteral("\"%1\"").arg(shownText(value.toString()))
+                                : QStringLiteral("a value that is no text")));
+    const int bytes = digits == 14 ? 7 : 4;
+    const QByteArray uid = hexField(value, bytes, where);
+    image.setUidBytes(bytes);
+    if (!image.isRead(0))
+        return;
+    const QByteArray inBlock = image.block(0).first(bytes);
+    if (uid != inBlock)
         throw CardError(QStringLiteral("%1: \"%2\" is not block 0's UID %3")
-                            .arg(where, QString::fromLatin1(uid), hex(inBlock)));
+                            .arg(where, hex(uid), hex(inBlock)));
 }
 
 } // namespace
@@ -205,20 +293,21 @@ CardImage readJson(const QByteArray &content, const QString &source)
     if (!document.isObject())
         throw CardError(
             QStringLiteral("%1: not a card dump: the JSON is not an object").arg(source));
+    refuseNamesGivenTwice(content, source);
     const QJsonObject root = document.object();
     const QJsonObject blocks = objectMember(root, QStringLiteral("blocks"), source, true);
     const QJsonObject sectors = objectMember(root, QStringLiteral("SectorKeys"), source, false);
     const QJsonObject card = objectMember(root, QStringLiteral("Card"), source, false);
     CardImage image(kindOf(blocks, sectors, source));
     for (auto it = blocks.begin(); it != blocks.end(); ++it) {
-        const int block = it.key().toInt();
+        const int block = it.key().toInt(); // a plain number, as kindOf checked
         image.setBlock(block, hexField(it.value(), kBlockBytes,
                                        QStringLiteral("%1, block %2").arg(source, it.key())));
     }
     // Keys only from SectorKeys: a trailer's key A may be the zeros a card
     // gives back, and a key the file leaves out is not known.
     readSectorKeys(image, sectors, source);
-    checkUid(image, card, source);
+    readUid(image, card, source);
     return image;
 }
 

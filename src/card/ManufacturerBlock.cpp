@@ -15,15 +15,18 @@ quint8 ManufacturerBlock::expectedBcc() const
     return bccOf(uid);
 }
 
-ManufacturerBlock decodeManufacturerBlock(QByteArrayView block)
+ManufacturerBlock decodeManufacturerBlock(QByteArrayView block, int uidBytes)
 {
-    Q_ASSERT(block.size() == 16);
+    Q_ASSERT(block.size() == 16 && (uidBytes == 4 || uidBytes == 7));
     ManufacturerBlock out;
-    out.uid = block.first(4).toByteArray();
-    out.bcc = quint8(block[4]);
-    out.sak = quint8(block[5]);
-    out.atqa = block.sliced(6, 2).toByteArray();
-    out.maker = block.sliced(8).toByteArray();
+    out.uid = block.first(uidBytes).toByteArray();
+    // A 4-byte UID is followed by its BCC; a 7-byte one by SAK at once.
+    const int sakAt = uidBytes == 4 ? 5 : 7;
+    if (uidBytes == 4)
+        out.bcc = quint8(block[4]);
+    out.sak = quint8(block[sakAt]);
+    out.atqa = block.sliced(sakAt + 1, 2).toByteArray();
+    out.maker = block.sliced(sakAt + 3).toByteArray();
     return out;
 }
 

@@ -1,6 +1,7 @@
 // .eml and .mct: blocks as lines of hex.
 #include "CardError.h"
 #include "FormatReaders.h"
+#include "ShownText.h"
 
 namespace rfid::card::formats {
 namespace {
@@ -18,13 +19,6 @@ QList<QByteArray> linesOf(const QByteArray &content)
     if (!lines.isEmpty() && lines.back().isEmpty())
         lines.removeLast();
     return lines;
-}
-
-QString shown(const QByteArray &line)
-{
-    constexpr int kShown = 40;
-    const QString text = QString::fromLatin1(line.left(kShown));
-    return line.size() > kShown ? text + QStringLiteral("...") : text;
 }
 
 } // namespace
@@ -76,7 +70,7 @@ CardImage readEml(const QByteArray &content, const QString &source)
             throw CardError(QStringLiteral("%1, line %2: \"%3\" is not a block of 32 hex digits")
                                 .arg(source)
                                 .arg(block + 1)
-                                .arg(shown(lines[block])));
+                                .arg(shownBytes(lines[block])));
         image.setBlock(block, *data);
     }
     takeKeysFromTrailers(image);
@@ -86,6 +80,9 @@ CardImage readEml(const QByteArray &content, const QString &source)
 namespace {
 
 constexpr char kUnreadByte[] = "--";
+// What MIFARE Classic Tool writes after the header of a sector it could not
+// read, in place of its block lines; it reads any line starting with '*' so.
+constexpr char kUnreadSector[] = "*No keys found or dead sector";
 
 // A trailer's line with key A or key B unknown: those bytes as "--".
 QByteArray trailerLine(const CardImage &image, const Sector &sector)
@@ -102,15 +99,29 @@ QByteArray trailerLine(const CardImage &image, const Sector &sector)
     return line;
 }
 
+bool noBlockRead(const CardImage &image, const Sector &sector)
+{
+    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
+        if (image.isRead(block))
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 QByteArray writeMct(const CardImage &image)
 {
-    // Every sector is written, unread ones as dashes, so that the file says
-    // which kind of card it came from.
+    // Every sector is written, in order, so that the file says which kind of
+    // card it came from: a sector not read at all as MIFARE Classic Tool
+    // writes one, an unread block of a sector read as dashes.
     QByteArray out;
     for (const Sector &sector : image.sectors()) {
         out += "+Sector: " + QByteArray::number(sector.number) + '\n';
+        if (noBlockRead(image, sector)) {
+            out += QByteArray(kUnreadSector) + '\n';
+            continue;
+        }
         for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
             if (!image.isRead(block))
                 out += QByteArray(2 * kBlockBytes, '-');
@@ -132,6 +143,7 @@ struct MctSector
     int number = 0;
     int headerLine = 0; // counted from 1
     QList<QByteArray> blocks;
+    bool unread = false; // a line starting with '*' in place of the blocks
 };
 
 int sectorNumber(const QByteArray &line, int lineNumber, const QString &source)
@@ -143,7 +155,7 @@ int sectorNumber(const QByteArray &line, int lineNumber, const QString &source)
                                        "numbered 0 to 39")
                             .arg(source)
                             .arg(lineNumber)
-                            .arg(shown(line)));
+                            .arg(shownBytes(line)));
     return number;
 }
 
@@ -164,8 +176,20 @@ QList<MctSector> mctSectors(const QByteArray &content, const QString &source)
                                            "\"+Sector: N\" header")
                                 .arg(source)
                                 .arg(i + 1)
-                                .arg(shown(line)));
-        sectors.back().blocks.append(line);
+                                .arg(shownBytes(line)));
+        MctSector &sector = sectors.back();
+        if (sector.unread || (line.startsWith('*') && !sector.blocks.isEmpty()))
+            throw CardError(QStringLiteral("%1, line %2: \"%3\" in sector %4, whose lines are "
+                                           "either one starting with * (not read) or its "
+                                           "blocks")
+                                .arg(source)
+                                .arg(i + 1)
+                                .arg(shownBytes(line))
+                                .arg(sector.number));
+        if (line.startsWith('*'))
+            sector.unread = true;
+        else
+            sector.blocks.append(line);
     }
     if (sectors.isEmpty())
         throw CardError(
@@ -202,7 +226,7 @@ void putMctBlock(CardImage &image, int block, const QByteArray &line, const QStr
     if (!data)
         throw CardError(QStringLiteral("%1: \"%2\" is not block %3: 32 hex digits, \"--\" for each "
                                        "byte of an unread block or of a trailer's unknown key")
-                            .arg(where, shown(line))
+                            .arg(where, shownBytes(line))
                             .arg(block));
     image.setBlock(block, *data);
     const int sector = sectorOfBlock(block).number;
@@ -232,6 +256,11 @@ CardImage readMct(const QByteArray &content, const QString &source)
         if (seen[s.number])
             throw CardError(QStringLiteral("%1: the sector appears twice").arg(where));
         seen[s.number] = true;
+        if (s.unread) {
+            for (int block = sector.firstBlock; block <= sector.trailer(); ++block)
+                image.setUnread(block, UnreadReason::NoKey);
+            continue;
+        }
         if (s.blocks.size() != sector.blocks)
             throw CardError(QStringLiteral("%1: %2 block lines; the sector has %3 blocks")
                                 .arg(where)

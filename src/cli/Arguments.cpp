@@ -4,9 +4,9 @@
 #include "card/CardError.h"
 #include "card/KeyList.h"
 #include "core/FieldRules.h"
+#include "core/FileAccess.h"
+#include "core/FileError.h"
 #include "core/HexText.h"
-
-#include <QFile>
 
 namespace rfid::cli::arguments {
 namespace {
@@ -131,17 +131,17 @@ int milliseconds(const QString &name, const QString &text, int min, int max)
 
 QByteArray fileContent(const QString &name, const QString &path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(QStringLiteral("%1 %2").arg(name, path), file.errorString());
     // One byte more than may be given tells a file that is too big, whatever
     // it is (/dev/zero, a pipe that never ends) without reading it whole.
-    const QByteArray content = file.read(maxBytes + 1);
+    QByteArray content;
+    try {
+        content = core::readAtMost(path, maxBytes + 1);
+    } catch (const core::FileError &e) {
+        refuse(QStringLiteral("%1 %2").arg(name, path), e.message());
+    }
     if (content.size() > maxBytes)
         refuse(QStringLiteral("%1 %2").arg(name, path),
                QStringLiteral("larger than %1 bytes, the most it may hold").arg(maxBytes));
-    if (file.error() != QFileDevice::NoError)
-        refuse(QStringLiteral("%1 %2").arg(name, path), file.errorString());
     return content;
 }
 

@@ -5,6 +5,7 @@
 #include "Failure.h"
 #include "Link.h"
 #include "SignalWatch.h"
+#include "core/FileError.h"
 #include "serial/PortError.h"
 #include "serial/PortNames.h"
 
@@ -90,6 +91,9 @@ int runWithPort(const CommandRow &command, const Invocation &inv, const Output &
     } catch (const OutputFailed &e) {
         out.problem(e.message());
         return kOutputError;
+    } catch (const core::FileError &e) { // -o FILE; files read turn theirs into UsageError
+        out.problem(e.message());
+        return kOutputError;
     } catch (const serial::PortError &e) {
         out.problem(portProblem(inv.port, QStringLiteral("lost"), e));
         return kPortError;
@@ -126,6 +130,9 @@ int run(const QStringList &arguments)
     } catch (const OutputClosed &) {
         return kInterrupted;
     } catch (const OutputFailed &e) {
+        out.problem(e.message());
+        return kOutputError;
+    } catch (const core::FileError &e) { // -o FILE, opened before anything is sent
         out.problem(e.message());
         return kOutputError;
     }

@@ -2,12 +2,12 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
-#include "OutputFile.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
 #include "card/CardImage.h"
 #include "card/KeyList.h"
 #include "core/FieldRules.h"
+#include "core/OutputFile.h"
 #include "link/CardAccess.h"
 
 #include <QDir>
@@ -185,9 +185,9 @@ enum class Written { Nothing, Whole, Marked, Partial };
 // followed by a map of one byte per block (01 read, 00 not read), a size that
 // restore knows and refuses; FILE stays as it was. A device or pipe given to
 // -o gets no partial image at all.
-Written writeImage(const std::shared_ptr<OutputFile> &file,
-                   const std::shared_ptr<OutputFile> &partialFile, const card::CardImage &image,
-                   card::CardFormat format, const Output &out)
+Written writeImage(const std::shared_ptr<core::OutputFile> &file,
+                   const std::shared_ptr<core::OutputFile> &partialFile,
+                   const card::CardImage &image, card::CardFormat format, const Output &out)
 {
     if (!file)
         return Written::Nothing;
@@ -239,14 +239,15 @@ Runner prepareDump(const Invocation &inv, const Output &out)
         throw UsageError(QStringLiteral("--format needs -o FILE: the listing on standard output "
                                         "has one form"));
     const card::CardFormat format = formatOption(inv, path);
-    std::shared_ptr<OutputFile> file;
-    std::shared_ptr<OutputFile> partialFile;
+    std::shared_ptr<core::OutputFile> file;
+    std::shared_ptr<core::OutputFile> partialFile;
     if (inv.has(QStringLiteral("-o"))) {
         checkWritable(path);
-        file = std::make_shared<OutputFile>(QStringLiteral("-o"), path);
+        file = std::make_shared<core::OutputFile>(QStringLiteral("-o"), path);
         // A dump with unread blocks goes beside it, never into it.
         if (file->replacedWhole() && !card::marksUnreadBlocks(format))
-            partialFile = std::make_shared<OutputFile>(QStringLiteral("-o"), partialPath(path));
+            partialFile =
+                std::make_shared<core::OutputFile>(QStringLiteral("-o"), partialPath(path));
     }
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {

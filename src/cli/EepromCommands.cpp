@@ -3,8 +3,8 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
-#include "OutputFile.h"
 #include "core/FieldRules.h"
+#include "core/OutputFile.h"
 
 #include <QFile>
 #include <QJsonObject>
@@ -38,9 +38,10 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
     const int address = arguments::eepromAddress(QStringLiteral("ADDR"), inv.arguments.at(0));
     const int count = arguments::eepromCount(QStringLiteral("COUNT"), inv.arguments.at(1), 1,
                                              core::kEepromEnd - address);
-    std::shared_ptr<OutputFile> file;
+    std::shared_ptr<core::OutputFile> file;
     if (inv.has(QStringLiteral("-o")))
-        file = std::make_shared<OutputFile>(QStringLiteral("-o"), inv.value(QStringLiteral("-o")));
+        file = std::make_shared<core::OutputFile>(QStringLiteral("-o"),
+                                                  inv.value(QStringLiteral("-o")));
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
             QByteArray data;

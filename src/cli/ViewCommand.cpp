@@ -96,11 +96,14 @@ QString blockMeaning(const CardImage &image, int block, QJsonObject &object)
     case card::BlockRole::Unread:
         return {};
     case card::BlockRole::Manufacturer: {
-        const card::ManufacturerBlock m = card::decodeManufacturerBlock(data);
+        const card::ManufacturerBlock m = card::decodeManufacturerBlock(data, image.uidBytes());
         object.insert(QStringLiteral("uid"), compactHex(m.uid));
-        object.insert(QStringLiteral("bccOk"), m.bccOk());
         object.insert(QStringLiteral("sak"), compactHex(QByteArray(1, char(m.sak))));
         object.insert(QStringLiteral("atqa"), compactHex(m.atqa));
+        if (!m.hasBcc())
+            return QStringLiteral("manufacturer: UID %1 (7 bytes, no BCC), SAK %2, ATQA %3")
+                .arg(spacedHex(m.uid), spacedHex(QByteArray(1, char(m.sak))), spacedHex(m.atqa));
+        object.insert(QStringLiteral("bccOk"), m.bccOk());
         return QStringLiteral("manufacturer: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
             .arg(spacedHex(m.uid), spacedHex(QByteArray(1, char(m.bcc))),
                  m.bccOk() ? QStringLiteral("right")

@@ -1,5 +1,8 @@
 #include "TraceFile.h"
 
+#include "FileAccess.h"
+#include "FileError.h"
+
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <algorithm>
@@ -27,10 +30,12 @@ bool TraceFile::looksLikeTrace(QByteArrayView head)
 namespace {
 
 // Why the existing file at path must not be written, or empty when it may.
-// A regular file may be emptied (*truncate) only when it holds a trace.
-QString refusal(const QString &path, bool *truncate)
+// A regular file may be emptied (*truncate) only when it holds a trace; a
+// pipe or a character device is written as it is (*device).
+QString refusal(const QString &path, bool *truncate, bool *device)
 {
     *truncate = false;
+    *device = false;
     struct stat st
     {
     };
@@ -40,7 +45,8 @@ QString refusal(const QString &path, bool *truncate)
         return QStringLiteral("it is a block device");
     if (S_ISDIR(st.st_mode))
         return QStringLiteral("it is a folder");
-    if (!S_ISREG(st.st_mode) || st.st_size == 0)
+    *device = !S_ISREG(st.st_mode);
+    if (*device || st.st_size == 0)
         return {};
     QFile existing(path);
     if (!existing.open(QIODevice::ReadOnly))
@@ -56,7 +62,8 @@ QString refusal(const QString &path, bool *truncate)
 bool TraceFile::open(const QString &path, QString *reason)
 {
     bool truncate = false;
-    const QString refused = refusal(path, &truncate);
+    bool device = false;
+    const QString refused = refusal(path, &truncate, &device);
     if (!refused.isEmpty()) {
         if (reason)
             *reason = refused;
@@ -66,6 +73,17 @@ bool TraceFile::open(const QString &path, QString *reason)
     const QIODevice::OpenMode mode =
         QIODevice::WriteOnly | QIODevice::Unbuffered |
         (truncate ? QIODevice::Truncate : QIODevice::OpenMode{QIODevice::Append});
+    if (device) {
+        // A named pipe would block an ordinary open until a reader comes.
+        try {
+            openForWritingWithoutWaiting(m_file, mode);
+            return true;
+        } catch (const FileError &e) {
+            if (reason)
+                *reason = e.message();
+            return false;
+        }
+    }
     if (m_file.open(mode))
         return true;
     if (reason)

@@ -31,8 +31,10 @@ public:
     // Creates the file, or empties one that holds a trace this tool wrote
     // before (or nothing). Any other existing file is refused, never emptied:
     // a mistyped name must not cost a document. A pipe or a character device
-    // (/dev/stderr) is written as it is; a block device or a folder is
-    // refused. False, with the reason, if the file cannot be written.
+    // (/dev/stderr) is written as it is, but a named pipe that no program
+    // reads from is refused after a moment (kPipePartnerWaitMs) instead of
+    // waited for; a block device or a folder is refused. False, with the
+    // reason, if the file cannot be written.
     bool open(const QString &path, QString *reason);
     // Whether the bytes begin as a trace file does: "<ms> ms  ->  " or "<-".
     static bool looksLikeTrace(QByteArrayView head);

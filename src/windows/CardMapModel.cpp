@@ -30,14 +30,17 @@ QString blockText(const QByteArray &bytes)
     return text;
 }
 
-QString manufacturerText(const QByteArray &bytes)
+QString manufacturerText(const QByteArray &bytes, int uidBytes)
 {
-    const card::ManufacturerBlock m = card::decodeManufacturerBlock(bytes);
+    const card::ManufacturerBlock m = card::decodeManufacturerBlock(bytes, uidBytes);
+    // ATQA is stored low byte first: 04 00 is ATQA 0004.
+    const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
+    if (!m.hasBcc())
+        return QStringLiteral("manufacturer block: UID %1 (7 bytes, no BCC), SAK %2, ATQA %3")
+            .arg(core::spacedHex(m.uid), core::hexByte(m.sak), core::hexNumber(atqa, 4));
     const QString bcc =
         m.bccOk() ? QStringLiteral("correct")
                   : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
-    // ATQA is stored low byte first: 04 00 is ATQA 0004.
-    const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
     return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
         .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
              core::hexNumber(atqa, 4));
@@ -202,7 +205,7 @@ QString CardMapModel::contentsText(const card::CardImage &image, int block)
         return QStringLiteral("not read: %1")
             .arg(card::unreadText(image.unreadReason(block).value_or(card::UnreadReason::NoKey)));
     case BlockRole::Manufacturer:
-        return manufacturerText(image.block(block));
+        return manufacturerText(image.block(block), image.uidBytes());
     case BlockRole::Trailer:
         return trailerText(image, block);
     case BlockRole::Value: {

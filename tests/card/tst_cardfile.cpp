@@ -1,12 +1,18 @@
 #include "CardSamples.h"
+#include "NamedPipe.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
+#include "card/KeyList.h"
 #include "card/ValueBlock.h"
 
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
+#include <sys/stat.h>
 
 using namespace rfid::card;
 
@@ -102,9 +108,18 @@ private slots:
     void jsonLeavesOutWhatIsNotKnown();
     void handWrittenMct();
     void mctWithLargeSectorsOnly();
+    void mctKeepsMifareClassicToolRules_data();
+    void mctKeepsMifareClassicToolRules();
     void handWrittenProxmarkJson();
+    void proxmarkJsonWithASevenByteUid();
     void badFilesAreRefused_data();
     void badFilesAreRefused();
+    void quotedContentIsShortAndInert_data();
+    void quotedContentIsShortAndInert();
+    void savedFilesAreTheOwnersAlone_data();
+    void savedFilesAreTheOwnersAlone();
+    void namedPipeWithNobodyAtTheOtherEnd_data();
+    void namedPipeWithNobodyAtTheOtherEnd();
     void tooBigFilesAreRefusedUnread_data();
     void tooBigFilesAreRefusedUnread();
     void partialImage();
@@ -200,6 +215,8 @@ void TestCardFile::handWrittenMct()
                             "48656C6C6F2C20636172642100000000\r\n"
                             "00000000000000000000000000000000\r\n"
                             "------------7F078869B0B1B2B3B4B5\r\n"
+                            "+Sector: 2\r\n"
+                            "*No keys found or dead sector\r\n"
                             "+Sector: 15\r\n"
                             "00000000000000000000000000000000\r\n"
                             "00000000000000000000000000000000\r\n"
@@ -216,6 +233,9 @@ void TestCardFile::handWrittenMct()
     QCOMPARE(image.block(5).first(12), QByteArray("Hello, card!"));
     QCOMPARE(image.key(1, KeyType::A), std::nullopt);
     QCOMPARE(image.key(1, KeyType::B), QByteArray::fromHex("B0B1B2B3B4B5"));
+    QCOMPARE(image.key(2, KeyType::A), std::nullopt);
+    QCOMPARE(image.key(2, KeyType::B), std::nullopt);
+    QCOMPARE(image.unreadReason(9), UnreadReason::NoKey);
     QCOMPARE(image.key(15, KeyType::B), QByteArray::fromHex("FFFFFFFFFFFF"));
     for (int block = 8; block < 60; ++block)
         QVERIFY2(!image.isRead(block), qPrintable(QString::number(block)));
@@ -235,6 +255,62 @@ void TestCardFile::mctWithLargeSectorsOnly()
     QCOMPARE(image.block(129), QByteArray::fromHex("00000000000000000000000000000011"));
     QCOMPARE(image.key(32, KeyType::A), QByteArray::fromHex("A0A1A2A3A4A5"));
     QVERIFY(!image.isRead(0));
+}
+
+// MIFARE Classic Tool reads a file back only if it keeps its rules: every
+// sector's "+Sector: N" header in order, then four lines of 32 hex digits or
+// dashes (sixteen for sectors 32 to 39), or for a sector it could not read a
+// single line starting with '*'. The tool writes a sector of which no block
+// was read so, and reads such a file back to the same text.
+void TestCardFile::mctKeepsMifareClassicToolRules_data()
+{
+    QTest::addColumn<CardImage>("image");
+    QTest::addColumn<QList<int>>("unreadSectors");
+    QTest::newRow("a whole S70") << samples::wholeCard(CardKind::S70) << QList<int>{};
+    QTest::newRow("an S50 whose sector 5 no key opened, with unread blocks and unknown keys")
+        << cardWithGaps(CardKind::S50) << QList<int>{5};
+    QTest::newRow("an S70 read as far as an S50: sectors 16 to 39 unread")
+        << s70ReadAsFarAsAnS50() << [] {
+               QList<int> sectors;
+               for (int s = 16; s < 40; ++s)
+                   sectors.append(s);
+               return sectors;
+           }();
+}
+
+void TestCardFile::mctKeepsMifareClassicToolRules()
+{
+    QFETCH(CardImage, image);
+    QFETCH(QList<int>, unreadSectors);
+    const QByteArray text = writeCard(image, CardFormat::Mct);
+    QList<QByteArray> lines = text.split('\n');
+    QCOMPARE(lines.takeLast(), QByteArray()); // the last line ends too
+    const QRegularExpression header(u"^\\+Sector: ([0-9]{1,2})$"_qs);
+    const QRegularExpression block(u"^[0-9A-Fa-f-]{32}$"_qs);
+    int at = 0;
+    for (int sector = 0; sector < image.sectorCount(); ++sector) {
+        const QRegularExpressionMatch match = header.match(QString::fromLatin1(lines.value(at++)));
+        QVERIFY2(match.hasMatch() && match.captured(1).toInt() == sector,
+                 qPrintable(QStringLiteral("line %1: %2")
+                                .arg(at)
+                                .arg(QString::fromLatin1(lines.value(at - 1)))));
+        if (lines.value(at).startsWith('*')) {
+            QVERIFY2(unreadSectors.contains(sector), qPrintable(QString::number(sector)));
+            QCOMPARE(lines.value(at++), QByteArray("*No keys found or dead sector"));
+            continue;
+        }
+        QVERIFY2(!unreadSectors.contains(sector), qPrintable(QString::number(sector)));
+        for (int i = 0; i < (sector < 32 ? 4 : 16); ++i) {
+            QVERIFY2(block.match(QString::fromLatin1(lines.value(at++))).hasMatch(),
+                     qPrintable(QStringLiteral("line %1: %2")
+                                    .arg(at)
+                                    .arg(QString::fromLatin1(lines.value(at - 1)))));
+        }
+    }
+    QCOMPARE(at, lines.size());
+    const CardImage back = readCard(text, CardFormat::Mct, QStringLiteral("card.mct"));
+    compareKept(back, image);
+    QCOMPARE(writeCard(back, CardFormat::Mct), text);
 }
 
 // In the layout of the Proxmark3 client's MIFARE Classic dumps, with fields
@@ -292,6 +368,36 @@ void TestCardFile::handWrittenProxmarkJson()
     QVERIFY(!image.isRead(8));
 }
 
+// A card with a 7-byte UID: block 0 holds the UID, SAK and ATQA, and no
+// BCC, so its byte 4 is no check byte to be wrong.
+void TestCardFile::proxmarkJsonWithASevenByteUid()
+{
+    const QByteArray file = R"({
+  "Created": "proxmark3",
+  "FileType": "mfcard",
+  "Card": { "UID": "04A1B2C311E5F6", "ATQA": "4400", "SAK": "08" },
+  "blocks": {
+    "0": "04A1B2C311E5F60844000102030405FF",
+    "3": "FFFFFFFFFFFFFF078069FFFFFFFFFFFF"
+  }
+}
+)";
+    const CardImage image = readCard(file, CardFormat::Json, QStringLiteral("card.json"));
+    QCOMPARE(image.uidBytes(), 7);
+    QCOMPARE(imageProblems(image), QStringList());
+    const QByteArray written = writeCard(image, CardFormat::Json);
+    QCOMPARE(
+        QJsonDocument::fromJson(written).object().value(u"Card"_qs).toObject(),
+        QJsonObject(
+            {{u"UID"_qs, u"04A1B2C311E5F6"_qs}, {u"ATQA"_qs, u"4400"_qs}, {u"SAK"_qs, u"08"_qs}}));
+    QCOMPARE(readCard(written, CardFormat::Json, QStringLiteral("again")).uidBytes(), 7);
+    // Without the UID's length the file gives, block 0 reads as a 4-byte UID
+    // whose BCC is wrong.
+    QVERIFY(!imageProblems(readCard(writeCard(image, CardFormat::Mct), CardFormat::Mct,
+                                    QStringLiteral("card.mct")))
+                 .isEmpty());
+}
+
 void TestCardFile::badFilesAreRefused_data()
 {
     QTest::addColumn<CardFormat>("format");
@@ -343,6 +449,20 @@ void TestCardFile::badFilesAreRefused_data()
         << "card.x, sector 0 (line 81): the sector appears twice";
     QTest::newRow("mct without headers")
         << CardFormat::Mct << QByteArray("\n\n") << any << "card.x: no \"+Sector: N\" header";
+    QTest::newRow("mct with an unread-sector line after a block line")
+        << CardFormat::Mct
+        << "+Sector: 0\n" + QByteArray(32, '0') + "\n*No keys found or dead sector\n"
+        << any
+        << "card.x, line 3: \"*No keys found or dead sector\" in sector 0, whose lines are "
+           "either one starting with * (not read) or its blocks";
+    QTest::newRow("mct with a block line after an unread-sector line")
+        << CardFormat::Mct << "+Sector: 0\n*No keys found or dead sector\n" + QByteArray(32, '0')
+        << any << "card.x, line 3: \"00000000000000000000000000000000\" in sector 0";
+    QTest::newRow("mct with a line that would retitle the terminal")
+        << CardFormat::Mct
+        << QByteArray("+Sector: 0\n\x1B]0;owned\x07\\\n") +
+               QByteArray(32, '0').append('\n').repeated(3)
+        << any << "card.x, sector 0 (line 1): \"\\x1B]0;owned\\x07\\\\\" is not block 0";
     QTest::newRow("json that is not JSON")
         << CardFormat::Json << QByteArray("{\"blocks\": {") << any << "card.x: not JSON:";
     QTest::newRow("json without blocks") << CardFormat::Json << QByteArray("{\"Card\": {}}") << any
@@ -362,6 +482,42 @@ void TestCardFile::badFilesAreRefused_data()
         << QByteArray(
                R"({"Card": {"UID": "01020305"}, "blocks": {"0": "01020304040804006263646566676869"}})")
         << any << "card.x, Card UID: \"01020305\" is not block 0's UID 01020304";
+    for (const char *name : {"01", "1 ", " 1", "+1", "-1", "1.0", "0x1", ""}) {
+        QTest::addRow("json block named \"%s\"", name)
+            << CardFormat::Json
+            << "{\"blocks\": {\"" + QByteArray(name) + "\": \"" + QByteArray(32, '0') + "\"}}"
+            << any
+            << u"card.x, blocks: \""_qs + QString::fromLatin1(name) +
+                   u"\" is not a number from 0 to 255 in plain decimal digits"_qs;
+    }
+    QTest::newRow("json sector named \"07\"")
+        << CardFormat::Json << QByteArray(R"({"blocks": {}, "SectorKeys": {"07": {}}})") << any
+        << "card.x, SectorKeys: \"07\" is not a number from 0 to 39 in plain decimal digits";
+    const QByteArray zeros = "\"" + QByteArray(32, '0') + "\"";
+    const QByteArray ones = "\"" + QByteArray(32, '1') + "\"";
+    QTest::newRow("json block 1 given twice")
+        << CardFormat::Json << "{\"blocks\": {\"1\": " + zeros + ", \"1\": " + ones + "}}" << any
+        << "card.x, blocks: \"1\" is given twice";
+    QTest::newRow("json block 1 given twice, once with an escape")
+        << CardFormat::Json << "{\"blocks\": {\"\\u0031\": " + zeros + ", \"1\": " + ones + "}}"
+        << any << "card.x, blocks: \"1\" is given twice";
+    QTest::newRow("json key A of sector 1 given twice")
+        << CardFormat::Json
+        << QByteArray(R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "FFFFFFFFFFFF", )"
+                      R"("KeyB": "FFFFFFFFFFFF", "KeyA": "A0A1A2A3A4A5"}}})")
+        << any << "card.x, SectorKeys 1: \"KeyA\" is given twice";
+    QTest::newRow("json blocks given twice")
+        << CardFormat::Json << "{\"blocks\": {\"4\": " + zeros + "}, \"blocks\": {}}" << any
+        << "card.x: \"blocks\" is given twice";
+    QTest::newRow("json UID of 5 bytes")
+        << CardFormat::Json << QByteArray(R"({"Card": {"UID": "0102030405"}, "blocks": {}})") << any
+        << "card.x, Card UID: \"0102030405\" is not a UID of 4 or 7 bytes in hex (8 or 14 hex "
+           "digits)";
+    QTest::newRow("json 7-byte UID that is not block 0's")
+        << CardFormat::Json
+        << QByteArray(R"({"Card": {"UID": "04A1B2C3D4E5F7"}, )"
+                      R"("blocks": {"0": "04A1B2C311E5F60844000102030405FF"}})")
+        << any << "card.x, Card UID: \"04A1B2C3D4E5F7\" is not block 0's UID 04A1B2C311E5F6";
     QTest::newRow("json S70 for an S50 card")
         << CardFormat::Json
         << QByteArray(R"({"blocks": {"200": "01020304040804006263646566676869"}})")
@@ -378,6 +534,150 @@ void TestCardFile::badFilesAreRefused()
         refusal(content, format,
                 expected < 0 ? std::nullopt : std::optional(static_cast<CardKind>(expected)));
     QVERIFY2(got.startsWith(message), qPrintable(QStringLiteral("got: ") + got));
+}
+
+// A message quotes as little of a bad file as shows what is wrong, and
+// nothing a terminal would obey: a crafted line cannot retitle the terminal
+// (ESC ] ... BEL), and a value of 1 MB gives a message of a line.
+void TestCardFile::quotedContentIsShortAndInert_data()
+{
+    QTest::addColumn<QString>("reader"); // a format's name, or "keys"
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("quoted"); // the start of what the message quotes
+
+    const QByteArray title = "\x1B]0;owned\x07";
+    const QByteArray zeroLines = QByteArray(32, '0') + '\n';
+    QTest::newRow("an .mct header with a title sequence")
+        << u"mct"_qs << "+Sector: 1" + title + "\n"
+        << u"+Sector: 1\\x1B]0;owned\\x07"_qs;
+    QTest::newRow("an .mct line of 60,000 bytes")
+        << u"mct"_qs << "+Sector: 0\n" + QByteArray(60000, 'G') + "\n" + zeroLines.repeated(3)
+        << u"GGGG"_qs;
+    QTest::newRow("an .eml line with a C1 control and a title sequence")
+        << u"eml"_qs << "\x9B" + title + QByteArray(20, '0') + "\n" + zeroLines.repeated(63)
+        << u"\\x9B\\x1B]0;owned\\x07"_qs;
+    QTest::newRow("a JSON block of 1 MB")
+        << u"json"_qs << "{\"blocks\": {\"4\": \"" + QByteArray(1000 * 1000, 'A') + "\"}}"
+        << u"AAAA"_qs;
+    QTest::newRow("a JSON block name with a title sequence")
+        << u"json"_qs << QByteArray(R"({"blocks": {"\u001b]0;owned\u0007": "00"}})")
+        << u"\\x1B]0;owned\\x07"_qs;
+    QTest::newRow("a JSON key with a line feed and a C1 control")
+        << u"json"_qs << QByteArray(R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "\n\u009b"}}})")
+        << u"\\x0A\\x9B"_qs;
+    QTest::newRow("a key file line with a title sequence")
+        << u"keys"_qs << "FFFFFFFFFFFF\n" + title + "\n"
+        << u"\\x1B]0;owned\\x07"_qs;
+}
+
+void TestCardFile::quotedContentIsShortAndInert()
+{
+    QFETCH(QString, reader);
+    QFETCH(QByteArray, content);
+    QFETCH(QString, quoted);
+    QString message;
+    try {
+        if (reader == u"keys")
+            parseKeyList(content, QStringLiteral("keys.txt"));
+        else
+            readCard(content, *formatNamed(reader), QStringLiteral("card.x"));
+        QFAIL("not refused");
+    } catch (const CardError &e) {
+        message = e.message();
+    }
+    QVERIFY2(message.contains(u'"' + quoted), qPrintable(message));
+    QVERIFY2(message.size() < 200, qPrintable(message.left(300)));
+    for (const QChar c : message)
+        QVERIFY2(c.unicode() >= 0x20 && c.category() != QChar::Other_Control, qPrintable(message));
+}
+
+// Card files and key files hold keys: the files saved are their owner's
+// alone, also where they replace one that others could read.
+void TestCardFile::savedFilesAreTheOwnersAlone_data()
+{
+    QTest::addColumn<bool>("keyFile");
+    QTest::addColumn<bool>("existing"); // replaces a file of mode 0644
+    QTest::newRow("a new card file") << false << false;
+    QTest::newRow("a card file over one others could read") << false << true;
+    QTest::newRow("a new key file") << true << false;
+    QTest::newRow("a key file over one others could read") << true << true;
+}
+
+void TestCardFile::savedFilesAreTheOwnersAlone()
+{
+    QFETCH(bool, keyFile);
+    QFETCH(bool, existing);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(keyFile ? u"keys.txt"_qs : u"card.mct"_qs);
+    if (existing) {
+        QFile old(path);
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    const mode_t umask = ::umask(022); // as most systems have it: new files 0644
+    if (keyFile)
+        writeKeyFile(path, {QByteArray::fromHex("A0A1A2A3A4A5")});
+    else
+        writeCardFile(path, samples::wholeCard(CardKind::S50), CardFormat::Mct);
+    ::umask(umask);
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QVERIFY(QFileInfo(path).size() > 0);
+}
+
+// A named pipe blocks an ordinary open until a program opens its other end.
+// With nobody there, reading or saving a card or key file is refused after
+// a moment, and the pipe stays a pipe.
+void TestCardFile::namedPipeWithNobodyAtTheOtherEnd_data()
+{
+    QTest::addColumn<bool>("keyFile");
+    QTest::addColumn<bool>("writing");
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("a card file read")
+        << false << false << u"a named pipe that no program writes to"_qs;
+    QTest::newRow("a key file read")
+        << true << false << u"a named pipe that no program writes to"_qs;
+    QTest::newRow("a card file saved")
+        << false << true << u"a named pipe that no program reads from"_qs;
+    QTest::newRow("a key file saved")
+        << true << true << u"a named pipe that no program reads from"_qs;
+}
+
+void TestCardFile::namedPipeWithNobodyAtTheOtherEnd()
+{
+    QFETCH(bool, keyFile);
+    QFETCH(bool, writing);
+    QFETCH(QString, refusal);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"pipe.mct"_qs);
+    QVERIFY(rfid::test::makeNamedPipe(path));
+    QString message;
+    QElapsedTimer took;
+    took.start();
+    {
+        rfid::test::PipeRescue rescue(path, writing ? rfid::test::PipeRescue::OtherEnd::Reader
+                                                    : rfid::test::PipeRescue::OtherEnd::Writer);
+        try {
+            if (keyFile && writing)
+                writeKeyFile(path, {QByteArray::fromHex("A0A1A2A3A4A5")});
+            else if (keyFile)
+                readKeyFile(path);
+            else if (writing)
+                writeCardFile(path, samples::wholeCard(CardKind::S50), CardFormat::Mct);
+            else
+                readCardFile(path, CardFormat::Mct);
+        } catch (const CardError &e) {
+            message = e.message();
+        }
+        QVERIFY2(!rescue.rescued(), "waited for a program at the other end");
+    }
+    QCOMPARE(message, path + u": "_qs + refusal);
+    QVERIFY(took.elapsed() < 4000);
+    QVERIFY(QFileInfo(path).exists() && !QFileInfo(path).isFile());
 }
 
 void TestCardFile::tooBigFilesAreRefusedUnread_data()

@@ -96,7 +96,11 @@ private slots:
     void dumpFormats();
     void restoreTrailerKeys_data();
     void restoreTrailerKeys();
+    void mctFileWithAnUnreadSector();
+    void hiddenKeyBIsDumpedAsUnknown_data();
+    void hiddenKeyBIsDumpedAsUnknown();
     void viewDecodesAFile();
+    void viewShowsASevenByteUid();
 
 private:
     Run cli(const QStringList &args, int timeoutMs = 60000);
@@ -1069,10 +1073,9 @@ void TestCli::dumpFormats_data()
     QTest::addColumn<QString>("file");    // the file written
     QTest::addColumn<QByteArray>("mark"); // in it, where sector 5 is; empty: not checked
 
-    const QByteArray dashes(32, '-');
     QTest::newRow(".mct by extension, sector 5 unread")
         << words("dump -o card.mct") << true << "card.mct"
-        << "+Sector: 5\n" + dashes + '\n' + dashes + '\n' + dashes + '\n' + dashes + '\n';
+        << QByteArray("+Sector: 5\n*No keys found or dead sector\n+Sector: 6\n");
     QTest::newRow("JSON by --format, sector 5 unread")
         << words("dump -o card.dat --format json") << true << "card.dat" << QByteArray("\"5\": {}");
     QTest::newRow(".eml by extension, sector 5 unread: partial")
@@ -1214,6 +1217,78 @@ void TestCli::restoreTrailerKeys()
     QCOMPARE(bytesOf(m_sim->block(5)), hex("00112233445566778899AABBCCDDEEFF"));
 }
 
+// A file as MIFARE Classic Tool saves one: CR LF, a sector it could not read
+// as "*No keys found or dead sector". view shows that sector unread; restore
+// writes every other sector's data and leaves that one as it is on the card.
+void TestCli::mctFileWithAnUnreadSector()
+{
+    const QByteArray data = "00112233445566778899AABBCCDDEEFF\r\n";
+    QByteArray file;
+    for (int sector = 0; sector < 16; ++sector) {
+        file += "+Sector: " + QByteArray::number(sector) + "\r\n";
+        if (sector == 3) {
+            file += "*No keys found or dead sector\r\n";
+            continue;
+        }
+        file += (sector == 0 ? QByteArray("4A6B2C919C0804006263646566676869\r\n") : data) + data +
+                data + "FFFFFFFFFFFFFF078069FFFFFFFFFFFF\r\n";
+    }
+    QVERIFY(writeFile(path("mct.mct"), file));
+    const Run view = cli({QStringLiteral("view"), path("mct.mct")});
+    QCOMPARE(view.status, 0);
+    QVERIFY2(view.out.contains(": S50, 64 blocks, 60 read\n"), view.out.constData());
+    QVERIFY2(view.out.contains("sector  3: key A unknown, key B unknown\n"
+                               "  block  12  (not read: no key in the list opened this sector)\n"),
+             view.out.constData());
+
+    const QByteArray onCard = hex("0102030405060708090A0B0C0D0E0F10");
+    for (int block = 12; block < 15; ++block)
+        QVERIFY(m_sim->setBlock(block, blockOf(onCard)));
+    const Run restore = cli({QStringLiteral("--baud"), QStringLiteral("115200"),
+                             QStringLiteral("restore"), path("mct.mct")});
+    QCOMPARE(restore.status, 0);
+    QVERIFY2(restore.out.contains("S50: 44 blocks written, 0 not written") &&
+                 restore.out.contains("; 3 blocks left as they are, not read when the file "
+                                      "was made"),
+             restore.out.constData());
+    for (int block = 12; block < 15; ++block)
+        QCOMPARE(bytesOf(m_sim->block(block)), onCard);
+    QCOMPARE(bytesOf(m_sim->block(16)), hex("00112233445566778899AABBCCDDEEFF"));
+    for (int block = 12; block < 16; ++block)
+        QVERIFY(!received(*m_sim).contains(hex("AB1A04") + char(block)));
+}
+
+// Trailer bits 011 keep key B from being read: the card gives zeros for it,
+// which are not its key. The dump says it does not know it: dashes in .mct,
+// no KeyB in JSON; view says the same of the file.
+void TestCli::hiddenKeyBIsDumpedAsUnknown_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("written"); // what the file holds for sector 1's trailer
+    QTest::newRow(".mct") << "card.mct" << QByteArray("\nA0A1A2A3A4A57F078869------------\n");
+    QTest::newRow("JSON") << "card.json"
+                          << QByteArray(
+                                 "\"1\": {\n            \"KeyA\": \"A0A1A2A3A4A5\",\n"
+                                 "            \"AccessConditions\": \"7F078869\"\n        }");
+}
+
+void TestCli::hiddenKeyBIsDumpedAsUnknown()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, written);
+    m_sim->placeCard(CardType::S50);
+    const Run set = cli(words("write-block 7 A0A1A2A3A4A57F078869B0B1B2B3B4B5"));
+    QCOMPARE(set.status, 0);
+    const Run dump = cli({QStringLiteral("--baud"), QStringLiteral("115200"),
+                          QStringLiteral("dump"), QStringLiteral("-o"), path(file.toLatin1())});
+    QCOMPARE(dump.status, 0);
+    const QByteArray content = fileBytes(path(file.toLatin1()));
+    QVERIFY2(content.contains(written), content.constData());
+    const Run view = cli({QStringLiteral("view"), path(file.toLatin1())});
+    QVERIFY2(view.out.contains("sector  1: key A A0A1A2A3A4A5, key B unknown\n"),
+             view.out.constData());
+}
+
 // view decodes a file written by hand, with no module: the manufacturer
 // block and its BCC, access conditions in words per block, value blocks,
 // inconsistent bits, unread sectors.
@@ -1269,6 +1344,22 @@ void TestCli::viewDecodesAFile()
                                "\"address\":4,\"block\":1,\"data\":"
                                "\"E803000017FCFFFFE803000004FB04FB\",\"value\":1000}"),
              json.out.constData());
+}
+
+// A Proxmark3 dump of a card with a 7-byte UID: block 0 holds no BCC, so
+// view shows the UID whole and finds nothing wrong with it.
+void TestCli::viewShowsASevenByteUid()
+{
+    QVERIFY(writeFile(path("uid7.json"), R"({
+  "Card": { "UID": "04A1B2C311E5F6", "ATQA": "4400", "SAK": "08" },
+  "blocks": { "0": "04A1B2C311E5F60844000102030405FF" }
+})"));
+    const Run run = cli({QStringLiteral("view"), path("uid7.json")});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("manufacturer: UID 04 A1 B2 C3 11 E5 F6 (7 bytes, no BCC), SAK 08, "
+                              "ATQA 44 00;"),
+             run.out.constData());
+    QCOMPARE(run.err, QByteArray());
 }
 
 QTEST_GUILESS_MAIN(TestCli)

@@ -1,4 +1,5 @@
 #include "Bytes.h"
+#include "NamedPipe.h"
 #include "ProgramRun.h"
 #include "Pty.h"
 #include "sim/PtySimulator.h"
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 using rfid::sim::BlockData;
 using rfid::sim::CardType;
@@ -48,6 +50,10 @@ private slots:
     void symbolicLinkAsOutputIsRefused_data();
     void symbolicLinkAsOutputIsRefused();
     void partialDumpIsNeverTakenForACard();
+    void namedPipes_data();
+    void namedPipes();
+    void filesWithKeysAreTheOwnersAlone_data();
+    void filesWithKeysAreTheOwnersAlone();
     void cardTextIsEscaped();
     void signalsEndTheMode_data();
     void signalsEndTheMode();
@@ -255,6 +261,144 @@ void TestCliFaults::partialDumpIsNeverTakenForACard()
     QVERIFY(received(*m_sim).isEmpty());
 }
 
+// A named pipe with nobody at its other end would block an ordinary open
+// for ever. Every file the command reads (FILE, --keys, -i) or writes (-o)
+// is given a moment for a program to come, then refused before anything is
+// sent; with a program there, the pipe is read or written as a file is.
+void TestCliFaults::namedPipes_data()
+{
+    QTest::addColumn<QStringList>("args"); // PIPE: the pipe's path
+    QTest::addColumn<QString>("partner");  // at the pipe's other end: none, writer, reader
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("problem"); // on standard error; empty: none
+    QTest::addColumn<QByteArray>("out");     // on standard output, or what the reader got
+
+    const QByteArray noWriter = "a named pipe that no program writes to";
+    const QByteArray noReader = "a named pipe that no program reads from";
+    QTest::newRow("view of a pipe nobody writes to")
+        << words("view PIPE --format mct") << u"none"_qs << 2 << "FILE PIPE: " + noWriter
+        << QByteArray();
+    QTest::newRow("restore of a raw image from a pipe nobody writes to")
+        << words("restore PIPE") << u"none"_qs << 2 << "FILE PIPE: " + noWriter << QByteArray();
+    QTest::newRow("dump with --keys from a pipe nobody writes to")
+        << words("dump --keys PIPE") << u"none"_qs << 2 << "--keys PIPE: " + noWriter
+        << QByteArray();
+    QTest::newRow("eeprom-write -i from a pipe nobody writes to")
+        << words("eeprom-write 0000 -i PIPE") << u"none"_qs << 2 << "-i PIPE: " + noWriter
+        << QByteArray();
+    QTest::newRow("dump -o a pipe nobody reads")
+        << words("dump -o PIPE") << u"none"_qs << 5 << "-o PIPE: " + noReader << QByteArray();
+    QTest::newRow("eeprom-read -o a pipe nobody reads")
+        << words("eeprom-read 0000 10 -o PIPE") << u"none"_qs << 5 << "-o PIPE: " + noReader
+        << QByteArray();
+    QTest::newRow("view of a pipe a program writes a card file to")
+        << words("view PIPE --format mct") << u"writer"_qs << 0 << QByteArray()
+        << QByteArray(": S50, 64 blocks, 64 read\n");
+    QTest::newRow("eeprom-read -o a pipe a program reads")
+        << words("eeprom-read 0000 4 -o PIPE") << u"reader"_qs << 0 << QByteArray()
+        << hex("FFFFFFFF");
+}
+
+void TestCliFaults::namedPipes()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QString, partner);
+    QFETCH(int, status);
+    QFETCH(QByteArray, problem);
+    QFETCH(QByteArray, out);
+
+    m_sim->placeCard(CardType::S50);
+    const QString pipe = path("pipe");
+    QFile::remove(pipe);
+    QFile::remove(path("got"));
+    QVERIFY(rfid::test::makeNamedPipe(pipe));
+    args.replaceInStrings(u"PIPE"_qs, pipe);
+    problem.replace("PIPE", pipe.toUtf8());
+    QByteArray mct;
+    for (int sector = 0; sector < 16; ++sector)
+        mct += "+Sector: " + QByteArray::number(sector) + '\n' +
+               QByteArray(32, '0').append('\n').repeated(3) + "FFFFFFFFFFFFFF078069FFFFFFFFFFFF\n";
+    QFile source(path("source.mct"));
+    QVERIFY(source.open(QIODevice::WriteOnly) && source.write(mct) == mct.size());
+    source.close();
+    QProcess other;
+    if (partner == u"writer")
+        other.start(u"sh"_qs, {u"-c"_qs, u"cat \"$0\" > \"$1\""_qs, source.fileName(), pipe});
+    else if (partner == u"reader")
+        other.start(u"sh"_qs, {u"-c"_qs, u"cat \"$0\" > \"$1\""_qs, pipe, path("got")});
+    if (partner != u"none")
+        QVERIFY(other.waitForStarted());
+
+    const Run run = finish(*start(QString::fromStdString(m_sim->slavePath()), args), 15000);
+    if (partner != u"none")
+        QVERIFY(finished(other, 5000));
+    QCOMPARE(run.status, status);
+    QVERIFY2(problem.isEmpty() ? run.err.isEmpty() : run.err.contains(problem),
+             run.err.constData());
+    if (partner == u"reader")
+        QCOMPARE(fileBytes(path("got")), out);
+    else
+        QVERIFY2(run.out.contains(out), run.out.constData());
+    if (status != 0)
+        QCOMPARE(received(*m_sim), QByteArray());
+    QVERIFY(QFileInfo(pipe).exists() && !QFileInfo(pipe).isFile());
+}
+
+// Dumps, partial images and EEPROM bytes hold keys and card data: the files
+// written are their owner's alone, also where they replace one that others
+// could read; under the usual umask they would be 0644.
+void TestCliFaults::filesWithKeysAreTheOwnersAlone_data()
+{
+    QTest::addColumn<QStringList>("args"); // FILE: the -o path
+    QTest::addColumn<bool>("existing");    // FILE already there, mode 0644
+    QTest::addColumn<bool>("locked");      // sector 5 readable by no key
+    QTest::addColumn<QString>("written");  // the file that must be 0600
+
+    QTest::newRow("dump -o a new raw image")
+        << words("dump -o FILE") << false << false << u"card.mfd"_qs;
+    QTest::newRow("dump -o over a raw image others could read")
+        << words("dump -o FILE") << true << false << u"card.mfd"_qs;
+    QTest::newRow("dump -o a card with unread blocks: the partial image")
+        << words("dump -o FILE") << false << true << u"card.mfd.partial"_qs;
+    QTest::newRow("dump -o a JSON file")
+        << words("dump -o FILE --format json") << false << false << u"card.mfd"_qs;
+    QTest::newRow("eeprom-read -o over a file others could read")
+        << words("eeprom-read 0000 10 -o FILE") << true << false << u"card.mfd"_qs;
+}
+
+void TestCliFaults::filesWithKeysAreTheOwnersAlone()
+{
+    QFETCH(QStringList, args);
+    QFETCH(bool, existing);
+    QFETCH(bool, locked);
+    QFETCH(QString, written);
+
+    m_sim->placeCard(CardType::S50);
+    if (locked)
+        QVERIFY(m_sim->setBlock(23, blockOf(hex("FFFFFFFFFFFF000000 69 FFFFFFFFFFFF"))));
+    const QString file = path("card.mfd");
+    if (existing) {
+        QFile old(file);
+        QVERIFY(old.open(QIODevice::WriteOnly) && old.write("old") == 3);
+        QVERIFY(old.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                   QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    }
+    args.replaceInStrings(u"FILE"_qs, file);
+    QProcess p;
+    p.setChildProcessModifier([] { ::umask(022); });
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
+                args);
+    const Run run = finish(p);
+    QCOMPARE(run.status, locked ? 1 : 0);
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(m_dir.filePath(written)).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
+    QVERIFY(st.st_size > 3);
+}
+
 // Bytes on a card that a terminal would obey (OSC to set the title, ended
 // by BEL; a backspace) come out as escapes; JSON keeps them as they are.
 void TestCliFaults::cardTextIsEscaped()
@@ -269,6 +413,16 @@ void TestCliFaults::cardTextIsEscaped()
     run = cli(words("--json read-block 4 --text"));
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.contains("\"text\":\"\\u001b]0;owned\\u0007a\\\\b\\b\""), run.out.constData());
+
+    // A card file's bad line is quoted in the message the same way.
+    QFile crafted(path("crafted.mct"));
+    QVERIFY(crafted.open(QIODevice::WriteOnly));
+    crafted.write("+Sector: 0\n\x1B]0;owned\x07\n" + QByteArray(32, '0').append('\n').repeated(3));
+    crafted.close();
+    run = cli({QStringLiteral("view"), crafted.fileName()});
+    QCOMPARE(run.status, 2);
+    QVERIFY2(run.err.contains("\"\\x1B]0;owned\\x07\""), run.err.constData());
+    QVERIFY2(!run.err.contains('\x1B') && !run.err.contains('\x07'), run.err.constData());
 }
 
 // The terminal closing (SIGHUP) and a reader that left (SIGPIPE) end a

@@ -1,13 +1,17 @@
+#include "NamedPipe.h"
 #include "core/TraceFile.h"
 #include "core/TraceLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using rfid::core::TraceFile;
 using rfid::core::TraceLog;
@@ -94,6 +98,8 @@ private slots:
     void fileHasTheSameLines();
     void fileThatCannotBeWritten();
     void fileThatFillsUpSaysSoOnce();
+    void fileOnANamedPipe_data();
+    void fileOnANamedPipe();
     void fileEmptiesOnlyAnOlderTrace_data();
     void fileEmptiesOnlyAnOlderTrace();
 };
@@ -534,6 +540,50 @@ void TestTraceLog::fileEmptiesOnlyAnOlderTrace()
     QVERIFY(written.open(QIODevice::ReadOnly));
     QCOMPARE(written.readAll(),
              refusal.isEmpty() ? QByteArray("   2100 ms  ->  AB 02 10  EndFunction\n") : before);
+}
+
+// --trace FILE on a named pipe: with a program reading it, the lines go to
+// it; with nobody there, an ordinary open would wait for ever, so the pipe
+// is refused after a moment.
+void TestTraceLog::fileOnANamedPipe_data()
+{
+    QTest::addColumn<bool>("read");
+    QTest::newRow("a program reads it") << true;
+    QTest::newRow("nobody reads it") << false;
+}
+
+void TestTraceLog::fileOnANamedPipe()
+{
+    QFETCH(bool, read);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"trace.pipe"_qs);
+    QVERIFY(rfid::test::makeNamedPipe(path));
+    const int reader =
+        read ? ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK) : -1;
+    QVERIFY(!read || reader >= 0);
+    QElapsedTimer took;
+    took.start();
+    QString reason;
+    bool opened = false;
+    {
+        rfid::test::PipeRescue rescue(path, rfid::test::PipeRescue::OtherEnd::Reader);
+        TraceFile file;
+        opened = file.open(path, &reason);
+        QVERIFY2(!rescue.rescued(), "waited for a program at the other end");
+        if (opened)
+            file.record(2100, To, hex("AB0210"));
+    }
+    QVERIFY2(opened == read, qPrintable(reason));
+    QVERIFY(took.elapsed() < 4000);
+    if (!read) {
+        QCOMPARE(reason, u"a named pipe that no program reads from"_qs);
+        return;
+    }
+    char got[256] = {};
+    const ssize_t n = ::read(reader, got, sizeof got);
+    ::close(reader);
+    QCOMPARE(QByteArray(got, int(qMax<ssize_t>(n, 0))),
+             QByteArray("   2100 ms  ->  AB 02 10  EndFunction\n"));
 }
 
 QTEST_GUILESS_MAIN(TestTraceLog)

@@ -1,10 +1,11 @@
 #include "OutputFile.h"
 
-#include "Failure.h"
+#include "FileAccess.h"
+#include "FileError.h"
 
 #include <QFileInfo>
 
-namespace rfid::cli {
+namespace rfid::core {
 
 OutputFile::OutputFile(QString name, QString path)
     : m_name(std::move(name)), m_path(std::move(path))
@@ -21,16 +22,27 @@ OutputFile::OutputFile(QString name, QString path)
         m_save = std::make_unique<QSaveFile>(m_path);
         if (!m_save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             fail(m_save->errorString());
+        // The temporary file takes the mode of the one it replaces, or the
+        // umask's; set before the first byte goes in.
+        if (!m_save->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+            const QString reason = m_save->errorString();
+            discard();
+            fail(reason);
+        }
         return;
     }
     m_direct = std::make_unique<QFile>(m_path);
-    if (!m_direct->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        fail(m_direct->errorString());
+    try {
+        openForWritingWithoutWaiting(*m_direct, QIODevice::WriteOnly | QIODevice::Unbuffered);
+    } catch (const FileError &e) {
+        fail(e.message());
+    }
 }
 
 void OutputFile::fail(const QString &reason) const
 {
-    throw OutputFailed(QStringLiteral("%1 %2: %3").arg(m_name, m_path, reason));
+    throw FileError(m_name.isEmpty() ? QStringLiteral("%1: %2").arg(m_path, reason)
+                                     : QStringLiteral("%1 %2: %3").arg(m_name, m_path, reason));
 }
 
 void OutputFile::writeAll(QByteArrayView bytes)
@@ -74,4 +86,4 @@ void OutputFile::discard()
     m_direct.reset();
 }
 
-} // namespace rfid::cli
+} // namespace rfid::core
