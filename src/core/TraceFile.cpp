@@ -84,7 +84,10 @@ bool TraceFile::open(const QString &path, QString *reason)
             return false;
         }
     }
-    if (m_file.open(mode))
+    // A trace holds the keys that went to the module: a new file is its
+    // owner's alone. A file that is there already keeps the mode its owner
+    // gave it.
+    if (m_file.open(mode, QFileDevice::ReadOwner | QFileDevice::WriteOwner))
         return true;
     if (reason)
         *reason = m_file.errorString();

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using rfid::core::TraceFile;
@@ -447,6 +448,12 @@ void TestTraceLog::fileHasTheSameLines()
         file.record(2100, To, hex("AB0210"));
         file.record(2110, From, hex("5A"));
     }
+    // Its lines carry keys: the file is its owner's alone, whatever the umask.
+    struct stat st
+    {
+    };
+    QCOMPARE(::stat(QFile::encodeName(path).constData(), &st), 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0600));
     const QString text = fileText(path);
     QVERIFY2(text.endsWith(u"   2100 ms  ->  AB 02 10  EndFunction\n"
                            "   2110 ms  <-  5A  stray: no frame: no header AB\n"),
