@@ -4,8 +4,6 @@
 #include "ManufacturerBlock.h"
 #include "ValueBlock.h"
 
-#include <algorithm>
-
 namespace rfid::card {
 
 QString keyTypeName(KeyType type)
@@ -157,6 +155,16 @@ std::optional<QByteArray> trailerForWriting(const CardImage &image, int sector,
     return trailer;
 }
 
+bool isZeroSector(const CardImage &image, const Sector &sector)
+{
+    const QByteArray zeros(kBlockBytes, '\0');
+    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
+        if (!image.isRead(block) || image.block(block) != zeros)
+            return false;
+    }
+    return true;
+}
+
 namespace {
 
 QString hexByte(quint8 byte)
@@ -209,17 +217,7 @@ QStringList problemsOf(const CardImage &image, const QList<bool> &checked)
 
 QStringList imageProblems(const QByteArray &raw)
 {
-    const CardImage image = CardImage::fromBytes(raw);
-    // A sector of zeros only is one that dump could not read.
-    QList<bool> checked(image.blockCount(), true);
-    for (const Sector &sector : image.sectors()) {
-        const QByteArrayView whole(raw.constData() + sector.firstBlock * kBlockBytes,
-                                   sector.blocks * kBlockBytes);
-        const bool zeros = std::all_of(whole.begin(), whole.end(), [](char c) { return c == 0; });
-        for (int block = sector.firstBlock; block <= sector.trailer(); ++block)
-            checked[block] = !zeros;
-    }
-    return problemsOf(image, checked);
+    return imageProblems(CardImage::fromBytes(raw));
 }
 
 QStringList imageProblems(const CardImage &image)
@@ -227,6 +225,12 @@ QStringList imageProblems(const CardImage &image)
     QList<bool> checked(image.blockCount());
     for (int block = 0; block < image.blockCount(); ++block)
         checked[block] = image.isRead(block);
+    for (const Sector &sector : image.sectors()) {
+        if (isZeroSector(image, sector)) {
+            for (int block = sector.firstBlock; block <= sector.trailer(); ++block)
+                checked[block] = false;
+        }
+    }
     return problemsOf(image, checked);
 }
 
