@@ -132,29 +132,6 @@ QByteArray trailerForImage(QByteArray read, const QByteArray *keyA, const QByteA
     return read;
 }
 
-std::optional<QByteArray> trailerForWriting(const CardImage &image, int sector,
-                                            const SectorKey &with)
-{
-    const int block = image.sectors().at(sector).trailer();
-    Q_ASSERT(image.isRead(block));
-    QByteArray trailer = image.block(block);
-    const QByteArray zeros(kKeyBytes, '\0');
-    const std::optional<QByteArray> keyA = image.key(sector, KeyType::A);
-    if (keyA && *keyA != zeros)
-        trailer.replace(kKeyAOffset, kKeyBytes, *keyA);
-    else if (with.type == KeyType::A)
-        trailer.replace(kKeyAOffset, kKeyBytes, with.key);
-    else
-        return std::nullopt;
-    if (const std::optional<QByteArray> keyB = image.key(sector, KeyType::B))
-        trailer.replace(kKeyBOffset, kKeyBytes, *keyB);
-    else if (with.type == KeyType::B)
-        trailer.replace(kKeyBOffset, kKeyBytes, with.key);
-    else
-        return std::nullopt;
-    return trailer;
-}
-
 bool isZeroSector(const CardImage &image, const Sector &sector)
 {
     const QByteArray zeros(kBlockBytes, '\0');

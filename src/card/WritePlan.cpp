@@ -263,8 +263,9 @@ QString WritePlan::summary() const
     const QList<WriteStep> toWrite = writes();
     const auto trailers = std::count_if(toWrite.begin(), toWrite.end(),
                                         [](const WriteStep &s) { return s.isTrailer(); });
-    QString text = QStringLiteral("%1 blocks to write").arg(toWrite.size());
-    if (m_options.withTrailers)
+    QString text = toWrite.size() == 1 ? QStringLiteral("1 block to write")
+                                       : QStringLiteral("%1 blocks to write").arg(toWrite.size());
+    if (trailers > 0)
         text += trailers == 1 ? QStringLiteral(" (1 trailer)")
                               : QStringLiteral(" (%1 trailers)").arg(trailers);
     QStringList left;

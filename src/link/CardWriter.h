@@ -95,6 +95,8 @@ public:
         QList<WrittenDiffers> differs;
         bool stopped = false; // stop() said so, or an exchange failed
         std::optional<Failure> failure;
+        // The command whose exchange failed (for Failure::text()).
+        core::protocol::Command command = core::protocol::Command::WriteBlock;
         bool planRefused = false; // the plan has refusals: nothing was sent
     };
     // Carries out the plan's writes. A plan with refusals is not carried out.

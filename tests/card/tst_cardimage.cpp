@@ -22,8 +22,6 @@ private slots:
     void writePlan_data();
     void writePlan();
     void writePlanSummary();
-    void trailerForWriting_data();
-    void trailerForWriting();
 };
 
 void TestCardImage::newImageIsUnread()
@@ -327,53 +325,6 @@ void TestCardImage::writePlanSummary()
              QList<SectorKey>({{KeyType::A, f.card.key(5, KeyType::A).value()},
                                {KeyType::B, f.card.key(5, KeyType::B).value()}}));
     QVERIFY_THROWS_EXCEPTION(CardError, WritePlan(f.file, CardImage(CardKind::S70), {}));
-}
-
-// Sector 1's trailer 00..00 7F0788 69 B0..B5 as read: key A as zeros.
-void TestCardImage::trailerForWriting_data()
-{
-    QTest::addColumn<QByteArray>("keyA"); // what the image knows; "unknown" for none
-    QTest::addColumn<QByteArray>("keyB");
-    QTest::addColumn<QByteArray>("with");    // "A FFFFFFFFFFFF"
-    QTest::addColumn<QByteArray>("written"); // empty: not written
-
-    QTest::newRow("key A known: as known, whatever opens the sector")
-        << QByteArray("A0A1A2A3A4A5") << QByteArray("B0B1B2B3B4B5") << QByteArray("B B0B1B2B3B4B5")
-        << QByteArray("A0A1A2A3A4A5 7F078869 B0B1B2B3B4B5");
-    QTest::newRow("key A unknown, opened by key A: that key")
-        << QByteArray("unknown") << QByteArray("B0B1B2B3B4B5") << QByteArray("A FFFFFFFFFFFF")
-        << QByteArray("FFFFFFFFFFFF 7F078869 B0B1B2B3B4B5");
-    QTest::newRow("key A known as zeros, opened by key A: that key, never the zeros")
-        << QByteArray("000000000000") << QByteArray("B0B1B2B3B4B5") << QByteArray("A D3F7D3F7D3F7")
-        << QByteArray("D3F7D3F7D3F7 7F078869 B0B1B2B3B4B5");
-    QTest::newRow("key A unknown, opened by key B: not written")
-        << QByteArray("unknown") << QByteArray("B0B1B2B3B4B5") << QByteArray("B B0B1B2B3B4B5")
-        << QByteArray();
-    QTest::newRow("key B unknown, opened by key B: that key")
-        << QByteArray("A0A1A2A3A4A5") << QByteArray("unknown") << QByteArray("B 0123456789AB")
-        << QByteArray("A0A1A2A3A4A5 7F078869 0123456789AB");
-    QTest::newRow("key B unknown, opened by key A: not written")
-        << QByteArray("A0A1A2A3A4A5") << QByteArray("unknown") << QByteArray("A A0A1A2A3A4A5")
-        << QByteArray();
-}
-
-void TestCardImage::trailerForWriting()
-{
-    QFETCH(QByteArray, keyA);
-    QFETCH(QByteArray, keyB);
-    QFETCH(QByteArray, with);
-    QFETCH(QByteArray, written);
-    CardImage image(CardKind::S50);
-    image.setBlock(7, QByteArray::fromHex("000000000000 7F078869 B0B1B2B3B4B5"));
-    const auto known = [](const QByteArray &key) {
-        return key == "unknown" ? std::nullopt : std::optional(QByteArray::fromHex(key));
-    };
-    image.setKey(1, KeyType::A, known(keyA));
-    image.setKey(1, KeyType::B, known(keyB));
-    const SectorKey opener{with.startsWith('A') ? KeyType::A : KeyType::B,
-                           QByteArray::fromHex(with.sliced(2))};
-    const std::optional<QByteArray> got = rfid::card::trailerForWriting(image, 1, opener);
-    QCOMPARE(got.value_or(QByteArray()).toHex(' '), QByteArray::fromHex(written).toHex(' '));
 }
 
 QTEST_APPLESS_MAIN(TestCardImage)
