@@ -1389,13 +1389,21 @@ void TestCli::restoreDryRun()
 // both byte strings.
 void TestCli::restoreReadsBack_data()
 {
+    QTest::addColumn<bool>("trailer"); // only sector 2's key A changes, with --with-trailers
     QTest::addColumn<int>("dropWrites");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("problem");
 
-    QTest::newRow("every write kept: status 0") << 0 << 0 << QByteArray();
+    QTest::newRow("every write kept: status 0") << false << 0 << 0 << QByteArray();
+    QTest::newRow("a trailer written and proven by its new key: status 0")
+        << true << 0 << 0 << QByteArray();
+    QTest::newRow("a trailer write lost: its new key A opens nothing, status 6")
+        << true << 1 << 6
+        << QByteArray("block 11 (sector 2) written, but the card reads back otherwise (the key A "
+                      "A0A1A2A3A4A5 written does not open the sector): written "
+                      "000000000000FF078069FFFFFFFFFFFF, read back nothing");
     QTest::newRow("the second write lost: status 6, block 6 named")
-        << 2 << 6
+        << false << 2 << 6
         << QByteArray("block 6 (sector 1) written, but the card reads back otherwise (read back "
                       "with key A FFFFFFFFFFFF): written 62626262626262626262626262626262, read "
                       "back 00000000000000000000000000000000");
@@ -1403,23 +1411,34 @@ void TestCli::restoreReadsBack_data()
 
 void TestCli::restoreReadsBack()
 {
+    QFETCH(bool, trailer);
     QFETCH(int, dropWrites);
     QFETCH(int, status);
     QFETCH(QByteArray, problem);
 
     QByteArray image = cardBytes();
-    image.replace(4 * 16, 16, QByteArray(16, 'a'));
-    image.replace(6 * 16, 16, QByteArray(16, 'b'));
-    image.replace(8 * 16, 16, QByteArray(16, 'c'));
+    const QByteArray transport = image.mid(11 * 16, 16);
+    if (trailer) {
+        image.replace(11 * 16, 6, hex("A0A1A2A3A4A5"));
+    } else {
+        image.replace(4 * 16, 16, QByteArray(16, 'a'));
+        image.replace(6 * 16, 16, QByteArray(16, 'b'));
+        image.replace(8 * 16, 16, QByteArray(16, 'c'));
+    }
     QVERIFY(writeFile(path("card.mfd"), image));
     rfid::sim::FaultOptions faults;
     faults.dropWrites = dropWrites;
     m_sim->setOptions(faults);
-    const Run run = cli({QStringLiteral("--baud"), QStringLiteral("115200"),
-                         QStringLiteral("restore"), path("card.mfd")});
+    const Run run = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200"),
+                                    QStringLiteral("restore"), path("card.mfd")} +
+                        (trailer ? words("--with-trailers") : QStringList()));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(problem), run.err.constData());
     QCOMPARE(problem.isEmpty(), run.err.isEmpty());
+    if (trailer) {
+        QCOMPARE(bytesOf(m_sim->block(11)), status == 0 ? image.mid(11 * 16, 16) : transport);
+        return;
+    }
     QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'a'));
     QCOMPARE(bytesOf(m_sim->block(8)), QByteArray(16, 'c'));
 }
