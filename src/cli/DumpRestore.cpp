@@ -63,6 +63,20 @@ QString cardName(int blocks)
     return blocks == kS70Blocks ? QStringLiteral("S70") : QStringLiteral("S50");
 }
 
+// Says on standard error that a ReadBlock reply fits none of the protocol's.
+std::function<void(int, const card::SectorKey &, const link::Reply &)>
+unrecognisedReporter(const Output &out)
+{
+    return [&out](int block, const card::SectorKey &key, const link::Reply &reply) {
+        out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
+                        .arg(block)
+                        .arg(key.text(),
+                             core::decoder::decode(core::decoder::Direction::FromModule,
+                                                   reply.frame, core::protocol::Command::ReadBlock)
+                                 .text()));
+    };
+}
+
 // Reads the card sector by sector with the shared reader and reports each
 // sector as it is read.
 class Dumper
@@ -72,15 +86,7 @@ public:
         : m_out(out), m_reader(module.link().module(), keys), m_keyCount(int(keys.size() / 2)),
           m_listing(listing)
     {
-        m_reader.unrecognised = [&out](int block, const card::SectorKey &key,
-                                       const link::Reply &reply) {
-            out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
-                            .arg(block)
-                            .arg(key.text(), core::decoder::decode(
-                                                 core::decoder::Direction::FromModule, reply.frame,
-                                                 core::protocol::Command::ReadBlock)
-                                                 .text()));
-        };
+        m_reader.unrecognised = unrecognisedReporter(out);
     }
 
     // Reads the sector into image; gives the blocks that could not be read.
@@ -467,16 +473,17 @@ QJsonObject planObject(const card::WritePlan &plan)
 // with an unknown key, a sector of zeros only, a sector not read.
 void sayWhyNotWritten(const Output &out, const card::WritePlan &plan)
 {
-    QSet<QString> said;
+    QSet<QString> said; // "sector:reason"
     for (const card::WriteStep &step : plan.steps()) {
         if (!step.reason || !(notWritable(step) || step.reason == card::SkipReason::ZeroSector))
             continue;
-        const QString why = step.reason == card::SkipReason::UnknownKey
-                                ? step.why
-                                : QStringLiteral("sector %1: %2").arg(step.sector).arg(step.why);
-        if (!said.contains(why))
-            out.problem(why);
-        said.insert(why);
+        const QString key = QStringLiteral("%1:%2").arg(step.sector).arg(int(*step.reason));
+        if (said.contains(key))
+            continue;
+        said.insert(key);
+        out.problem(step.reason == card::SkipReason::NotReadFromCard
+                        ? QStringLiteral("sector %1 %2").arg(step.sector).arg(step.why)
+                        : step.why);
     }
 }
 
@@ -500,15 +507,7 @@ public:
           m_writer(module.link().module(), std::move(credentials)), m_options(options),
           m_sectors(image.sectorCount())
     {
-        m_writer.unrecognised = [&out](int block, const card::SectorKey &key,
-                                       const link::Reply &reply) {
-            out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
-                            .arg(block)
-                            .arg(key.text(), core::decoder::decode(
-                                                 core::decoder::Direction::FromModule, reply.frame,
-                                                 core::protocol::Command::ReadBlock)
-                                                 .text()));
-        };
+        m_writer.unrecognised = unrecognisedReporter(out);
         m_writer.stepDone = [this](const card::WriteStep &step, const link::StepOutcome &outcome) {
             done(step, outcome);
         };
@@ -520,7 +519,7 @@ public:
 private:
     void done(const card::WriteStep &step, const link::StepOutcome &outcome);
     void showSectorsBefore(int sector);
-    void summarise();
+    void summarise(int notInFileCount);
 
     Module &m_module;
     const Output &m_out;
@@ -623,6 +622,14 @@ int Restorer::run(bool dryRun)
     if (result.failure)
         Module::raise(*result.failure, result.command);
     showSectorsBefore(m_image.sectorCount());
+    summarise(notInFileCount);
+    if (m_differs > 0)
+        return kWrittenDiffers;
+    return m_failed.isEmpty() ? int(kDone) : int(kRefused);
+}
+
+void Restorer::summarise(int notInFileCount)
+{
     const QString cardName = card::kindName(m_image.kind());
     m_out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges%5")
                      .arg(cardName)
@@ -639,9 +646,6 @@ int Restorer::run(bool dryRun)
                   {QStringLiteral("failed"), m_failed},
                   {QStringLiteral("differs"), m_differs},
                   {QStringLiteral("notInFile"), notInFileCount}});
-    if (m_differs > 0)
-        return kWrittenDiffers;
-    return m_failed.isEmpty() ? int(kDone) : int(kRefused);
 }
 
 } // namespace

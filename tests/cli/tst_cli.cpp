@@ -1224,23 +1224,23 @@ void TestCli::restoreTrailerKeys_data()
     // Key B hidden (trailer 011): dump reads it back as zeros.
     const QByteArray hiddenKeyB = fullTrailer("A0A1A2A3A4A5", "7F0788", "B0B1B2B3B4B5");
     QTest::newRow("the hidden-key-B card's own dump, key B not in the list: key B stays, said")
-        << "card.mfd" << QByteArray() << hiddenKeyB << words("--keys keys.txt") << 1 << hiddenKeyB
+        << "hidden.mfd" << QByteArray() << hiddenKeyB << words("--keys keys.txt") << 1 << hiddenKeyB
         << QByteArray("sector 1's trailer not written: its key B is not known (a card reads it "
                       "back as zeros and no key that opened the sector gave it); give the key "
                       "with --keys or in the key list");
     QTest::newRow("the hidden-key-B card's own dump, key B in the list: identical, not written")
-        << "card.mfd" << QByteArray() << hiddenKeyB << QStringList() << 0 << hiddenKeyB
+        << "hidden.mfd" << QByteArray() << hiddenKeyB << QStringList() << 0 << hiddenKeyB
         << QByteArray();
     const QByteArray lock =
         "+Sector: 1\n" + data + data + data + "A0A1A2A3A4A5778788 69B0B1B2B3B4B5\n";
     QTest::newRow("bits that lock the sector for good, without --lock-for-good: nothing written")
-        << "card.mct" << QByteArray(lock).replace(' ', "") << QByteArray() << QStringList() << 1
+        << "lock.mct" << QByteArray(lock).replace(' ', "") << QByteArray() << QStringList() << 1
         << fullTrailer("FFFFFFFFFFFF", "FF0780", "FFFFFFFFFFFF")
         << QByteArray("sector 1's trailer has access bits 77 87 88 (trailer 111): once written "
                       "they can never be changed again; give --lock-for-good to write them. "
                       "Nothing was written.");
     QTest::newRow("bits that lock the sector for good, with --lock-for-good: written")
-        << "card.mct" << QByteArray(lock).replace(' ', "") << QByteArray()
+        << "lock.mct" << QByteArray(lock).replace(' ', "") << QByteArray()
         << words("--lock-for-good") << 0 << fullTrailer("A0A1A2A3A4A5", "778788", "B0B1B2B3B4B5")
         << QByteArray();
 }
@@ -1315,19 +1315,20 @@ void TestCli::restoreLeavesAZeroSector()
     for (int b = 8; b < 11; ++b)
         QVERIFY(m_sim->setBlock(b, blockOf(QByteArray(16, char(b)))));
     const QByteArray sector2 = cardBytes().mid(8 * 16, 64);
-    QCOMPARE(cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("card.mfd")})
-                 .status,
-             0);
-    QByteArray image = fileBytes(path("card.mfd"));
+    QCOMPARE(
+        cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("restored.mfd")})
+            .status,
+        0);
+    QByteArray image = fileBytes(path("restored.mfd"));
     image.replace(8 * 16, 64, QByteArray(64, '\0'));
     image.replace(4 * 16, 16, QByteArray(16, 'x'));
-    QVERIFY(writeFile(path("card.mfd"), image));
+    QVERIFY(writeFile(path("restored.mfd"), image));
 
-    const Run run = cli(fast + QStringList{QStringLiteral("restore"), path("card.mfd")} + args);
+    const Run run = cli(fast + QStringList{QStringLiteral("restore"), path("restored.mfd")} + args);
     QCOMPARE(run.status, 0);
-    QVERIFY2(run.err.contains("sector 2: sector 2 is zeros only in the file: unread when the file "
-                              "was made"),
+    QVERIFY2(run.err.contains("sector 2 is zeros only in the file: unread when the file was made"),
              run.err.constData());
+    QCOMPARE(run.err.count("zeros only"), 1);
     QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'x'));
     QCOMPARE(cardBytes().mid(8 * 16, 48), written ? QByteArray(48, '\0') : sector2.first(48));
     QCOMPARE(bytesOf(m_sim->block(11)), sector2.last(16));
@@ -1347,21 +1348,22 @@ void TestCli::restoreDryRun()
     QFETCH(bool, json);
 
     const QStringList fast{QStringLiteral("--baud"), QStringLiteral("115200")};
-    QCOMPARE(cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("card.mfd")})
-                 .status,
-             0);
+    QCOMPARE(
+        cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("restored.mfd")})
+            .status,
+        0);
     const QByteArray before = cardBytes();
-    QByteArray image = fileBytes(path("card.mfd"));
+    QByteArray image = fileBytes(path("restored.mfd"));
     image[5 * 16 + 3] = 'x';
     image[33 * 16] = 'y';
     image.replace(15 * 16, 6, hex("A0A1A2A3A4A5"));                // sector 3's key A
     image.replace(0, 16, hex("0102030404") + QByteArray(11, 'X')); // block 0: never
-    QVERIFY(writeFile(path("card.mfd"), image));
+    QVERIFY(writeFile(path("restored.mfd"), image));
     m_sim->clearReceived();
 
     const Run run =
         cli(fast + (json ? words("--json") : QStringList()) +
-            QStringList{QStringLiteral("restore"), path("card.mfd"),
+            QStringList{QStringLiteral("restore"), path("restored.mfd"),
                         QStringLiteral("--with-trailers"), QStringLiteral("--dry-run")});
     QCOMPARE(run.status, 0);
     QCOMPARE(cardBytes(), before);
@@ -1425,12 +1427,12 @@ void TestCli::restoreReadsBack()
         image.replace(6 * 16, 16, QByteArray(16, 'b'));
         image.replace(8 * 16, 16, QByteArray(16, 'c'));
     }
-    QVERIFY(writeFile(path("card.mfd"), image));
+    QVERIFY(writeFile(path("restored.mfd"), image));
     rfid::sim::FaultOptions faults;
     faults.dropWrites = dropWrites;
     m_sim->setOptions(faults);
     const Run run = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200"),
-                                    QStringLiteral("restore"), path("card.mfd")} +
+                                    QStringLiteral("restore"), path("restored.mfd")} +
                         (trailer ? words("--with-trailers") : QStringList()));
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(problem), run.err.constData());
@@ -1453,7 +1455,7 @@ void TestCli::restoreRerunFinishes()
     image.replace(5 * 16, 16, QByteArray(16, 'a'));
     image.replace(7 * 16, 16, newTrailer);
     image.replace(9 * 16, 16, QByteArray(16, 'b'));
-    QVERIFY(writeFile(path("card.mfd"), image));
+    QVERIFY(writeFile(path("restored.mfd"), image));
     // Where the first run stopped: sector 1 done, sector 2 not yet.
     QVERIFY(m_sim->setBlock(5, blockOf(QByteArray(16, 'a'))));
     QVERIFY(m_sim->setBlock(7, blockOf(newTrailer)));
@@ -1461,7 +1463,7 @@ void TestCli::restoreRerunFinishes()
 
     const Run run =
         cli({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("restore"),
-             path("card.mfd"), QStringLiteral("--with-trailers")});
+             path("restored.mfd"), QStringLiteral("--with-trailers")});
     QCOMPARE(run.status, 0);
     QVERIFY2(run.out.contains("plan: 1 block to write;"), run.out.constData());
     QCOMPARE(cardBytes(), image);
