@@ -241,6 +241,10 @@ struct PlanFixture
         newKeyA.replace(0, 6, QByteArray::fromHex("A0A1A2A3A4A5"));
         file.setBlock(11, newKeyA);
         file.setKey(2, KeyType::A, QByteArray::fromHex("A0A1A2A3A4A5"));
+        // Sector 6: trailer bits 111, which no key may change again.
+        QByteArray locking = file.block(27);
+        locking.replace(6, 3, QByteArray::fromHex("778788"));
+        file.setBlock(27, locking);
     }
 };
 
@@ -250,55 +254,67 @@ void TestCardImage::writePlan_data()
 {
     QTest::addColumn<bool>("withTrailers");
     QTest::addColumn<bool>("writeZeroSectors");
+    QTest::addColumn<bool>("lockForGood");
     QTest::addColumn<int>("block");
     QTest::addColumn<int>("action"); // WriteStep::Action
     QTest::addColumn<int>("reason"); // SkipReason, -1 for none
 
     const int write = int(WriteStep::Action::Write);
     const int skip = int(WriteStep::Action::Skip);
-    QTest::newRow("a data block that differs is written") << true << false << 4 << write << -1;
+    QTest::newRow("a data block that differs is written")
+        << true << false << false << 4 << write << -1;
     QTest::newRow("a data block the card holds already is not written")
-        << true << false << 5 << skip << int(SkipReason::Identical);
+        << true << false << false << 5 << skip << int(SkipReason::Identical);
     QTest::newRow("block 0 is never written")
-        << true << false << 0 << skip << int(SkipReason::ManufacturerBlock);
+        << true << false << false << 0 << skip << int(SkipReason::ManufacturerBlock);
     QTest::newRow("a block the file does not hold is left as it is")
-        << true << false << 8 << skip << int(SkipReason::UnreadInFile);
+        << true << false << false << 8 << skip << int(SkipReason::UnreadInFile);
     QTest::newRow("a data block of a sector of zeros only is unread in the file")
-        << true << false << 12 << skip << int(SkipReason::ZeroSector);
+        << true << false << false << 12 << skip << int(SkipReason::ZeroSector);
     QTest::newRow("the trailer of a sector of zeros only is unread in the file")
-        << true << false << 15 << skip << int(SkipReason::ZeroSector);
+        << true << false << false << 15 << skip << int(SkipReason::ZeroSector);
     QTest::newRow("with --write-zero-sectors a data block of zeros is written")
-        << true << true << 12 << write << -1;
+        << true << true << false << 12 << write << -1;
     QTest::newRow("with --write-zero-sectors a trailer of zeros is still never written")
-        << true << true << 15 << skip << int(SkipReason::ZeroSector);
+        << true << true << false << 15 << skip << int(SkipReason::ZeroSector);
     QTest::newRow("a block of a sector no key opened is not written")
-        << true << false << 17 << skip << int(SkipReason::NotReadFromCard);
+        << true << false << false << 17 << skip << int(SkipReason::NotReadFromCard);
     QTest::newRow("a trailer whose key B the card hides is not written")
-        << true << false << 7 << skip << int(SkipReason::UnknownKey);
-    QTest::newRow("a trailer with a new key A is written") << true << false << 11 << write << -1;
+        << true << false << false << 7 << skip << int(SkipReason::UnknownKey);
+    QTest::newRow("a trailer with a new key A is written")
+        << true << false << false << 11 << write << -1;
     QTest::newRow("a trailer the card holds already is not written")
-        << true << false << 3 << skip << int(SkipReason::Identical);
+        << true << false << false << 3 << skip << int(SkipReason::Identical);
+    QTest::newRow("a trailer that locks its sector for good refuses the plan")
+        << true << false << false << 27 << int(WriteStep::Action::Refuse)
+        << int(SkipReason::LocksForGood);
+    QTest::newRow("with --lock-for-good that trailer is written")
+        << true << false << true << 27 << write << -1;
     QTest::newRow("without trailers a trailer that differs is not written")
-        << false << false << 11 << skip << int(SkipReason::TrailerNotAsked);
+        << false << false << false << 11 << skip << int(SkipReason::TrailerNotAsked);
 }
 
 void TestCardImage::writePlan()
 {
     QFETCH(bool, withTrailers);
     QFETCH(bool, writeZeroSectors);
+    QFETCH(bool, lockForGood);
     QFETCH(int, block);
     QFETCH(int, action);
     QFETCH(int, reason);
 
     const PlanFixture f;
     const WritePlan plan(f.file, f.card,
-                         {.withTrailers = withTrailers, .writeZeroSectors = writeZeroSectors});
+                         {.withTrailers = withTrailers,
+                          .lockForGood = lockForGood,
+                          .writeZeroSectors = writeZeroSectors});
     QCOMPARE(plan.steps().size(), 64);
     const WriteStep &step = plan.steps().at(block);
     QCOMPARE(step.block, block);
     QCOMPARE(int(step.action), action);
     QCOMPARE(step.reason ? int(*step.reason) : -1, reason);
     QCOMPARE(step.before, f.card.isRead(block) ? f.card.block(block) : QByteArray());
+    QCOMPARE(plan.refusals().isEmpty(), !withTrailers || lockForGood);
 }
 
 // What the plan says as a whole, and what a written step carries.
@@ -308,9 +324,9 @@ void TestCardImage::writePlanSummary()
     const WritePlan plan(f.file, f.card, {.withTrailers = true});
     QCOMPARE(plan.summary(),
              u"2 blocks to write (1 trailer); left as they are: block 0 (the maker's): 1, "
-             "identical on the card: 51, not in the file: 1, sectors of zeros only (unread when "
+             "identical on the card: 50, not in the file: 1, sectors of zeros only (unread when "
              "the file was made): 4, not read from the card: 4, trailers with a key not known: "
-             "1"_qs);
+             "1, trailers that lock their sector for good: 1"_qs);
     QList<int> written;
     for (const WriteStep &step : plan.writes())
         written.append(step.block);
