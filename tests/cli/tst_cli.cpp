@@ -98,8 +98,8 @@ private slots:
     void dumpFormats();
     void restoreTrailerKeys_data();
     void restoreTrailerKeys();
-    void restoreLeavesAZeroSector_data();
-    void restoreLeavesAZeroSector();
+    void restoreLeavesASector_data();
+    void restoreLeavesASector();
     void restoreDryRun_data();
     void restoreDryRun();
     void restoreReadsBack_data();
@@ -1293,42 +1293,57 @@ void TestCli::restoreTrailerKeys()
         QCOMPARE(received(*m_sim).count(hex("AB1A04")), 0);
 }
 
-// A raw image's sector of zeros only is one its maker could not read: the
-// card's sector stays as it is, and restore says why; --write-zero-sectors
-// writes its data blocks, never its trailer.
-void TestCli::restoreLeavesAZeroSector_data()
+// What restore leaves alone, and says: a raw image's sector of zeros only
+// (one its maker could not read; --write-zero-sectors writes its data
+// blocks, never its trailer), and a sector no key opens on the card.
+void TestCli::restoreLeavesASector_data()
 {
+    QTest::addColumn<bool>("zeros");  // sector 2 is zeros only in the file
+    QTest::addColumn<bool>("locked"); // sector 2 of the card opens with no key of the list
     QTest::addColumn<QStringList>("args");
-    QTest::addColumn<bool>("written");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written"); // sector 2's data blocks written
+    QTest::addColumn<QByteArray>("problem");
 
-    QTest::newRow("sector 2 of zeros only is left as it is") << words("--with-trailers") << false;
-    QTest::newRow("--write-zero-sectors writes its data blocks")
-        << words("--with-trailers --write-zero-sectors") << true;
+    const QByteArray zeros = "sector 2 is zeros only in the file: unread when the file was made";
+    QTest::newRow("sector 2 of zeros only in the file is left as it is")
+        << true << false << words("--with-trailers") << 0 << false << zeros;
+    QTest::newRow("--write-zero-sectors writes its data blocks, not its trailer")
+        << true << false << words("--with-trailers --write-zero-sectors") << 0 << true << zeros;
+    QTest::newRow("a sector no key opens on the card is left as it is: status 1")
+        << false << true << QStringList() << 1 << false
+        << QByteArray("sector 2 not read from the card: no key in the list opened this sector");
 }
 
-void TestCli::restoreLeavesAZeroSector()
+void TestCli::restoreLeavesASector()
 {
+    QFETCH(bool, zeros);
+    QFETCH(bool, locked);
     QFETCH(QStringList, args);
+    QFETCH(int, status);
     QFETCH(bool, written);
+    QFETCH(QByteArray, problem);
 
     const QStringList fast{QStringLiteral("--baud"), QStringLiteral("115200")};
     for (int b = 8; b < 11; ++b)
         QVERIFY(m_sim->setBlock(b, blockOf(QByteArray(16, char(b)))));
-    const QByteArray sector2 = cardBytes().mid(8 * 16, 64);
     QCOMPARE(
         cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("restored.mfd")})
             .status,
         0);
     QByteArray image = fileBytes(path("restored.mfd"));
-    image.replace(8 * 16, 64, QByteArray(64, '\0'));
+    image.replace(8 * 16, zeros ? 64 : 48, QByteArray(zeros ? 64 : 48, zeros ? '\0' : 'z'));
     image.replace(4 * 16, 16, QByteArray(16, 'x'));
     QVERIFY(writeFile(path("restored.mfd"), image));
+    if (locked)
+        QVERIFY(
+            m_sim->setBlock(11, blockOf(fullTrailer("112233445566", "FF0780", "665544332211"))));
+    const QByteArray sector2 = cardBytes().mid(8 * 16, 64);
 
     const Run run = cli(fast + QStringList{QStringLiteral("restore"), path("restored.mfd")} + args);
-    QCOMPARE(run.status, 0);
-    QVERIFY2(run.err.contains("sector 2 is zeros only in the file: unread when the file was made"),
-             run.err.constData());
-    QCOMPARE(run.err.count("zeros only"), 1);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(run.err.count("sector 2"), 1);
     QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'x'));
     QCOMPARE(cardBytes().mid(8 * 16, 48), written ? QByteArray(48, '\0') : sector2.first(48));
     QCOMPARE(bytesOf(m_sim->block(11)), sector2.last(16));
