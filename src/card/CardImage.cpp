@@ -4,8 +4,6 @@
 #include "ManufacturerBlock.h"
 #include "ValueBlock.h"
 
-#include <algorithm>
-
 namespace rfid::card {
 
 QString keyTypeName(KeyType type)
@@ -140,27 +138,14 @@ QByteArray trailerForImage(QByteArray read, const QByteArray *keyA, const QByteA
     return read;
 }
 
-std::optional<QByteArray> trailerForWriting(const CardImage &image, int sector,
-                                            const SectorKey &with)
+bool isZeroSector(const CardImage &image, const Sector &sector)
 {
-    const int block = image.sectors().at(sector).trailer();
-    Q_ASSERT(image.isRead(block));
-    QByteArray trailer = image.block(block);
-    const QByteArray zeros(kKeyBytes, '\0');
-    const std::optional<QByteArray> keyA = image.key(sector, KeyType::A);
-    if (keyA && *keyA != zeros)
-        trailer.replace(kKeyAOffset, kKeyBytes, *keyA);
-    else if (with.type == KeyType::A)
-        trailer.replace(kKeyAOffset, kKeyBytes, with.key);
-    else
-        return std::nullopt;
-    if (const std::optional<QByteArray> keyB = image.key(sector, KeyType::B))
-        trailer.replace(kKeyBOffset, kKeyBytes, *keyB);
-    else if (with.type == KeyType::B)
-        trailer.replace(kKeyBOffset, kKeyBytes, with.key);
-    else
-        return std::nullopt;
-    return trailer;
+    const QByteArray zeros(kBlockBytes, '\0');
+    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
+        if (!image.isRead(block) || image.block(block) != zeros)
+            return false;
+    }
+    return true;
 }
 
 namespace {
@@ -215,17 +200,7 @@ QStringList problemsOf(const CardImage &image, const QList<bool> &checked)
 
 QStringList imageProblems(const QByteArray &raw)
 {
-    const CardImage image = CardImage::fromBytes(raw);
-    // A sector of zeros only is one that dump could not read.
-    QList<bool> checked(image.blockCount(), true);
-    for (const Sector &sector : image.sectors()) {
-        const QByteArrayView whole(raw.constData() + sector.firstBlock * kBlockBytes,
-                                   sector.blocks * kBlockBytes);
-        const bool zeros = std::all_of(whole.begin(), whole.end(), [](char c) { return c == 0; });
-        for (int block = sector.firstBlock; block <= sector.trailer(); ++block)
-            checked[block] = !zeros;
-    }
-    return problemsOf(image, checked);
+    return imageProblems(CardImage::fromBytes(raw));
 }
 
 QStringList imageProblems(const CardImage &image)
@@ -233,6 +208,12 @@ QStringList imageProblems(const CardImage &image)
     QList<bool> checked(image.blockCount());
     for (int block = 0; block < image.blockCount(); ++block)
         checked[block] = image.isRead(block);
+    for (const Sector &sector : image.sectors()) {
+        if (isZeroSector(image, sector)) {
+            for (int block = sector.firstBlock; block <= sector.trailer(); ++block)
+                checked[block] = false;
+        }
+    }
     return problemsOf(image, checked);
 }
 

@@ -50,11 +50,22 @@ const CommandRow kCommands[] = {
      .minArguments = 1,
      .maxArguments = 1,
      .argumentNames = "FILE",
-     .options = {{"--keys", "FILE"}, {"--with-trailers"}, {"--force"}, {"--format", "F"}},
-     .help = "writes a card file's data blocks back (never\n"
-             "block 0 or unread blocks; trailers only with\n"
-             "--with-trailers, a key A the file lacks\n"
-             "as the key A that opens the sector);\n"
+     .options = {{"--keys", "FILE"},
+                 {"--with-trailers"},
+                 {"--lock-for-good"},
+                 {"--write-zero-sectors"},
+                 {"--dry-run"},
+                 {"--force"},
+                 {"--format", "F"}},
+     .help = "reads the card, prints the plan, writes the\n"
+             "blocks that differ and reads them back\n"
+             "(status 6 when the card shows otherwise);\n"
+             "never block 0, unread blocks or sectors of\n"
+             "zeros only (--write-zero-sectors writes\n"
+             "their data); trailers only with\n"
+             "--with-trailers and keys the tool knows,\n"
+             "bits that lock a sector for good only with\n"
+             "--lock-for-good; --dry-run writes nothing;\n"
              "refuses a file that does not look like a\n"
              "card (block 0's BCC, trailers' access bits)\n"
              "unless --force",
@@ -127,14 +138,38 @@ const CommandRow *findCommand(QStringView name)
     return nullptr;
 }
 
+namespace {
+
+// "  " + the syntax, broken before an option where a line would pass 79
+// columns; continued lines are indented by four.
+QString wrappedSyntax(const QString &syntax)
+{
+    constexpr int kWidth = 79;
+    const QStringList options = syntax.split(QStringLiteral(" ["));
+    QString text = QStringLiteral("  ") + options.first();
+    qsizetype lineStart = 0;
+    for (qsizetype i = 1; i < options.size(); ++i) {
+        const QString option = QStringLiteral("[") + options[i];
+        if (text.size() - lineStart + 1 + option.size() > kWidth) {
+            lineStart = text.size() + 1;
+            text += QStringLiteral("\n    ") + option;
+        } else {
+            text += u' ' + option;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
 QString commandsHelp()
 {
     const QString indent(kHelpColumn, u' ');
     QString text;
     for (const CommandRow &row : kCommands) {
-        QString entry = QLatin1String("  ") + syntaxOf(row);
+        QString entry = wrappedSyntax(syntaxOf(row));
         // At least two spaces between the syntax and its first help line.
-        if (entry.size() + 2 <= kHelpColumn)
+        if (!entry.contains(u'\n') && entry.size() + 2 <= kHelpColumn)
             entry = entry.leftJustified(kHelpColumn, u' ');
         else
             entry += u'\n' + indent;

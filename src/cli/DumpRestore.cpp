@@ -6,15 +6,18 @@
 #include "card/CardFile.h"
 #include "card/CardImage.h"
 #include "card/KeyList.h"
+#include "card/WritePlan.h"
 #include "core/FieldRules.h"
 #include "core/OutputFile.h"
 #include "link/CardAccess.h"
+#include "link/CardWriter.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSet>
 
 namespace rfid::cli {
 
@@ -60,6 +63,20 @@ QString cardName(int blocks)
     return blocks == kS70Blocks ? QStringLiteral("S70") : QStringLiteral("S50");
 }
 
+// Says on standard error that a ReadBlock reply fits none of the protocol's.
+std::function<void(int, const card::SectorKey &, const link::Reply &)>
+unrecognisedReporter(const Output &out)
+{
+    return [&out](int block, const card::SectorKey &key, const link::Reply &reply) {
+        out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
+                        .arg(block)
+                        .arg(key.text(),
+                             core::decoder::decode(core::decoder::Direction::FromModule,
+                                                   reply.frame, core::protocol::Command::ReadBlock)
+                                 .text()));
+    };
+}
+
 // Reads the card sector by sector with the shared reader and reports each
 // sector as it is read.
 class Dumper
@@ -69,15 +86,7 @@ public:
         : m_out(out), m_reader(module.link().module(), keys), m_keyCount(int(keys.size() / 2)),
           m_listing(listing)
     {
-        m_reader.unrecognised = [&out](int block, const card::SectorKey &key,
-                                       const link::Reply &reply) {
-            out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
-                            .arg(block)
-                            .arg(key.text(), core::decoder::decode(
-                                                 core::decoder::Direction::FromModule, reply.frame,
-                                                 core::protocol::Command::ReadBlock)
-                                                 .text()));
-        };
+        m_reader.unrecognised = unrecognisedReporter(out);
     }
 
     // Reads the sector into image; gives the blocks that could not be read.
@@ -320,11 +329,11 @@ card::CardImage restoreImage(const Invocation &inv, const QString &path, QString
 
 // The card block window's check, for every trailer of the file before
 // anything is written: access bits that disagree with their copies lock the
-// sector for good.
+// sector for good. A sector of zeros only is unread, not checked.
 void checkTrailers(const card::CardImage &image, const QString &path)
 {
     for (const Sector &sector : image.sectors()) {
-        if (!image.isRead(sector.trailer()))
+        if (!image.isRead(sector.trailer()) || card::isZeroSector(image, sector))
             continue;
         try {
             core::checkTrailerWrite(quint8(sector.trailer()), image.block(sector.trailer()));
@@ -335,6 +344,151 @@ void checkTrailers(const card::CardImage &image, const QString &path)
     }
 }
 
+QString actionName(card::WriteStep::Action action)
+{
+    switch (action) {
+    case card::WriteStep::Action::Write:
+        return QStringLiteral("write");
+    case card::WriteStep::Action::Skip:
+        return QStringLiteral("skip");
+    case card::WriteStep::Action::Refuse:
+        return QStringLiteral("refuse");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+// A skip reason's name in JSON.
+QString reasonName(card::SkipReason reason)
+{
+    using card::SkipReason;
+    switch (reason) {
+    case SkipReason::ManufacturerBlock:
+        return QStringLiteral("manufacturerBlock");
+    case SkipReason::TrailerNotAsked:
+        return QStringLiteral("trailerNotAsked");
+    case SkipReason::UnreadInFile:
+        return QStringLiteral("unreadInFile");
+    case SkipReason::ZeroSector:
+        return QStringLiteral("zeroSector");
+    case SkipReason::NotReadFromCard:
+        return QStringLiteral("notReadFromCard");
+    case SkipReason::Identical:
+        return QStringLiteral("identical");
+    case SkipReason::UnknownKey:
+        return QStringLiteral("unknownKey");
+    case SkipReason::InconsistentAccess:
+        return QStringLiteral("inconsistentAccess");
+    case SkipReason::LocksForGood:
+        return QStringLiteral("locksForGood");
+    }
+    Q_UNREACHABLE();
+    return {};
+}
+
+QJsonArray changeNames(const card::TrailerChange &change)
+{
+    QJsonArray names;
+    if (change.keyA)
+        names.append(QStringLiteral("keyA"));
+    if (change.accessBits)
+        names.append(QStringLiteral("accessBits"));
+    if (change.gpb)
+        names.append(QStringLiteral("gpb"));
+    if (change.keyB)
+        names.append(QStringLiteral("keyB"));
+    return names;
+}
+
+// The blocks the plan leaves alone although the file holds them: they make
+// restore's status 1.
+bool notWritable(const card::WriteStep &step)
+{
+    return step.reason == card::SkipReason::NotReadFromCard ||
+           step.reason == card::SkipReason::UnknownKey;
+}
+
+// Blocks the file leaves alone on purpose: unread when it was made.
+bool notInFile(const card::WriteStep &step)
+{
+    return step.reason == card::SkipReason::UnreadInFile ||
+           step.reason == card::SkipReason::ZeroSector;
+}
+
+// One step of the plan: in text only what will change and what is left
+// alone for a reason the user may act on; in JSON every step.
+void showStep(const Output &out, const card::WriteStep &step)
+{
+    using card::SkipReason;
+    const bool routine = step.reason == SkipReason::Identical ||
+                         step.reason == SkipReason::TrailerNotAsked ||
+                         step.reason == SkipReason::ManufacturerBlock;
+    if (routine && !out.json())
+        return;
+    QJsonObject object{{QStringLiteral("plan"), actionName(step.action)},
+                       {QStringLiteral("block"), step.block},
+                       {QStringLiteral("sector"), step.sector}};
+    if (!step.before.isEmpty())
+        object.insert(QStringLiteral("before"), compactHex(step.before));
+    object.insert(QStringLiteral("after"), compactHex(step.after));
+    if (step.trailer) {
+        object.insert(QStringLiteral("changes"), changeNames(*step.trailer));
+        object.insert(QStringLiteral("locksForGood"), step.trailer->locksForGood);
+    }
+    if (step.reason) {
+        object.insert(QStringLiteral("reason"), reasonName(*step.reason));
+        object.insert(QStringLiteral("why"), step.why);
+    }
+    QString text;
+    if (step.action == card::WriteStep::Action::Write) {
+        text = QStringLiteral("plan: block %1 (sector %2): %3 -> %4")
+                   .arg(step.block, 3)
+                   .arg(step.sector)
+                   .arg(spacedHex(step.before), spacedHex(step.after));
+        if (step.trailer)
+            text += QStringLiteral("; changes ") + card::changeText(*step.trailer);
+    } else {
+        text = QStringLiteral("plan: block %1 (sector %2) left as it is: %3")
+                   .arg(step.block, 3)
+                   .arg(step.sector)
+                   .arg(step.why);
+    }
+    out.result(text, object);
+}
+
+QJsonObject planObject(const card::WritePlan &plan)
+{
+    QJsonObject skipped;
+    for (const card::WriteStep &step : plan.steps()) {
+        if (step.reason) {
+            const QString name = reasonName(*step.reason);
+            skipped.insert(name, skipped.value(name).toInt() + 1);
+        }
+    }
+    return {{QStringLiteral("planned"), plan.count(card::WriteStep::Action::Write)},
+            {QStringLiteral("refused"), plan.count(card::WriteStep::Action::Refuse)},
+            {QStringLiteral("skipped"), skipped}};
+}
+
+// The reasons worth a line on standard error, once per sector: a trailer
+// with an unknown key, a sector of zeros only, a sector not read.
+void sayWhyNotWritten(const Output &out, const card::WritePlan &plan)
+{
+    QSet<QString> said; // "sector:reason"
+    for (const card::WriteStep &step : plan.steps()) {
+        if (!step.reason || !(notWritable(step) || step.reason == card::SkipReason::ZeroSector))
+            continue;
+        const QString key = QStringLiteral("%1:%2").arg(step.sector).arg(int(*step.reason));
+        if (said.contains(key))
+            continue;
+        said.insert(key);
+        out.problem(step.reason == card::SkipReason::NotReadFromCard
+                        ? QStringLiteral("sector %1 %2").arg(step.sector).arg(step.why)
+                        : step.why);
+    }
+}
+
+// What restore did in a sector, for its result line.
 struct SectorOutcome
 {
     std::optional<card::SectorKey> opener;
@@ -343,76 +497,156 @@ struct SectorOutcome
     QJsonArray notInFile; // unread when the file was made
 };
 
+// restore's run: the card read, the plan shown, then written and read back
+// by link::CardWriter, each sector's line printed once its steps are done.
 class Restorer
 {
 public:
     Restorer(Module &module, const Output &out, const card::CardImage &image,
-             QList<card::SectorKey> credentials, bool withTrailers)
-        : m_module(module), m_out(out), m_image(image), m_credentials(std::move(credentials)),
-          m_withTrailers(withTrailers)
+             QList<card::SectorKey> credentials, card::WriteOptions options)
+        : m_module(module), m_out(out), m_image(image),
+          m_writer(module.link().module(), std::move(credentials)), m_options(options),
+          m_sectors(image.sectorCount())
     {
+        m_writer.unrecognised = unrecognisedReporter(out);
+        m_writer.stepDone = [this](const card::WriteStep &step, const link::StepOutcome &outcome) {
+            done(step, outcome);
+        };
     }
 
-    SectorOutcome restoreSector(const Sector &sector);
+    // The exit status. Failed exchanges throw as the module's commands do.
+    int run(bool dryRun);
 
 private:
-    bool writeBlock(const Sector &sector, int block, std::optional<card::SectorKey> &opener);
+    void done(const card::WriteStep &step, const link::StepOutcome &outcome);
+    void showSectorsBefore(int sector);
+    void summarise(int notInFileCount);
 
     Module &m_module;
     const Output &m_out;
     const card::CardImage &m_image;
-    QList<card::SectorKey> m_credentials;
-    bool m_withTrailers;
+    link::CardWriter m_writer;
+    card::WriteOptions m_options;
+    std::optional<card::WritePlan> m_plan;
+    QList<SectorOutcome> m_sectors;
+    int m_shownSectors = 0;
+    int m_written = 0;
+    QJsonArray m_failed;
+    int m_differs = 0;
 };
 
-bool Restorer::writeBlock(const Sector &sector, int block, std::optional<card::SectorKey> &opener)
+void Restorer::done(const card::WriteStep &step, const link::StepOutcome &outcome)
 {
-    for (const card::SectorKey &c : link::preferring(m_credentials, opener)) {
-        const std::optional<QByteArray> data =
-            block == sector.trailer() ? card::trailerForWriting(m_image, sector.number, c)
-                                      : std::optional(m_image.block(block));
-        if (!data)
-            continue;
-        const Frame f = m_module.writeBlock(block, c, *data);
-        if (f.meaning == Meaning::WriteBlockSuccess) {
-            opener = c;
-            return true;
-        }
+    showSectorsBefore(step.sector);
+    SectorOutcome &sector = m_sectors[step.sector];
+    if (!sector.opener)
+        sector.opener = outcome.with;
+    switch (outcome.kind) {
+    case link::StepOutcome::Kind::Written:
+        ++sector.written;
+        ++m_written;
+        return;
+    case link::StepOutcome::Kind::Refused:
+        sector.failed.append(step.block);
+        m_failed.append(step.block);
+        m_out.problem(QStringLiteral("block %1 (sector %2) not written: Failed with every key")
+                          .arg(step.block)
+                          .arg(step.sector));
+        return;
+    case link::StepOutcome::Kind::Differs:
+        break;
     }
-    return false;
+    ++sector.written;
+    ++m_written;
+    ++m_differs;
+    const link::WrittenDiffers &d = *outcome.differs;
+    m_out.problem(
+        QStringLiteral("block %1 (sector %2) written, but the card reads back otherwise "
+                       "(%3): written %4, read back %5")
+            .arg(d.block)
+            .arg(step.sector)
+            .arg(d.why, compactHex(d.written),
+                 d.readBack.isEmpty() ? QStringLiteral("nothing") : compactHex(d.readBack)));
 }
 
-SectorOutcome Restorer::restoreSector(const Sector &sector)
+// The result lines of the sectors before sector, which are done.
+void Restorer::showSectorsBefore(int sector)
 {
-    SectorOutcome outcome;
-    for (int block = sector.firstBlock; block <= sector.trailer(); ++block) {
-        // Never block 0 (the maker's); the trailer last, so the keys change
-        // only after the data is in.
-        if (block == 0 || (block == sector.trailer() && !m_withTrailers))
-            continue;
-        if (!m_image.isRead(block)) {
-            outcome.notInFile.append(block);
-            continue;
-        }
-        if (writeBlock(sector, block, outcome.opener)) {
-            ++outcome.written;
-            continue;
-        }
-        outcome.failed.append(block);
-        const bool keyAUnknown =
-            block == sector.trailer() &&
-            m_image.key(sector.number, card::KeyType::A).value_or(QByteArray(6, '\0')) ==
-                QByteArray(card::kKeyBytes, '\0');
-        m_out.problem(QStringLiteral("block %1 (sector %2) not written: %3")
-                          .arg(block)
-                          .arg(sector.number)
-                          .arg(keyAUnknown ? QStringLiteral("the file does not hold its key A "
-                                                            "(a card reads it back as zeros), "
-                                                            "and no key A of the list opened "
-                                                            "the sector to take its place")
-                                           : QStringLiteral("Failed with every key")));
+    for (; m_shownSectors < sector; ++m_shownSectors) {
+        const SectorOutcome &outcome = m_sectors.at(m_shownSectors);
+        QJsonObject object{{QStringLiteral("sector"), m_shownSectors},
+                           {QStringLiteral("written"), outcome.written},
+                           {QStringLiteral("failed"), outcome.failed}};
+        if (!outcome.notInFile.isEmpty())
+            object.insert(QStringLiteral("notInFile"), outcome.notInFile);
+        if (outcome.opener)
+            addKey(object, *outcome.opener);
+        m_out.result(QStringLiteral("sector %1: %2 blocks written%3")
+                         .arg(m_shownSectors, 2)
+                         .arg(outcome.written)
+                         .arg(outcome.opener ? QStringLiteral(" with ") + outcome.opener->text()
+                                             : QString()),
+                     object);
     }
-    return outcome;
+}
+
+int Restorer::run(bool dryRun)
+{
+    const link::CardWriter::Reading reading = m_writer.readCard(m_image, m_options);
+    if (reading.failure)
+        Module::raise(*reading.failure, core::protocol::Command::ReadBlock);
+    m_plan.emplace(m_image, reading.card, m_options);
+    int notInFileCount = 0;
+    for (const card::WriteStep &step : m_plan->steps()) {
+        if (dryRun)
+            showStep(m_out, step);
+        if (notWritable(step))
+            m_failed.append(step.block);
+        if (notInFile(step)) {
+            m_sectors[step.sector].notInFile.append(step.block);
+            ++notInFileCount;
+        }
+    }
+    QJsonObject plan = planObject(*m_plan);
+    plan.insert(QStringLiteral("dryRun"), dryRun);
+    m_out.result(QStringLiteral("plan: ") + m_plan->summary(), plan);
+    sayWhyNotWritten(m_out, *m_plan);
+    const QList<card::WriteStep> refusals = m_plan->refusals();
+    for (const card::WriteStep &step : refusals)
+        m_out.problem(step.why + QStringLiteral(". Nothing was written."));
+    if (!refusals.isEmpty())
+        return kRefused;
+    if (dryRun)
+        return m_failed.isEmpty() ? int(kDone) : int(kRefused);
+
+    const link::CardWriter::Result result = m_writer.write(*m_plan);
+    if (result.failure)
+        Module::raise(*result.failure, result.command);
+    showSectorsBefore(m_image.sectorCount());
+    summarise(notInFileCount);
+    if (m_differs > 0)
+        return kWrittenDiffers;
+    return m_failed.isEmpty() ? int(kDone) : int(kRefused);
+}
+
+void Restorer::summarise(int notInFileCount)
+{
+    const QString cardName = card::kindName(m_image.kind());
+    m_out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges%5")
+                     .arg(cardName)
+                     .arg(m_written)
+                     .arg(m_failed.size())
+                     .arg(m_module.link().exchanges() + 1)
+                     .arg(notInFileCount == 0
+                              ? QString()
+                              : QStringLiteral("; %1 blocks left as they are, not read "
+                                               "when the file was made")
+                                    .arg(notInFileCount)),
+                 {{QStringLiteral("card"), cardName},
+                  {QStringLiteral("written"), m_written},
+                  {QStringLiteral("failed"), m_failed},
+                  {QStringLiteral("differs"), m_differs},
+                  {QStringLiteral("notInFile"), notInFileCount}});
 }
 
 } // namespace
@@ -422,65 +656,33 @@ Runner prepareRestore(const Invocation &inv, const Output &out)
     const QString path = inv.arguments.at(0);
     QStringList problems;
     const card::CardImage image = restoreImage(inv, path, problems);
-    const int blocks = image.blockCount();
-    const bool withTrailers = inv.has(QStringLiteral("--with-trailers"));
-    if (withTrailers)
+    const card::WriteOptions options{.withTrailers = inv.has(QStringLiteral("--with-trailers")),
+                                     .lockForGood = inv.has(QStringLiteral("--lock-for-good")),
+                                     .writeZeroSectors =
+                                         inv.has(QStringLiteral("--write-zero-sectors"))};
+    if (options.lockForGood && !options.withTrailers)
+        throw UsageError(QStringLiteral("--lock-for-good needs --with-trailers: only trailers "
+                                        "hold access bits"));
+    if (options.withTrailers)
         checkTrailers(image, path);
     if (!inv.has(QStringLiteral("--force")) && !problems.isEmpty())
         throw UsageError(QStringLiteral("FILE %1 does not look like a card image: %2. Nothing "
                                         "was written; give --force to write it all the same.")
                              .arg(path, problems.join(QStringLiteral("; "))));
     const QList<card::SectorKey> credentials = link::keysToTry(keysOption(inv));
+    const bool dryRun = inv.has(QStringLiteral("--dry-run"));
     return [=, &out](Module &module) {
         return inFunction(module, out, [&] {
             const int onCard = cardBlocks(module, out);
             if (onCard == 0)
                 return int(kRefused);
-            if (onCard != blocks) {
+            if (onCard != image.blockCount()) {
                 out.problem(QStringLiteral("%1 is an %2 image, but an %3 card is on the module")
-                                .arg(path, cardName(blocks), cardName(onCard)));
+                                .arg(path, cardName(image.blockCount()), cardName(onCard)));
                 return int(kRefused);
             }
-            Restorer restorer(module, out, image, credentials, withTrailers);
-            int written = 0;
-            QJsonArray failed;
-            int notInFile = 0;
-            for (const Sector &sector : sectorsOf(blocks)) {
-                const SectorOutcome outcome = restorer.restoreSector(sector);
-                written += outcome.written;
-                notInFile += int(outcome.notInFile.size());
-                for (const auto &b : outcome.failed)
-                    failed.append(b);
-                QJsonObject object{{QStringLiteral("sector"), sector.number},
-                                   {QStringLiteral("written"), outcome.written},
-                                   {QStringLiteral("failed"), outcome.failed}};
-                if (!outcome.notInFile.isEmpty())
-                    object.insert(QStringLiteral("notInFile"), outcome.notInFile);
-                if (outcome.opener)
-                    addKey(object, *outcome.opener);
-                out.result(QStringLiteral("sector %1: %2 blocks written%3")
-                               .arg(sector.number, 2)
-                               .arg(outcome.written)
-                               .arg(outcome.opener
-                                        ? QStringLiteral(" with ") + outcome.opener->text()
-                                        : QString()),
-                           object);
-            }
-            out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges%5")
-                           .arg(cardName(blocks))
-                           .arg(written)
-                           .arg(failed.size())
-                           .arg(module.link().exchanges() + 1)
-                           .arg(notInFile == 0
-                                    ? QString()
-                                    : QStringLiteral("; %1 blocks left as they are, not read "
-                                                     "when the file was made")
-                                          .arg(notInFile)),
-                       {{QStringLiteral("card"), cardName(blocks)},
-                        {QStringLiteral("written"), written},
-                        {QStringLiteral("failed"), failed},
-                        {QStringLiteral("notInFile"), notInFile}});
-            return failed.isEmpty() ? int(kDone) : int(kRefused);
+            Restorer restorer(module, out, image, credentials, options);
+            return restorer.run(dryRun);
         });
     };
 }

@@ -8,13 +8,14 @@ namespace rfid::cli {
 // Exit statuses of rfidtool-cli.
 enum ExitStatus {
     kDone = 0,
-    kRefused = 1,       // the module or the card refused, or answered outside the protocol
-    kBadUsage = 2,      // bad arguments; nothing was sent
-    kPortError = 3,     // the port could not be opened or went away
-    kNoReply = 4,       // the module did not answer in time
-    kOutputError = 5,   // a result could not be written (standard output or -o FILE)
-    kInterrupted = 130, // SIGINT, SIGTERM, SIGHUP or SIGPIPE outside a reporting mode
-                        // (128 + SIGINT), also when the reader of standard output left
+    kRefused = 1,        // the module or the card refused, or answered outside the protocol
+    kBadUsage = 2,       // bad arguments; nothing was sent
+    kPortError = 3,      // the port could not be opened or went away
+    kNoReply = 4,        // the module did not answer in time
+    kOutputError = 5,    // a result could not be written (standard output or -o FILE)
+    kWrittenDiffers = 6, // written, but the card or EEPROM read back differently
+    kInterrupted = 130,  // SIGINT, SIGTERM, SIGHUP or SIGPIPE outside a reporting mode
+                         // (128 + SIGINT), also when the reader of standard output left
 };
 
 // A bad argument, found before anything is sent. The message names it.

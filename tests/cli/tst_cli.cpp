@@ -5,6 +5,8 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -99,6 +101,13 @@ private slots:
     void mctFileWithAnUnreadSector();
     void hiddenKeyBIsDumpedAsUnknown_data();
     void hiddenKeyBIsDumpedAsUnknown();
+    void restoreLeavesASector_data();
+    void restoreLeavesASector();
+    void restoreDryRun_data();
+    void restoreDryRun();
+    void restoreReadsBack_data();
+    void restoreReadsBack();
+    void restoreRerunFinishes();
     void viewDecodesAFile();
     void viewShowsASevenByteUid();
 
@@ -106,6 +115,8 @@ private:
     Run cli(const QStringList &args, int timeoutMs = 60000);
     QProcess *startCli(const QStringList &args);
     QString path(const char *name) const { return m_dir.filePath(QString::fromLatin1(name)); }
+    // The simulator's card, block after block.
+    QByteArray cardBytes() const;
     bool waitForReceived(const QByteArray &tail, int ms = 3000);
 
     std::unique_ptr<PtySimulator> m_sim;
@@ -131,6 +142,14 @@ Run TestCli::cli(const QStringList &args, int timeoutMs)
             QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
                 args);
     return finish(p, timeoutMs);
+}
+
+QByteArray TestCli::cardBytes() const
+{
+    QByteArray all;
+    for (int b = 0; b < 256 && m_sim->block(b); ++b)
+        all += bytesOf(m_sim->block(b));
+    return all;
 }
 
 QProcess *TestCli::startCli(const QStringList &args)
@@ -408,11 +427,17 @@ void TestCli::helpListsTheCommands()
         "                                        -o writes the card file (format by\n"
         "                                        --format, else -o's extension, else the\n"
         "                                        raw 1K/4K image)\n"
-        "  restore FILE [--keys FILE] [--with-trailers] [--force] [--format F]\n"
-        "                                        writes a card file's data blocks back (never\n"
-        "                                        block 0 or unread blocks; trailers only with\n"
-        "                                        --with-trailers, a key A the file lacks\n"
-        "                                        as the key A that opens the sector);\n"
+        "  restore FILE [--keys FILE] [--with-trailers] [--lock-for-good]\n"
+        "    [--write-zero-sectors] [--dry-run] [--force] [--format F]\n"
+        "                                        reads the card, prints the plan, writes the\n"
+        "                                        blocks that differ and reads them back\n"
+        "                                        (status 6 when the card shows otherwise);\n"
+        "                                        never block 0, unread blocks or sectors of\n"
+        "                                        zeros only (--write-zero-sectors writes\n"
+        "                                        their data); trailers only with\n"
+        "                                        --with-trailers and keys the tool knows,\n"
+        "                                        bits that lock a sector for good only with\n"
+        "                                        --lock-for-good; --dry-run writes nothing;\n"
         "                                        refuses a file that does not look like a\n"
         "                                        card (block 0's BCC, trailers' access bits)\n"
         "                                        unless --force\n"
@@ -813,7 +838,9 @@ void TestCli::restoreThenDump()
 
     const Run restore = cli({QStringLiteral("restore"), edited, QStringLiteral("--with-trailers")});
     QCOMPARE(restore.status, 0);
-    QVERIFY2(restore.out.contains("S50: 63 blocks written, 0 not written"),
+    // The 47 data blocks and sector 3's trailer; the other trailers are on
+    // the card already.
+    QVERIFY2(restore.out.contains("S50: 48 blocks written, 0 not written"),
              restore.out.constData());
     QCOMPARE(bytesOf(m_sim->block(15)).first(6), hex("A0A1A2A3A4A5"));
     QVERIFY(bytesOf(m_sim->block(0)) != otherBlock0);
@@ -831,7 +858,10 @@ void TestCli::restoreThenDump()
 
 void TestCli::restoreRefusesABadTrailer()
 {
-    QByteArray image(1024, '\0');
+    // Data blocks that differ from a new card's zeros, so that --force has
+    // something to write.
+    QByteArray image(1024, '\x11');
+    image.replace(0, 16, QByteArray(16, '\0'));
     for (int b = 3; b < 64; b += 4)
         image.replace(b * 16, 16, trailer("FFFFFFFFFFFF", "FF0780"));
     image.replace(7 * 16, 16, trailer("FFFFFFFFFFFF", "FF0781"));
@@ -1159,8 +1189,9 @@ void TestCli::dumpFormats()
 void TestCli::restoreTrailerKeys_data()
 {
     QTest::addColumn<QString>("file");
-    QTest::addColumn<QByteArray>("content");
-    QTest::addColumn<QByteArray>("onCard"); // sector 1's trailer before; empty: transport
+    QTest::addColumn<QByteArray>("content"); // empty: dump of the card makes it
+    QTest::addColumn<QByteArray>("onCard");  // sector 1's trailer before; empty: transport
+    QTest::addColumn<QStringList>("args");   // after --with-trailers
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("after"); // sector 1's trailer after
     QTest::addColumn<QByteArray>("problem");
@@ -1169,13 +1200,13 @@ void TestCli::restoreTrailerKeys_data()
     QTest::newRow(".mct without key A, transport card: key A stays FFFFFFFFFFFF")
         << "card.mct"
         << "+Sector: 1\n" + data + data + data + "------------7F078869B0B1B2B3B4B5\n"
-        << QByteArray() << 0 << fullTrailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5")
-        << QByteArray();
+        << QByteArray() << QStringList() << 0
+        << fullTrailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5") << QByteArray();
     QTest::newRow(".mct with key A: written as the file says")
         << "card.mct"
         << "+Sector: 1\n" + data + data + data + "A0A1A2A3A4A5FF078069B0B1B2B3B4B5\n"
-        << QByteArray() << 0 << fullTrailer("A0A1A2A3A4A5", "FF0780", "B0B1B2B3B4B5")
-        << QByteArray();
+        << QByteArray() << QStringList() << 0
+        << fullTrailer("A0A1A2A3A4A5", "FF0780", "B0B1B2B3B4B5") << QByteArray();
     QByteArray raw;
     for (int b = 0; b < 64; ++b)
         raw += b % 4 == 3 ? fullTrailer("000000000000", "FF0780", "FFFFFFFFFFFF")
@@ -1185,14 +1216,36 @@ void TestCli::restoreTrailerKeys_data()
         raw.replace(b * 16, 16, hex("00112233445566778899AABBCCDDEEFF"));
     raw.replace(7 * 16, 16, fullTrailer("000000000000", "7F0788", "B0B1B2B3B4B5"));
     QTest::newRow("raw image with key A as zeros")
-        << "card.mfd" << raw << QByteArray() << 0
+        << "card.mfd" << raw << QByteArray() << QStringList() << 0
         << fullTrailer("FFFFFFFFFFFF", "7F0788", "B0B1B2B3B4B5") << QByteArray();
     QTest::newRow(".mct without key A, a sector only key B opens: refused")
         << "card.mct"
         << "+Sector: 1\n" + data + data + data + "------------7F078869B0B1B2B3B4B5\n"
-        << fullTrailer("112233445566", "7F0788", "B0B1B2B3B4B5") << 1
+        << fullTrailer("112233445566", "7F0788", "B0B1B2B3B4B5") << QStringList() << 1
         << fullTrailer("112233445566", "7F0788", "B0B1B2B3B4B5")
-        << QByteArray("block 7 (sector 1) not written: the file does not hold its key A");
+        << QByteArray("sector 1's trailer not written: its key A is not known");
+    // Key B hidden (trailer 011): dump reads it back as zeros.
+    const QByteArray hiddenKeyB = fullTrailer("A0A1A2A3A4A5", "7F0788", "B0B1B2B3B4B5");
+    QTest::newRow("the hidden-key-B card's own dump, key B not in the list: key B stays, said")
+        << "hidden.mfd" << QByteArray() << hiddenKeyB << words("--keys keys.txt") << 1 << hiddenKeyB
+        << QByteArray("sector 1's trailer not written: its key B is not known (a card reads it "
+                      "back as zeros and no key that opened the sector gave it); give the key "
+                      "with --keys or in the key list");
+    QTest::newRow("the hidden-key-B card's own dump, key B in the list: identical, not written")
+        << "hidden.mfd" << QByteArray() << hiddenKeyB << QStringList() << 0 << hiddenKeyB
+        << QByteArray();
+    const QByteArray lock =
+        "+Sector: 1\n" + data + data + data + "A0A1A2A3A4A5778788 69B0B1B2B3B4B5\n";
+    QTest::newRow("bits that lock the sector for good, without --lock-for-good: nothing written")
+        << "lock.mct" << QByteArray(lock).replace(' ', "") << QByteArray() << QStringList() << 1
+        << fullTrailer("FFFFFFFFFFFF", "FF0780", "FFFFFFFFFFFF")
+        << QByteArray("sector 1's trailer has access bits 77 87 88 (trailer 111): once written "
+                      "they can never be changed again; give --lock-for-good to write them. "
+                      "Nothing was written.");
+    QTest::newRow("bits that lock the sector for good, with --lock-for-good: written")
+        << "lock.mct" << QByteArray(lock).replace(' ', "") << QByteArray()
+        << words("--lock-for-good") << 0 << fullTrailer("A0A1A2A3A4A5", "778788", "B0B1B2B3B4B5")
+        << QByteArray();
 }
 
 void TestCli::restoreTrailerKeys()
@@ -1200,21 +1253,239 @@ void TestCli::restoreTrailerKeys()
     QFETCH(QString, file);
     QFETCH(QByteArray, content);
     QFETCH(QByteArray, onCard);
+    QFETCH(QStringList, args);
     QFETCH(int, status);
     QFETCH(QByteArray, after);
     QFETCH(QByteArray, problem);
 
     m_sim->placeCard(CardType::S50);
-    if (!onCard.isEmpty())
-        QVERIFY(m_sim->setBlock(7, blockOf(onCard)));
-    QVERIFY(writeFile(path(file.toLatin1()), content));
-    const Run run =
-        cli({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("restore"),
-             path(file.toLatin1()), QStringLiteral("--with-trailers")});
+    const QStringList fast{QStringLiteral("--baud"), QStringLiteral("115200")};
+    if (content.isEmpty()) {
+        // As a user sets the card up and dumps it.
+        QCOMPARE(cli(fast + QStringList{QStringLiteral("write-block"), QStringLiteral("7"),
+                                        QString::fromLatin1(onCard.toHex().toUpper())})
+                     .status,
+                 0);
+        for (int b = 4; b < 7; ++b)
+            QVERIFY(m_sim->setBlock(b, blockOf(hex("00112233445566778899AABBCCDDEEFF"))));
+        QCOMPARE(cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"),
+                                        path(file.toLatin1())})
+                     .status,
+                 0);
+    } else {
+        if (!onCard.isEmpty())
+            QVERIFY(m_sim->setBlock(7, blockOf(onCard)));
+        QVERIFY(writeFile(path(file.toLatin1()), content));
+    }
+    // A key list without B0B1B2B3B4B5.
+    QVERIFY(writeFile(path("keys.txt"), "FFFFFFFFFFFF\nA0A1A2A3A4A5\n"));
+    args.replaceInStrings(QStringLiteral("keys.txt"), path("keys.txt"));
+    m_sim->clearReceived();
+    const Run run = cli(fast +
+                        QStringList{QStringLiteral("restore"), path(file.toLatin1()),
+                                    QStringLiteral("--with-trailers")} +
+                        args);
     QCOMPARE(run.status, status);
     QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(problem.isEmpty(), run.err.isEmpty());
     QCOMPARE(bytesOf(m_sim->block(7)).toHex(' '), after.toHex(' '));
-    QCOMPARE(bytesOf(m_sim->block(5)), hex("00112233445566778899AABBCCDDEEFF"));
+    const bool nothing = run.err.contains("Nothing was written");
+    QCOMPARE(bytesOf(m_sim->block(5)),
+             nothing ? QByteArray(16, '\0') : hex("00112233445566778899AABBCCDDEEFF"));
+    if (nothing)
+        QCOMPARE(received(*m_sim).count(hex("AB1A04")), 0);
+}
+
+// What restore leaves alone, and says: a raw image's sector of zeros only
+// (one its maker could not read; --write-zero-sectors writes its data
+// blocks, never its trailer), and a sector no key opens on the card.
+void TestCli::restoreLeavesASector_data()
+{
+    QTest::addColumn<bool>("zeros");  // sector 2 is zeros only in the file
+    QTest::addColumn<bool>("locked"); // sector 2 of the card opens with no key of the list
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("written"); // sector 2's data blocks written
+    QTest::addColumn<QByteArray>("problem");
+
+    const QByteArray zeros = "sector 2 is zeros only in the file: unread when the file was made";
+    QTest::newRow("sector 2 of zeros only in the file is left as it is")
+        << true << false << words("--with-trailers") << 0 << false << zeros;
+    QTest::newRow("--write-zero-sectors writes its data blocks, not its trailer")
+        << true << false << words("--with-trailers --write-zero-sectors") << 0 << true << zeros;
+    QTest::newRow("a sector no key opens on the card is left as it is: status 1")
+        << false << true << QStringList() << 1 << false
+        << QByteArray("sector 2 not read from the card: no key in the list opened this sector");
+}
+
+void TestCli::restoreLeavesASector()
+{
+    QFETCH(bool, zeros);
+    QFETCH(bool, locked);
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(bool, written);
+    QFETCH(QByteArray, problem);
+
+    const QStringList fast{QStringLiteral("--baud"), QStringLiteral("115200")};
+    for (int b = 8; b < 11; ++b)
+        QVERIFY(m_sim->setBlock(b, blockOf(QByteArray(16, char(b)))));
+    QCOMPARE(
+        cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("restored.mfd")})
+            .status,
+        0);
+    QByteArray image = fileBytes(path("restored.mfd"));
+    image.replace(8 * 16, zeros ? 64 : 48, QByteArray(zeros ? 64 : 48, zeros ? '\0' : 'z'));
+    image.replace(4 * 16, 16, QByteArray(16, 'x'));
+    QVERIFY(writeFile(path("restored.mfd"), image));
+    if (locked)
+        QVERIFY(
+            m_sim->setBlock(11, blockOf(fullTrailer("112233445566", "FF0780", "665544332211"))));
+    const QByteArray sector2 = cardBytes().mid(8 * 16, 64);
+
+    const Run run = cli(fast + QStringList{QStringLiteral("restore"), path("restored.mfd")} + args);
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(run.err.count("sector 2"), 1);
+    QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'x'));
+    QCOMPARE(cardBytes().mid(8 * 16, 48), written ? QByteArray(48, '\0') : sector2.first(48));
+    QCOMPARE(bytesOf(m_sim->block(11)), sector2.last(16));
+}
+
+// --dry-run reads the card, lists exactly the blocks that differ and
+// writes nothing.
+void TestCli::restoreDryRun_data()
+{
+    QTest::addColumn<bool>("json");
+    QTest::newRow("as text") << false;
+    QTest::newRow("as JSON") << true;
+}
+
+void TestCli::restoreDryRun()
+{
+    QFETCH(bool, json);
+
+    const QStringList fast{QStringLiteral("--baud"), QStringLiteral("115200")};
+    QCOMPARE(
+        cli(fast + QStringList{QStringLiteral("dump"), QStringLiteral("-o"), path("restored.mfd")})
+            .status,
+        0);
+    const QByteArray before = cardBytes();
+    QByteArray image = fileBytes(path("restored.mfd"));
+    image[5 * 16 + 3] = 'x';
+    image[33 * 16] = 'y';
+    image.replace(15 * 16, 6, hex("A0A1A2A3A4A5"));                // sector 3's key A
+    image.replace(0, 16, hex("0102030404") + QByteArray(11, 'X')); // block 0: never
+    QVERIFY(writeFile(path("restored.mfd"), image));
+    m_sim->clearReceived();
+
+    const Run run =
+        cli(fast + (json ? words("--json") : QStringList()) +
+            QStringList{QStringLiteral("restore"), path("restored.mfd"),
+                        QStringLiteral("--with-trailers"), QStringLiteral("--dry-run")});
+    QCOMPARE(run.status, 0);
+    QCOMPARE(cardBytes(), before);
+    QCOMPARE(received(*m_sim).count(hex("AB1A04")), 0);
+    QList<int> listed;
+    for (const QByteArray &line : run.out.split('\n')) {
+        if (json) {
+            const QJsonObject step = QJsonDocument::fromJson(line).object();
+            if (step.value(u"plan").toString() == u"write")
+                listed.append(step.value(u"block").toInt());
+        } else if (const QRegularExpressionMatch m =
+                       QRegularExpression(u"^plan: block +(\\d+) \\(sector \\d+\\): "_qs)
+                           .match(QString::fromUtf8(line));
+                   m.hasMatch()) {
+            listed.append(m.captured(1).toInt());
+        }
+    }
+    QCOMPARE(listed, QList<int>({5, 15, 33}));
+    QVERIFY2(run.out.contains(json ? "\"planned\":3" : "plan: 3 blocks to write (1 trailer)"),
+             run.out.constData());
+}
+
+// Every written block is read back: a module that acknowledges a write and
+// keeps the old bytes makes restore fail with status 6, naming the block and
+// both byte strings.
+void TestCli::restoreReadsBack_data()
+{
+    QTest::addColumn<bool>("trailer"); // only sector 2's key A changes, with --with-trailers
+    QTest::addColumn<int>("dropWrites");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("problem");
+
+    QTest::newRow("every write kept: status 0") << false << 0 << 0 << QByteArray();
+    QTest::newRow("a trailer written and proven by its new key: status 0")
+        << true << 0 << 0 << QByteArray();
+    QTest::newRow("a trailer write lost: its new key A opens nothing, status 6")
+        << true << 1 << 6
+        << QByteArray("block 11 (sector 2) written, but the card reads back otherwise (the key A "
+                      "A0A1A2A3A4A5 written does not open the sector): written "
+                      "000000000000FF078069FFFFFFFFFFFF, read back nothing");
+    QTest::newRow("the second write lost: status 6, block 6 named")
+        << false << 2 << 6
+        << QByteArray("block 6 (sector 1) written, but the card reads back otherwise (read back "
+                      "with key A FFFFFFFFFFFF): written 62626262626262626262626262626262, read "
+                      "back 00000000000000000000000000000000");
+}
+
+void TestCli::restoreReadsBack()
+{
+    QFETCH(bool, trailer);
+    QFETCH(int, dropWrites);
+    QFETCH(int, status);
+    QFETCH(QByteArray, problem);
+
+    QByteArray image = cardBytes();
+    const QByteArray transport = image.mid(11 * 16, 16);
+    if (trailer) {
+        image.replace(11 * 16, 6, hex("A0A1A2A3A4A5"));
+    } else {
+        image.replace(4 * 16, 16, QByteArray(16, 'a'));
+        image.replace(6 * 16, 16, QByteArray(16, 'b'));
+        image.replace(8 * 16, 16, QByteArray(16, 'c'));
+    }
+    QVERIFY(writeFile(path("restored.mfd"), image));
+    rfid::sim::FaultOptions faults;
+    faults.dropWrites = dropWrites;
+    m_sim->setOptions(faults);
+    const Run run = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200"),
+                                    QStringLiteral("restore"), path("restored.mfd")} +
+                        (trailer ? words("--with-trailers") : QStringList()));
+    QCOMPARE(run.status, status);
+    QVERIFY2(run.err.contains(problem), run.err.constData());
+    QCOMPARE(problem.isEmpty(), run.err.isEmpty());
+    if (trailer) {
+        QCOMPARE(bytesOf(m_sim->block(11)), status == 0 ? image.mid(11 * 16, 16) : transport);
+        return;
+    }
+    QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'a'));
+    QCOMPARE(bytesOf(m_sim->block(8)), QByteArray(16, 'c'));
+}
+
+// A restore --with-trailers cut short after it gave sector 1 the file's
+// keys (none of them in the key list): run again, it opens the sector with
+// the file's keys and finishes.
+void TestCli::restoreRerunFinishes()
+{
+    const QByteArray newTrailer = fullTrailer("112233445566", "7F0788", "665544332211");
+    QByteArray image = cardBytes();
+    image.replace(5 * 16, 16, QByteArray(16, 'a'));
+    image.replace(7 * 16, 16, newTrailer);
+    image.replace(9 * 16, 16, QByteArray(16, 'b'));
+    QVERIFY(writeFile(path("restored.mfd"), image));
+    // Where the first run stopped: sector 1 done, sector 2 not yet.
+    QVERIFY(m_sim->setBlock(5, blockOf(QByteArray(16, 'a'))));
+    QVERIFY(m_sim->setBlock(7, blockOf(newTrailer)));
+    m_sim->clearReceived();
+
+    const Run run =
+        cli({QStringLiteral("--baud"), QStringLiteral("115200"), QStringLiteral("restore"),
+             path("restored.mfd"), QStringLiteral("--with-trailers")});
+    QCOMPARE(run.status, 0);
+    QVERIFY2(run.out.contains("plan: 1 block to write;"), run.out.constData());
+    QCOMPARE(cardBytes(), image);
+    QCOMPARE(received(*m_sim).count(hex("AB1A04")), 1);
 }
 
 // A file as MIFARE Classic Tool saves one: CR LF, a sector it could not read
