@@ -2,6 +2,8 @@
 
 #include "card/CardFile.h"
 #include "card/CardImage.h"
+#include "card/WritePlan.h"
+#include "link/CardWriter.h"
 
 #include <QString>
 #include <QWidget>
@@ -120,6 +122,19 @@ private:
     // Writes bytes to block with the key that opened its sector, reads it back
     // into the map.
     void writeOpened(int block, const QByteArray &bytes);
+    // Reads the card as it is before writing image and plans the write (by
+    // the rule rfidtool-cli restore uses); asks before trailer bits that can
+    // never be changed again. None, with the status saying why, when nothing
+    // is to be written.
+    std::optional<card::WritePlan> planWrite(link::CardWriter &writer, const card::CardImage &image,
+                                             card::WriteOptions options);
+    // Shows the plan and asks; false (the status says why) when there is
+    // nothing to write or the user says no.
+    bool confirmPlan(const card::WritePlan &plan, card::CardKind kind);
+    // The status after a write, and a box for every block read back
+    // otherwise than written.
+    void reportWrite(const card::WritePlan &plan, const link::CardWriter::Result &result,
+                     bool portLost);
     QString chooseFile(FileUse use);
     std::optional<card::CardImage> readFile(const QString &path);
 
