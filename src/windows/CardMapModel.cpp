@@ -36,11 +36,11 @@ QString manufacturerText(const QByteArray &bytes)
     const QString bcc =
         m.bccOk() ? QStringLiteral("correct")
                   : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
-    // ATQA is stored low byte first: 04 00 is ATQA 0004.
-    const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
+    // ATQA in the card's byte order, as rfidtool-cli view and the JSON file
+    // write it.
     return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
         .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
-             core::hexNumber(atqa, 4));
+             core::spacedHex(m.atqa));
 }
 
 QString trailerText(const card::CardImage &image, int block)
@@ -57,6 +57,15 @@ QString trailerText(const card::CardImage &image, int block)
     if (!card::decodeAccess(bytes).consistent())
         text += QStringLiteral("; INCONSISTENT access bits: a card locks this sector for good");
     return text;
+}
+
+// Before any read has reached it, a block is only "not read yet": saying
+// that no key opened it would claim a try that never happened.
+QString unreadBlockText(card::UnreadReason reason)
+{
+    if (reason == card::UnreadReason::NotTried)
+        return QStringLiteral("not read yet");
+    return QStringLiteral("not read: %1").arg(card::unreadText(reason));
 }
 
 QColor colourOf(BlockRole role)
@@ -134,9 +143,7 @@ void CardMapModel::refreshSector(int sector)
     item(sector, HexColumn)
         ->setText(QStringLiteral("blocks %1-%2").arg(s.firstBlock).arg(s.trailer()));
     const bool stopped = m_stoppedBefore >= 0 && sector >= m_stoppedBefore;
-    item(sector, ContentsColumn)
-        ->setText(stopped ? QStringLiteral("not read: the read was stopped before this sector")
-                          : sectorText(m_image, sector));
+    item(sector, ContentsColumn)->setText(stopped ? stoppedText() : sectorText(m_image, sector));
     const auto access = card::accessOf(m_image, sector);
     const bool inconsistent = access && !access->consistent();
     item(sector, AccessColumn)
@@ -145,6 +152,7 @@ void CardMapModel::refreshSector(int sector)
         item(sector, column)->setBackground(inconsistent ? QBrush(kInconsistentColour) : QBrush());
     for (int block = s.firstBlock; block <= s.trailer(); ++block)
         showBlock(block);
+    emit sectorShown(sector);
 }
 
 void CardMapModel::showBlock(int block)
@@ -163,9 +171,8 @@ void CardMapModel::showBlock(int block)
                        core::spacedHex(bytes.sliced(10)));
     }
     const bool stopped = m_stoppedBefore >= 0 && sector.number >= m_stoppedBefore;
-    QString contents = stopped && !m_image.isRead(block)
-                           ? QStringLiteral("not read: the read was stopped before this sector")
-                           : contentsText(m_image, block);
+    QString contents =
+        stopped && !m_image.isRead(block) ? stoppedText() : contentsText(m_image, block);
     const auto difference = m_differenceOf.constFind(block);
     const bool differs = difference != m_differenceOf.cend();
     if (differs) {
@@ -183,6 +190,10 @@ void CardMapModel::showBlock(int block)
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *cell = parent->child(row, column);
         cell->setText(texts[column]);
+        // The Contents and Access columns are longer than any width gives
+        // them: the whole text is a hover away.
+        cell->setToolTip(column == ContentsColumn || column == AccessColumn ? texts[column]
+                                                                            : QString());
         QColor background = colour;
         if (differs && column == HexColumn)
             background = kDifferenceColour;
@@ -199,8 +210,7 @@ QString CardMapModel::contentsText(const card::CardImage &image, int block)
 {
     switch (card::roleOf(image, block)) {
     case BlockRole::Unread:
-        return QStringLiteral("not read: %1")
-            .arg(card::unreadText(image.unreadReason(block).value_or(card::UnreadReason::NoKey)));
+        return unreadBlockText(image.unreadReason(block).value_or(card::UnreadReason::NotTried));
     case BlockRole::Manufacturer:
         return manufacturerText(image.block(block));
     case BlockRole::Trailer:
@@ -227,7 +237,13 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
     const card::AccessBits bits = access->groups[size_t(group)];
     const bool keyBReadable = card::keyBReadable(access->trailer());
     QString text = QStringLiteral("C1C2C3 %1: ").arg(bits.text());
-    if (card::isTrailer(block))
+    if (block == 0) {
+        // The bits would allow a write; a card refuses it whatever they say.
+        const card::DataPermissions data =
+            card::effectiveDataPermissions(card::dataPermissions(bits), keyBReadable);
+        text += QStringLiteral("read %1; never written: the manufacturer's block")
+                    .arg(card::rightText(data.read));
+    } else if (card::isTrailer(block))
         text += card::trailerPermissionsText(
             card::effectiveTrailerPermissions(card::trailerPermissions(bits), keyBReadable));
     else
@@ -238,15 +254,33 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
     return text;
 }
 
+QStringList CardMapModel::blockDescription(const card::CardImage &image, int block)
+{
+    QStringList lines{contentsText(image, block),
+                      QStringLiteral("Access conditions: %1").arg(accessText(image, block))};
+    const card::Sector sector = card::sectorOfBlock(block);
+    if (!card::isTrailer(block) || !card::accessOf(image, sector.number))
+        return lines;
+    lines.append(QStringLiteral("Sector %1, as this trailer sets it:").arg(sector.number));
+    for (int group = 0; group < 3; ++group) {
+        const QList<int> blocks = card::blocksOfGroup(sector, group);
+        const QString which =
+            blocks.size() == 1
+                ? QStringLiteral("block %1").arg(blocks.first())
+                : QStringLiteral("blocks %1-%2").arg(blocks.first()).arg(blocks.last());
+        lines.append(QStringLiteral("%1: %2").arg(which, accessText(image, blocks.first())));
+    }
+    return lines;
+}
+
 QString CardMapModel::sectorText(const card::CardImage &image, int sector)
 {
     if (const auto opener = image.opener(sector))
         return QStringLiteral("opened with %1").arg(opener->text());
     const card::Sector s = image.sectors().at(sector);
     if (!image.isRead(s.trailer()) && !image.isRead(s.firstBlock))
-        return QStringLiteral("not read: %1")
-            .arg(card::unreadText(
-                image.unreadReason(s.trailer()).value_or(card::UnreadReason::NoKey)));
+        return unreadBlockText(
+            image.unreadReason(s.trailer()).value_or(card::UnreadReason::NotTried));
     QStringList keys;
     for (const card::KeyType type : {card::KeyType::A, card::KeyType::B}) {
         if (const auto key = image.key(sector, type))
@@ -267,11 +301,18 @@ void CardMapModel::setDifferences(const QList<card::BlockDifference> &difference
         refreshSector(sector);
 }
 
-void CardMapModel::setStoppedBefore(int sector)
+void CardMapModel::setStoppedBefore(int sector, const QString &why)
 {
     m_stoppedBefore = sector;
+    m_stoppedWhy = why;
     for (int s = 0; s < m_image.sectorCount(); ++s)
         refreshSector(s);
+}
+
+QString CardMapModel::stoppedText() const
+{
+    return m_stoppedWhy.isEmpty() ? QStringLiteral("not read: the read stopped before this sector")
+                                  : QStringLiteral("not read: %1").arg(m_stoppedWhy);
 }
 
 QModelIndex CardMapModel::sectorIndex(int sector) const

@@ -84,6 +84,8 @@ public:
     // How long the module takes to answer once a command has left the line.
     QSpinBox *answerTimeBox;
     QLabel *blockLabel;
+    // What the selected block holds and its access conditions in words.
+    QPlainTextEdit *blockDescription;
     QLineEdit *hexEdit;
     QLineEdit *textEdit;
     QPushButton *writeBlockButton;
@@ -101,6 +103,7 @@ private:
     QWidget *buildCardButtons();
     QWidget *buildKeys();
     QWidget *buildEditor();
+    QPlainTextEdit *buildBlockDescription(QWidget *frame);
     void setWorking(bool working);
     void showStatus(const QString &text);
     void refuse(const QString &why);
