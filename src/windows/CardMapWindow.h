@@ -22,6 +22,8 @@ namespace rfid::windows {
 class CardMapModel;
 class CardSession;
 class FunctionDispatcher;
+class PortControl;
+class PortLine;
 class TerminalSide;
 
 // The whole card at a glance: reads every sector of the card on the module
@@ -38,7 +40,7 @@ class CardMapWindow : public QWidget
     Q_OBJECT
 
 public:
-    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher,
+    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher, PortControl &port,
                   QWidget *parent = nullptr);
 
     // The file an Open, Save As, Compare or key file button uses, or empty to
@@ -67,6 +69,9 @@ public:
     void saveKeys();
     void saveOpeningKeys();
 
+    // The main window's port, rate and Open/Close, here too: the map covers
+    // the main window.
+    PortLine *portLine;
     QTreeView *mapView;
     QPushButton *readButton;
     QPushButton *cancelButton;
@@ -111,6 +116,8 @@ private:
     void hexEdited();
     void textEdited();
 
+    // A closed port: asks whether to open it and does; true when it is open.
+    bool offerToOpenPort();
     // Holds the port, runs work, ends the function with EndFunction and gives
     // the port back. False when the port is closed or held: a box says so.
     bool withPort(const std::function<void(CardSession &)> &work);
@@ -128,6 +135,7 @@ private:
 
     TerminalSide &m_terminal;
     FunctionDispatcher &m_dispatcher;
+    PortControl &m_portControl;
     CardMapModel *m_model;
     FileChooser m_chooseFile;
     bool m_working = false;
