@@ -101,6 +101,7 @@ void CardMapModel::setImage(const card::CardImage &image)
     m_image = image;
     m_differences.clear();
     m_differenceOf.clear();
+    m_otherName.clear();
     m_stoppedBefore = -1;
     if (!sameLayout) {
         layOut();
@@ -182,6 +183,8 @@ void CardMapModel::showBlock(int block)
         contents += difference->readInOneOnly
                         ? QStringLiteral("; DIFFERS: read in one of the two only")
                         : QStringLiteral("; DIFFERS at bytes %1").arg(offsets.join(u", "));
+        if (!m_otherName.isEmpty())
+            contents += QStringLiteral(": %1 has %2").arg(m_otherName, otherBytes(block));
     }
     const QString texts[ColumnCount] = {QStringLiteral("Block %1").arg(block), hex,
                                         m_image.isRead(block) ? blockText(bytes) : QString(),
@@ -194,8 +197,10 @@ void CardMapModel::showBlock(int block)
         // them: the whole text is a hover away.
         cell->setToolTip(column == ContentsColumn || column == AccessColumn ? texts[column]
                                                                             : QString());
+        // Only the differing bytes are marked (DifferingBytesDelegate); a
+        // block read in one image only differs as a whole.
         QColor background = colour;
-        if (differs && column == HexColumn)
+        if (differs && difference->readInOneOnly && column == HexColumn)
             background = kDifferenceColour;
         cell->setBackground(background.isValid() ? QBrush(background) : QBrush());
     }
@@ -291,8 +296,39 @@ QString CardMapModel::sectorText(const card::CardImage &image, int sector)
                           : QStringLiteral("keys from the file: %1").arg(keys.join(u", "));
 }
 
-void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences)
+QString CardMapModel::otherBytes(int block) const
 {
+    if (m_other.kind() != m_image.kind() || !m_other.isRead(block))
+        return QStringLiteral("it unread");
+    return core::spacedHex(m_other.block(block));
+}
+
+QStringList CardMapModel::comparisonLines(int block) const
+{
+    const auto difference = m_differenceOf.constFind(block);
+    if (difference == m_differenceOf.cend() || m_otherName.isEmpty())
+        return {};
+    QStringList offsets;
+    for (int offset : difference->bytes)
+        offsets.append(QString::number(offset));
+    return {difference->readInOneOnly
+                ? QStringLiteral("Differs: read in one of the two only")
+                : QStringLiteral("Differs at bytes %1:").arg(offsets.join(u", ")),
+            QStringLiteral("%1: %2").arg(m_shownName, m_image.isRead(block)
+                                                          ? core::spacedHex(m_image.block(block))
+                                                          : QStringLiteral("not read")),
+            QStringLiteral("%1: %2").arg(m_otherName, m_other.isRead(block)
+                                                          ? core::spacedHex(m_other.block(block))
+                                                          : QStringLiteral("not read"))};
+}
+
+void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences,
+                                  const card::CardImage &other, const QString &shownName,
+                                  const QString &otherName)
+{
+    m_other = other;
+    m_shownName = shownName;
+    m_otherName = differences.isEmpty() ? QString() : otherName;
     m_differences = differences;
     m_differenceOf.clear();
     for (const card::BlockDifference &d : differences)

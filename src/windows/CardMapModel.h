@@ -37,8 +37,15 @@ public:
     // such as "the read was cancelled before this sector". -1 clears.
     void setStoppedBefore(int sector, const QString &why = {});
 
-    // Marks the bytes that differ from another image; an empty list clears.
-    void setDifferences(const QList<card::BlockDifference> &differences);
+    // Marks the bytes that differ from other, named otherName ("the card on
+    // the module", a file's path), the image shown being shownName; an empty
+    // list clears.
+    void setDifferences(const QList<card::BlockDifference> &differences,
+                        const card::CardImage &other = card::CardImage(),
+                        const QString &shownName = {}, const QString &otherName = {});
+    // Both sides of a differing block, for the Block panel: which bytes, and
+    // each side's bytes; empty for a block that does not differ.
+    QStringList comparisonLines(int block) const;
     const QList<card::BlockDifference> &differences() const { return m_differences; }
 
     QModelIndex sectorIndex(int sector) const;
@@ -66,10 +73,14 @@ private:
     void layOut();
     void showBlock(int block);
     QString stoppedText() const;
+    QString otherBytes(int block) const;
 
     card::CardImage m_image;
     QList<card::BlockDifference> m_differences;
     QHash<int, card::BlockDifference> m_differenceOf;
+    card::CardImage m_other;
+    QString m_shownName;
+    QString m_otherName;
     int m_stoppedBefore = -1;
     QString m_stoppedWhy;
 };

@@ -64,6 +64,8 @@ public:
     void saveAs();
     void compareWithFile();
     void compareWithCard();
+    // Selects the next (direction 1) or previous (-1) differing block.
+    void stepToDifference(int direction);
     void writeToCard();
     void loadKeys();
     void saveKeys();
@@ -79,6 +81,10 @@ public:
     QPushButton *saveButton;
     QPushButton *compareFileButton;
     QPushButton *compareCardButton;
+    // Select the next or previous block that differs in the last comparison
+    // (F3, Shift+F3).
+    QPushButton *nextDifferenceButton;
+    QPushButton *previousDifferenceButton;
     QPushButton *writeCardButton;
     QCheckBox *withTrailersBox;
     QPlainTextEdit *keyBox;
@@ -142,6 +148,9 @@ private:
     bool m_cancelled = false;
     bool m_closeAsked = false;
     bool m_syncing = false;
+    // What the map shows, as a comparison names it: "the card on the
+    // module" or a file's path.
+    QString m_shownName = QStringLiteral("the map");
 };
 
 } // namespace rfid::windows
