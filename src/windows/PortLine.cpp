@@ -68,7 +68,8 @@ PortLine::PortLine(PortControl &control, QWidget *parent) : QWidget(parent), m_c
 
     auto *portLabel = new QLabel(QStringLiteral("&Port:"), this);
     portLabel->setBuddy(portBox);
-    auto *rateLabel = new QLabel(QStringLiteral("Ra&te:"), this);
+    // Every letter of "Rate" is another control's mnemonic in the card map.
+    auto *rateLabel = new QLabel(QStringLiteral("Rate:"), this);
     rateLabel->setBuddy(rateBox);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -106,7 +107,7 @@ void PortLine::showState()
     portBox->setToolTip(m_control.portDevice());
     rateBox->setCurrentIndex(rateBox->findText(m_control.rateText()));
     rateBox->setEditText(m_control.rateText());
-    const QString caption = open ? QStringLiteral("&Close port") : QStringLiteral("&Open port");
+    const QString caption = open ? QStringLiteral("Clos&e port") : QStringLiteral("Op&en port");
     openButton->setText(caption);
     openButton->setAccessibleName(QString(caption).remove(u'&'));
     // Red while open, as the main window's indicator.
