@@ -377,7 +377,7 @@ void MainWindow::baudChoice(int index)
     emit portStateChanged();
 }
 
-void MainWindow::openOrClose()
+void MainWindow::openOrCloseOver(QWidget *boxParent)
 {
     try {
         m_port->setPortOpen(!m_port->portOpen());
@@ -389,7 +389,7 @@ void MainWindow::openOrClose()
                 u'\n' + serial::notFoundAdvice(portName(), QStringLiteral("See the ports "
                                                                           "in the port list"));
         windows::showMessage(
-            this, QStringLiteral("Com doesn't exist or is already used by other software"),
+            boxParent, QStringLiteral("Com doesn't exist or is already used by other software"),
             QStringLiteral("COM ERROR"), details);
     }
 }
@@ -435,9 +435,9 @@ void MainWindow::pickRate(int row)
     baudChoice(row);
 }
 
-bool MainWindow::openOrClosePort()
+bool MainWindow::openOrClosePort(QWidget *boxParent)
 {
-    openOrClose();
+    openOrCloseOver(boxParent);
     return m_port->portOpen();
 }
 

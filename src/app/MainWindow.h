@@ -70,7 +70,7 @@ public:
     void listPorts() override { listSystemPorts(); }
     bool isPortOpen() override { return m_port->portOpen(); }
     bool isPortHeld() const override { return m_portHeld; }
-    bool openOrClosePort() override;
+    bool openOrClosePort(QWidget *boxParent) override;
 
     // The Send Area's text as it goes out in text mode: line breaks as CR LF.
     QString sendAreaText() const;
@@ -138,7 +138,9 @@ private:
     // Names the port number, or the device path of a system item or --port.
     QString lostDeviceText() const;
     void baudChoice(int index);
-    void openOrClose();
+    void openOrClose() { openOrCloseOver(this); }
+    // The COM ERROR box of a failure goes over boxParent.
+    void openOrCloseOver(QWidget *boxParent);
     void enableFunctions(bool enable);
     void showPortState(bool open);
     void send();

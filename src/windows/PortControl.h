@@ -3,6 +3,7 @@
 #include <QString>
 
 class QAbstractItemModel;
+class QWidget;
 
 namespace rfid::windows {
 
@@ -34,9 +35,9 @@ public:
     // A function or window holds the port: the lists and Open/Close wait.
     virtual bool isPortHeld() const = 0;
     // Opens a closed port or closes an open one, as the main window's button
-    // does; a failure shows the COM ERROR box. True when the port is open
-    // afterwards.
-    virtual bool openOrClosePort() = 0;
+    // does; a failure shows the COM ERROR box over boxParent, the window the
+    // user asked from. True when the port is open afterwards.
+    virtual bool openOrClosePort(QWidget *boxParent) = 0;
 };
 
 } // namespace rfid::windows

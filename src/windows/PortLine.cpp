@@ -87,7 +87,7 @@ PortLine::PortLine(PortControl &control, QWidget *parent) : QWidget(parent), m_c
         showState();
     });
     connect(openButton, &QPushButton::clicked, this, [this] {
-        m_control.openOrClosePort();
+        m_control.openOrClosePort(window());
         showState();
     });
     showState();
