@@ -909,8 +909,7 @@ void TestSimEngine::heardAtAnotherRate()
     QFETCH(QByteArray, heard);
     const rfid::sim::Bytes bytes(sent.begin(), sent.end());
     const rfid::sim::Bytes got = rfid::sim::heardAtRate(bytes, sentBaud, heardBaud);
-    QCOMPARE(QByteArray(reinterpret_cast<const char *>(got.data()), qsizetype(got.size())),
-             heard);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(got.data()), qsizetype(got.size())), heard);
 }
 
 QTEST_APPLESS_MAIN(TestSimEngine)
