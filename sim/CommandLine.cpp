@@ -134,6 +134,8 @@ Settings parseCommandLine(const std::vector<std::string> &args)
             settings.pacing.processing = parseInteger(option, value(), 0, Pacing::kMaxProcessing);
         else if (option == "--no-pacing")
             settings.pacing.paced = false;
+        else if (option == "--module-baud")
+            settings.pacing.moduleBaud = int(parseInteger(option, value(), 50, 4'000'000));
         else
             throw UsageError("unknown option '" + option + "'");
     }
@@ -166,6 +168,8 @@ Options:
                        (default 10, at most 10000)
   --no-pacing          no line time: take bytes when read, answer frames after
                        the 50 ms gap, write replies at once (for benchmarks)
+  --module-baud RATE   the module's own rate; a tool at another rate hears
+                       garbage and is not understood (default: the tool's)
   -h, --help           show this text
 
 Module behaviour:

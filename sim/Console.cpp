@@ -144,6 +144,12 @@ std::string Console::status() const
             << " ms\n";
     else
         out << "line not paced\n";
+    const int toolBaud = m_simulator.toolBaudRate();
+    // The rate of a tool that has let go is whatever its port put back.
+    if (pacing.moduleBaud > 0 && m_simulator.toolHasPortOpen() && toolBaud > 0 &&
+        toolBaud != pacing.moduleBaud)
+        out << "rate mismatch: the module is at " << pacing.moduleBaud << " baud, the tool at "
+            << toolBaud << ": each hears garbage\n";
     return out.str();
 }
 

@@ -28,6 +28,10 @@ struct Pacing
 
     bool paced = false;
     Millis processing = kDefaultProcessing; // 0 to kMaxProcessing
+    // The module's own rate, in bits per second; 0: the rate the tool sets,
+    // whatever it is. A tool at another rate hears garbage and is not
+    // understood (see PtySimulator).
+    int moduleBaud = 0;
 
     bool operator==(const Pacing &) const = default;
 };

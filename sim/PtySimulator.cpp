@@ -1,5 +1,7 @@
 #include "sim/PtySimulator.h"
 
+#include "sim/UartLine.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -316,7 +318,9 @@ void PtySimulator::readIn(int master, Port &port)
         const ssize_t got = read(master, buffer, room);
         if (got > 0) {
             std::lock_guard lock(m_mutex);
-            m_engine.feed(buffer, std::size_t(got), now(), readAt);
+            const Bytes heard =
+                heardAtRate(Bytes(buffer, buffer + got), m_toolBaud, m_engine.baudRate());
+            m_engine.feed(heard.data(), heard.size(), now(), readAt);
             keep(buffer, std::size_t(got));
             continue;
         }
@@ -340,8 +344,10 @@ void PtySimulator::readLineRate(int master)
     if (baud == 0)
         return;
     std::lock_guard lock(m_mutex);
-    if (baud != m_engine.baudRate())
-        m_engine.setBaudRate(baud, now());
+    m_toolBaud = baud;
+    const int module = m_engine.pacing().moduleBaud > 0 ? m_engine.pacing().moduleBaud : baud;
+    if (module != m_engine.baudRate())
+        m_engine.setBaudRate(module, now());
 }
 
 // Keeps the tail of what the tool sent; a deque drops its front cheaply.
@@ -363,7 +369,15 @@ void PtySimulator::writeOut(int master, const std::vector<Bytes> &writes, Port &
         hangUp(master, port);
         return;
     }
-    for (const Bytes &bytes : writes) {
+    int moduleBaud = 0;
+    int toolBaud = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        moduleBaud = m_engine.baudRate();
+        toolBaud = m_toolBaud;
+    }
+    for (const Bytes &sent : writes) {
+        const Bytes bytes = heardAtRate(sent, moduleBaud, toolBaud);
         std::size_t done = 0;
         while (done < bytes.size()) {
             const ssize_t n = write(master, bytes.data() + done, bytes.size() - done);
@@ -494,6 +508,12 @@ void PtySimulator::setPacing(const Pacing &pacing)
     std::lock_guard lock(m_mutex);
     m_engine.setPacing(pacing, now());
     wake();
+}
+
+int PtySimulator::toolBaudRate() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_toolBaud;
 }
 
 int PtySimulator::baudRate() const

@@ -36,6 +36,9 @@ namespace rfid::sim {
 // buffer, whose limit holds the tool's writes back as a real port's would.
 // setPacing() turns line time off for the instant answers of the benchmarks
 // made before it: every byte is then read as soon as it is there.
+// With Pacing::moduleBaud set, the module keeps its own rate: while the tool's
+// differs, each side gets what a UART at its rate makes of the other's bits
+// (heardAtRate()), so the module hears garbage and does not answer.
 class PtySimulator
 {
 public:
@@ -95,8 +98,11 @@ public:
     void setOptions(const FaultOptions &options);
     Pacing pacing() const;
     void setPacing(const Pacing &pacing);
-    // The rate last read from the pty, in bits per second.
+    // The module's rate, in bits per second: Pacing::moduleBaud when set,
+    // else the rate last read from the pty.
     int baudRate() const;
+    // The rate the tool set on the pty, as last read; 0 before any.
+    int toolBaudRate() const;
 
     // The last bytes the tool has sent, at most kReceivedKept of them, over
     // all starts, since construction or the last clearReceived().
@@ -129,6 +135,7 @@ private:
     int m_wakeFd = -1;          // eventfd that wakes the thread; under m_mutex
     bool m_stopping = false;    // under m_mutex
     bool m_toolHasPort = false; // under m_mutex; set by the thread
+    int m_toolBaud = 0;         // under m_mutex; set by the thread
 };
 
 } // namespace rfid::sim

@@ -15,6 +15,7 @@
 #include "windows/FunctionDispatcher.h"
 #include "windows/InformationWindow.h"
 #include "windows/MessageBox.h"
+#include "windows/PortLine.h"
 #include "windows/PortTrace.h"
 #include "windows/ResultBox.h"
 #include "windows/TerminalReceiver.h"
@@ -77,6 +78,10 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     connect(m_port, &serial::SerialComponent::readyRead, m_receiver,
             &windows::TerminalReceiver::bytesArrived);
     connect(m_port, &serial::SerialComponent::deviceLost, this, &MainWindow::deviceLost);
+    // The list may show a path with its middle left out: the whole device is
+    // a hover away.
+    connect(this, &MainWindow::portStateChanged, this,
+            [this] { portList->setToolTip(m_port->deviceName()); });
     load();
 }
 
@@ -114,7 +119,8 @@ void MainWindow::buildPortSetting()
         portList->setItemData(n - 1, m_port->deviceNameOf(n), Qt::ToolTipRole);
     }
     listSystemPorts();
-    portList->setGeometry(10, 26, 80, 26);
+    // The whole frame's width: a device path needs more than a COM name.
+    portList->setGeometry(10, 26, 166, 26);
     connect(portList, &PickList::picked, this, &MainWindow::portChoice);
     // Adapters come and go while the program runs: list what is there now.
     connect(portList, &PickList::aboutToShowList, this, &MainWindow::listSystemPorts);
@@ -129,19 +135,19 @@ void MainWindow::buildPortSetting()
         baudList->addItem(QString::number(rate));
     baudList->setCurrentIndex(-1);
     baudList->setEditText(QStringLiteral("9600"));
-    baudList->setGeometry(96, 26, 80, 26);
+    baudList->setGeometry(10, 57, 80, 26);
     connect(baudList, &PickList::picked, this, &MainWindow::baudChoice);
     baudList->lineEdit()->setAccessibleName(baudList->accessibleName());
 
     portIndicator = new Indicator(portSettingFrame);
     portIndicator->setObjectName(QStringLiteral("Shape2"));
     portIndicator->setAccessibleName(QStringLiteral("Port indicator"));
-    portIndicator->setGeometry(84, 62, 17, 17); // in pixels
+    portIndicator->setGeometry(118, 61, 17, 17); // in pixels
     portIndicator->setBackColor(kBlack);
 
     openButton = windows::makeButton(portSettingFrame, {.name = QStringLiteral("Command3"),
                                                         .caption = QStringLiteral("Open"),
-                                                        .geometry = {10, 88, 166, 40}});
+                                                        .geometry = {10, 90, 166, 40}});
     openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openOrClose);
 }
@@ -278,6 +284,7 @@ void MainWindow::listSystemPorts()
     }
     portList->setCurrentIndex(again);
     portList->setEditText(shown);
+    emit portStateChanged();
 }
 
 void MainWindow::portChoice(int index)
@@ -291,6 +298,7 @@ void MainWindow::portChoice(int index)
         m_port->setCommPort(index + 1);
     else
         m_port->setDevicePath(portList->itemData(index, kDevicePathRole).toString());
+    emit portStateChanged();
 }
 
 void MainWindow::choosePort(const QString &name)
@@ -321,6 +329,7 @@ void MainWindow::choosePort(const QString &name)
     portList->setCurrentIndex(-1);
     portList->setEditText(name);
     m_port->setDevicePath(path);
+    emit portStateChanged();
 }
 
 void MainWindow::start(const StartOptions &options)
@@ -337,6 +346,12 @@ void MainWindow::start(const StartOptions &options)
         QTimer::singleShot(0, this, &MainWindow::openOrClose);
     if (options.cardMap)
         showCardMap();
+}
+
+QString MainWindow::portName() const
+{
+    return m_port->devicePath().isEmpty() ? QStringLiteral("COM%1").arg(m_port->commPort())
+                                          : m_port->devicePath();
 }
 
 QString MainWindow::lostDeviceText() const
@@ -359,18 +374,71 @@ void MainWindow::baudChoice(int index)
         windows::showMessage(this, QStringLiteral("The port does not take the rate %1").arg(rate),
                              QStringLiteral("COM ERROR"), e.details());
     }
+    emit portStateChanged();
 }
 
-void MainWindow::openOrClose()
+void MainWindow::openOrCloseOver(QWidget *boxParent)
 {
     try {
         m_port->setPortOpen(!m_port->portOpen());
         showPortState(m_port->portOpen());
     } catch (const serial::PortError &e) {
+        QString details = e.details();
+        if (e.kind() == serial::PortError::Kind::NotFound)
+            details +=
+                u'\n' + serial::notFoundAdvice(portName(), QStringLiteral("See the ports "
+                                                                          "in the port list"));
         windows::showMessage(
-            this, QStringLiteral("Com doesn't exist or is already used by other software"),
-            QStringLiteral("COM ERROR"), e.details());
+            boxParent, QStringLiteral("Com doesn't exist or is already used by other software"),
+            QStringLiteral("COM ERROR"), details);
     }
+}
+
+QAbstractItemModel *MainWindow::portItems()
+{
+    return portList->model();
+}
+
+QAbstractItemModel *MainWindow::rateItems()
+{
+    return baudList->model();
+}
+
+QString MainWindow::portText() const
+{
+    return portList->currentText();
+}
+
+QString MainWindow::portDevice() const
+{
+    return m_port->deviceName();
+}
+
+QString MainWindow::rateText() const
+{
+    return QString::number(m_port->lineSettings().baudRate);
+}
+
+void MainWindow::pickPort(int row)
+{
+    if (m_port->portOpen()) {
+        portChoice(row); // refused with the main window's box
+        return;
+    }
+    portList->setCurrentIndex(row);
+    portChoice(row);
+}
+
+void MainWindow::pickRate(int row)
+{
+    baudList->setCurrentIndex(row);
+    baudChoice(row);
+}
+
+bool MainWindow::openOrClosePort(QWidget *boxParent)
+{
+    openOrCloseOver(boxParent);
+    return m_port->portOpen();
 }
 
 void MainWindow::enableFunctions(bool enable)
@@ -388,6 +456,7 @@ void MainWindow::showPortState(bool open)
     openButton->setAccessibleName(caption);
     portIndicator->setBackColor(open ? kRed : kBlack);
     enableFunctions(open);
+    emit portStateChanged();
 }
 
 QString MainWindow::sendAreaText() const
@@ -497,17 +566,21 @@ void MainWindow::showInformation()
 
 void MainWindow::portHeld(bool held)
 {
+    m_portHeld = held;
     openButton->setEnabled(!held);
     portList->setEnabled(!held);
     baudList->setEnabled(!held);
     enableFunctions(!held && m_port->portOpen());
+    emit portStateChanged();
 }
 
 void MainWindow::showCardMap()
 {
     if (!m_cardMapWindow) {
-        m_cardMapWindow = new windows::CardMapWindow(*this, *m_dispatcher);
+        m_cardMapWindow = new windows::CardMapWindow(*this, *m_dispatcher, *this);
         m_cardMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(this, &MainWindow::portStateChanged, m_cardMapWindow->portLine,
+                &windows::PortLine::showState);
         connect(m_cardMapWindow, &QObject::destroyed, this, [this] { m_cardMapWindow = nullptr; });
     }
     m_cardMapWindow->show();

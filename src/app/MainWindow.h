@@ -5,6 +5,7 @@
 #include "serial/SerialComponent.h"
 #include "serial/SystemPorts.h"
 #include "windows/FunctionDispatcher.h"
+#include "windows/PortControl.h"
 #include "windows/TerminalSide.h"
 
 #include <QWidget>
@@ -34,7 +35,7 @@ class PickList;
 
 // The main window: port choice and control, the raw terminal, the function
 // buttons, and the one serial port that every window shares.
-class MainWindow : public QWidget, public windows::TerminalSide
+class MainWindow : public QWidget, public windows::TerminalSide, public windows::PortControl
 {
     Q_OBJECT
 
@@ -58,6 +59,18 @@ public:
     serial::SerialComponent &port() override { return *m_port; }
     void clearReceiveArea() override;
     QWidget *terminalWindow() override { return this; }
+
+    QAbstractItemModel *portItems() override;
+    QAbstractItemModel *rateItems() override;
+    QString portText() const override;
+    QString portDevice() const override;
+    QString rateText() const override;
+    void pickPort(int row) override;
+    void pickRate(int row) override;
+    void listPorts() override { listSystemPorts(); }
+    bool isPortOpen() override { return m_port->portOpen(); }
+    bool isPortHeld() const override { return m_portHeld; }
+    bool openOrClosePort(QWidget *boxParent) override;
 
     // The Send Area's text as it goes out in text mode: line breaks as CR LF.
     QString sendAreaText() const;
@@ -100,6 +113,10 @@ public:
     // "Card map", Ctrl+M: beside the trace's item, and on the whole window.
     QAction *cardMapAction;
 
+signals:
+    // The port's choice, rate, state or holder changed (PortControl).
+    void portStateChanged();
+
 protected:
     void showEvent(QShowEvent *event) override;
     // Closing the main window ends the program: the card type and information
@@ -116,10 +133,14 @@ private:
     void listSystemPorts();
     void portChoice(int index);
     void choosePort(const QString &name);
+    // "COM3", or the device path of a system item or --port.
+    QString portName() const;
     // Names the port number, or the device path of a system item or --port.
     QString lostDeviceText() const;
     void baudChoice(int index);
-    void openOrClose();
+    void openOrClose() { openOrCloseOver(this); }
+    // The COM ERROR box of a failure goes over boxParent.
+    void openOrCloseOver(QWidget *boxParent);
     void enableFunctions(bool enable);
     void showPortState(bool open);
     void send();
@@ -143,6 +164,7 @@ private:
     windows::TraceWindow *m_traceWindow = nullptr;
     windows::CardMapWindow *m_cardMapWindow = nullptr;
     bool m_centred = false;
+    bool m_portHeld = false;
 };
 
 } // namespace rfid::app

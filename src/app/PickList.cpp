@@ -1,5 +1,7 @@
 #include "PickList.h"
 
+#include "widgets/ElidingLineEdit.h"
+
 #include <QLineEdit>
 
 namespace rfid::app {
@@ -7,6 +9,8 @@ namespace rfid::app {
 PickList::PickList(QWidget *parent) : QComboBox(parent)
 {
     setEditable(true);
+    // A device path is wider than the list: its start and end stay in sight.
+    setLineEdit(new widgets::ElidingLineEdit(this));
     setInsertPolicy(QComboBox::NoInsert);
     setCompleter(nullptr);
     // QComboBox selects the item whose text matches the edit field when

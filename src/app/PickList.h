@@ -6,6 +6,7 @@ namespace rfid::app {
 
 // An editable drop-down list whose typed text is never applied: only an item
 // picked from the list, with the mouse or the arrow keys, raises picked().
+// A text too long for it shows with its middle left out.
 class PickList : public QComboBox
 {
     Q_OBJECT

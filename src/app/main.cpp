@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -31,6 +32,28 @@ rfid::app::CommandLine readWithoutWindows(int argc, char *argv[])
     return rfid::app::parseCommandLine(QCoreApplication::arguments());
 }
 
+// Without a display Qt's platform plugin fails with qFatal(), after its own
+// warnings, and the program aborts (exit 134) with a page of advice about
+// reinstalling. While QApplication starts, that failure becomes one sentence
+// and exit status 1, and the plugin's warnings are left out.
+void platformFailure(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtFatalMsg) {
+        const QByteArray display = qgetenv("DISPLAY");
+        std::fprintf(stderr,
+                     "rfidtool: no window can be opened: %s. Start it from a desktop session, "
+                     "or use rfidtool-cli, which needs no display.\n",
+                     display.isEmpty() ? "there is no display (DISPLAY is not set)"
+                                       : qPrintable(QStringLiteral("the display %1 cannot be "
+                                                                   "reached")
+                                                        .arg(QString::fromLocal8Bit(display))));
+        std::_Exit(1);
+    }
+    if (QByteArrayView(context.category ? context.category : "").startsWith("qt.qpa"))
+        return;
+    std::fputs(qPrintable(qFormatLogMessage(type, context, message) + u'\n'), stderr);
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -39,7 +62,9 @@ int main(int argc, char *argv[])
         !early.start && early.unknownOptions.isEmpty())
         return answer(early);
 
+    const QtMessageHandler usual = qInstallMessageHandler(platformFailure);
     QApplication app(argc, argv);
+    qInstallMessageHandler(usual);
     nameTheProgram();
     QGuiApplication::setDesktopFileName(QStringLiteral("example.korvantis.rfidtool"));
     const rfid::app::CommandLine commandLine =

@@ -27,13 +27,7 @@ QString portProblem(const QString &port, const QString &what, const serial::Port
 // ways to name another device.
 QString openAdvice(const QString &port)
 {
-    const int n = serial::comItemNumber(port);
-    if (n != 0)
-        return QStringLiteral("See the ports with `rfidtool-cli ports`; map COM%1 to a device "
-                              "with RFIDTOOL_COM%1=PATH, or name the device with --port PATH.")
-            .arg(n);
-    return QStringLiteral(
-        "See the ports with `rfidtool-cli ports`, or name the device with --port PATH.");
+    return serial::notFoundAdvice(port, QStringLiteral("See the ports with `rfidtool-cli ports`"));
 }
 
 int runWithPort(const CommandRow &command, const Invocation &inv, const Output &out)

@@ -45,4 +45,15 @@ QString deviceOfPortName(const QString &name, const QProcessEnvironment &env)
     return n != 0 ? resolvePortName(n, env) : devicePathOf(name);
 }
 
+QString notFoundAdvice(const QString &port, const QString &seePorts)
+{
+    const int n = comItemNumber(port);
+    if (n != 0)
+        return QStringLiteral("%1; map COM%2 to a device with RFIDTOOL_COM%2=PATH, or name the "
+                              "device with --port PATH.")
+            .arg(seePorts)
+            .arg(n);
+    return QStringLiteral("%1, or name the device with --port PATH.").arg(seePorts);
+}
+
 } // namespace rfid::serial

@@ -27,4 +27,10 @@ QString devicePathOf(const QString &name);
 QString deviceOfPortName(const QString &name,
                          const QProcessEnvironment &env = QProcessEnvironment::systemEnvironment());
 
+// What to try when the device of port (as the user gave it) is not there:
+// seePorts says where the ports are listed ("See the ports with
+// `rfidtool-cli ports`"), then the two ways to name another device:
+// RFIDTOOL_COMn for COMn, --port PATH.
+QString notFoundAdvice(const QString &port, const QString &seePorts);
+
 } // namespace rfid::serial

@@ -68,6 +68,10 @@ bool tabMovesFocus(const QWidget *field)
 // character and passes untouched.
 std::optional<qint16> keyCode(const QKeyEvent &event, const QWidget *field)
 {
+    // Select All and Copy change no text; their control characters (01, 03)
+    // are not typing.
+    if (event.matches(QKeySequence::SelectAll) || event.matches(QKeySequence::Copy))
+        return std::nullopt;
     switch (event.key()) {
     case Qt::Key_Backspace:
         return kBackspace;

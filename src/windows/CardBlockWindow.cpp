@@ -111,7 +111,10 @@ void CardBlockWindow::buildFields()
     keyEdit = makeField(this, {.name = QStringLiteral("Text2"),
                                .accessibleName = QStringLiteral("Key"),
                                .text = kFactoryKey,
-                               .maxLength = 18,
+                               // Room for a 13th digit (17 characters for six
+                               // spaced bytes): a key typed too long is then
+                               // refused by its count, never cut short unseen.
+                               .maxLength = 20,
                                .geometry = {68, 326, 240, 26}});
     widgets::HexEntry::install(keyEdit);
     keyLabel->setBuddy(keyEdit);

@@ -33,17 +33,17 @@ QString blockText(const QByteArray &bytes)
 QString manufacturerText(const QByteArray &bytes, int uidBytes)
 {
     const card::ManufacturerBlock m = card::decodeManufacturerBlock(bytes, uidBytes);
-    // ATQA is stored low byte first: 04 00 is ATQA 0004.
-    const quint16 atqa = quint16(quint8(m.atqa[0]) | (quint8(m.atqa[1]) << 8));
+    // ATQA in the card's byte order, as rfidtool-cli view and the JSON file
+    // write it.
     if (!m.hasBcc())
         return QStringLiteral("manufacturer block: UID %1 (7 bytes, no BCC), SAK %2, ATQA %3")
-            .arg(core::spacedHex(m.uid), core::hexByte(m.sak), core::hexNumber(atqa, 4));
+            .arg(core::spacedHex(m.uid), core::hexByte(m.sak), core::spacedHex(m.atqa));
     const QString bcc =
         m.bccOk() ? QStringLiteral("correct")
                   : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
     return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
         .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
-             core::hexNumber(atqa, 4));
+             core::spacedHex(m.atqa));
 }
 
 QString trailerText(const card::CardImage &image, int block)
@@ -60,6 +60,15 @@ QString trailerText(const card::CardImage &image, int block)
     if (!card::decodeAccess(bytes).consistent())
         text += QStringLiteral("; INCONSISTENT access bits: a card locks this sector for good");
     return text;
+}
+
+// Before any read has reached it, a block is only "not read yet": saying
+// that no key opened it would claim a try that never happened.
+QString unreadBlockText(card::UnreadReason reason)
+{
+    if (reason == card::UnreadReason::NotTried)
+        return QStringLiteral("not read yet");
+    return QStringLiteral("not read: %1").arg(card::unreadText(reason));
 }
 
 QColor colourOf(BlockRole role)
@@ -95,6 +104,7 @@ void CardMapModel::setImage(const card::CardImage &image)
     m_image = image;
     m_differences.clear();
     m_differenceOf.clear();
+    m_otherName.clear();
     m_stoppedBefore = -1;
     if (!sameLayout) {
         layOut();
@@ -137,9 +147,7 @@ void CardMapModel::refreshSector(int sector)
     item(sector, HexColumn)
         ->setText(QStringLiteral("blocks %1-%2").arg(s.firstBlock).arg(s.trailer()));
     const bool stopped = m_stoppedBefore >= 0 && sector >= m_stoppedBefore;
-    item(sector, ContentsColumn)
-        ->setText(stopped ? QStringLiteral("not read: the read was stopped before this sector")
-                          : sectorText(m_image, sector));
+    item(sector, ContentsColumn)->setText(stopped ? stoppedText() : sectorText(m_image, sector));
     const auto access = card::accessOf(m_image, sector);
     const bool inconsistent = access && !access->consistent();
     item(sector, AccessColumn)
@@ -148,6 +156,7 @@ void CardMapModel::refreshSector(int sector)
         item(sector, column)->setBackground(inconsistent ? QBrush(kInconsistentColour) : QBrush());
     for (int block = s.firstBlock; block <= s.trailer(); ++block)
         showBlock(block);
+    emit sectorShown(sector);
 }
 
 void CardMapModel::showBlock(int block)
@@ -166,9 +175,8 @@ void CardMapModel::showBlock(int block)
                        core::spacedHex(bytes.sliced(10)));
     }
     const bool stopped = m_stoppedBefore >= 0 && sector.number >= m_stoppedBefore;
-    QString contents = stopped && !m_image.isRead(block)
-                           ? QStringLiteral("not read: the read was stopped before this sector")
-                           : contentsText(m_image, block);
+    QString contents =
+        stopped && !m_image.isRead(block) ? stoppedText() : contentsText(m_image, block);
     const auto difference = m_differenceOf.constFind(block);
     const bool differs = difference != m_differenceOf.cend();
     if (differs) {
@@ -178,6 +186,8 @@ void CardMapModel::showBlock(int block)
         contents += difference->readInOneOnly
                         ? QStringLiteral("; DIFFERS: read in one of the two only")
                         : QStringLiteral("; DIFFERS at bytes %1").arg(offsets.join(u", "));
+        if (!m_otherName.isEmpty())
+            contents += QStringLiteral(": %1 has %2").arg(m_otherName, otherBytes(block));
     }
     const QString texts[ColumnCount] = {QStringLiteral("Block %1").arg(block), hex,
                                         m_image.isRead(block) ? blockText(bytes) : QString(),
@@ -186,8 +196,14 @@ void CardMapModel::showBlock(int block)
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *cell = parent->child(row, column);
         cell->setText(texts[column]);
+        // The Contents and Access columns are longer than any width gives
+        // them: the whole text is a hover away.
+        cell->setToolTip(column == ContentsColumn || column == AccessColumn ? texts[column]
+                                                                            : QString());
+        // Only the differing bytes are marked (DifferingBytesDelegate); a
+        // block read in one image only differs as a whole.
         QColor background = colour;
-        if (differs && column == HexColumn)
+        if (differs && difference->readInOneOnly && column == HexColumn)
             background = kDifferenceColour;
         cell->setBackground(background.isValid() ? QBrush(background) : QBrush());
     }
@@ -202,8 +218,7 @@ QString CardMapModel::contentsText(const card::CardImage &image, int block)
 {
     switch (card::roleOf(image, block)) {
     case BlockRole::Unread:
-        return QStringLiteral("not read: %1")
-            .arg(card::unreadText(image.unreadReason(block).value_or(card::UnreadReason::NoKey)));
+        return unreadBlockText(image.unreadReason(block).value_or(card::UnreadReason::NotTried));
     case BlockRole::Manufacturer:
         return manufacturerText(image.block(block), image.uidBytes());
     case BlockRole::Trailer:
@@ -230,7 +245,13 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
     const card::AccessBits bits = access->groups[size_t(group)];
     const bool keyBReadable = card::keyBReadable(access->trailer());
     QString text = QStringLiteral("C1C2C3 %1: ").arg(bits.text());
-    if (card::isTrailer(block))
+    if (block == 0) {
+        // The bits would allow a write; a card refuses it whatever they say.
+        const card::DataPermissions data =
+            card::effectiveDataPermissions(card::dataPermissions(bits), keyBReadable);
+        text += QStringLiteral("read %1; never written: the manufacturer's block")
+                    .arg(card::rightText(data.read));
+    } else if (card::isTrailer(block))
         text += card::trailerPermissionsText(
             card::effectiveTrailerPermissions(card::trailerPermissions(bits), keyBReadable));
     else
@@ -241,15 +262,33 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
     return text;
 }
 
+QStringList CardMapModel::blockDescription(const card::CardImage &image, int block)
+{
+    QStringList lines{contentsText(image, block),
+                      QStringLiteral("Access conditions: %1").arg(accessText(image, block))};
+    const card::Sector sector = card::sectorOfBlock(block);
+    if (!card::isTrailer(block) || !card::accessOf(image, sector.number))
+        return lines;
+    lines.append(QStringLiteral("Sector %1, as this trailer sets it:").arg(sector.number));
+    for (int group = 0; group < 3; ++group) {
+        const QList<int> blocks = card::blocksOfGroup(sector, group);
+        const QString which =
+            blocks.size() == 1
+                ? QStringLiteral("block %1").arg(blocks.first())
+                : QStringLiteral("blocks %1-%2").arg(blocks.first()).arg(blocks.last());
+        lines.append(QStringLiteral("%1: %2").arg(which, accessText(image, blocks.first())));
+    }
+    return lines;
+}
+
 QString CardMapModel::sectorText(const card::CardImage &image, int sector)
 {
     if (const auto opener = image.opener(sector))
         return QStringLiteral("opened with %1").arg(opener->text());
     const card::Sector s = image.sectors().at(sector);
     if (!image.isRead(s.trailer()) && !image.isRead(s.firstBlock))
-        return QStringLiteral("not read: %1")
-            .arg(card::unreadText(
-                image.unreadReason(s.trailer()).value_or(card::UnreadReason::NoKey)));
+        return unreadBlockText(
+            image.unreadReason(s.trailer()).value_or(card::UnreadReason::NotTried));
     QStringList keys;
     for (const card::KeyType type : {card::KeyType::A, card::KeyType::B}) {
         if (const auto key = image.key(sector, type))
@@ -260,8 +299,39 @@ QString CardMapModel::sectorText(const card::CardImage &image, int sector)
                           : QStringLiteral("keys from the file: %1").arg(keys.join(u", "));
 }
 
-void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences)
+QString CardMapModel::otherBytes(int block) const
 {
+    if (m_other.kind() != m_image.kind() || !m_other.isRead(block))
+        return QStringLiteral("it unread");
+    return core::spacedHex(m_other.block(block));
+}
+
+QStringList CardMapModel::comparisonLines(int block) const
+{
+    const auto difference = m_differenceOf.constFind(block);
+    if (difference == m_differenceOf.cend() || m_otherName.isEmpty())
+        return {};
+    QStringList offsets;
+    for (int offset : difference->bytes)
+        offsets.append(QString::number(offset));
+    return {difference->readInOneOnly
+                ? QStringLiteral("Differs: read in one of the two only")
+                : QStringLiteral("Differs at bytes %1:").arg(offsets.join(u", ")),
+            QStringLiteral("%1: %2").arg(m_shownName, m_image.isRead(block)
+                                                          ? core::spacedHex(m_image.block(block))
+                                                          : QStringLiteral("not read")),
+            QStringLiteral("%1: %2").arg(m_otherName, m_other.isRead(block)
+                                                          ? core::spacedHex(m_other.block(block))
+                                                          : QStringLiteral("not read"))};
+}
+
+void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences,
+                                  const card::CardImage &other, const QString &shownName,
+                                  const QString &otherName)
+{
+    m_other = other;
+    m_shownName = shownName;
+    m_otherName = differences.isEmpty() ? QString() : otherName;
     m_differences = differences;
     m_differenceOf.clear();
     for (const card::BlockDifference &d : differences)
@@ -270,11 +340,18 @@ void CardMapModel::setDifferences(const QList<card::BlockDifference> &difference
         refreshSector(sector);
 }
 
-void CardMapModel::setStoppedBefore(int sector)
+void CardMapModel::setStoppedBefore(int sector, const QString &why)
 {
     m_stoppedBefore = sector;
+    m_stoppedWhy = why;
     for (int s = 0; s < m_image.sectorCount(); ++s)
         refreshSector(s);
+}
+
+QString CardMapModel::stoppedText() const
+{
+    return m_stoppedWhy.isEmpty() ? QStringLiteral("not read: the read stopped before this sector")
+                                  : QStringLiteral("not read: %1").arg(m_stoppedWhy);
 }
 
 QModelIndex CardMapModel::sectorIndex(int sector) const

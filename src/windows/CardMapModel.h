@@ -32,12 +32,20 @@ public:
     card::CardImage &editImage() { return m_image; }
     void refreshSector(int sector);
 
-    // A read that stopped (Cancel) before sector: that sector and the ones
-    // after it say so instead of a reason they were never tried for. -1 clears.
-    void setStoppedBefore(int sector);
+    // A read that stopped (cancelled, failed, the device gone) before sector:
+    // that sector and the ones after it say "not read: " and why, a phrase
+    // such as "the read was cancelled before this sector". -1 clears.
+    void setStoppedBefore(int sector, const QString &why = {});
 
-    // Marks the bytes that differ from another image; an empty list clears.
-    void setDifferences(const QList<card::BlockDifference> &differences);
+    // Marks the bytes that differ from other, named otherName ("the card on
+    // the module", a file's path), the image shown being shownName; an empty
+    // list clears.
+    void setDifferences(const QList<card::BlockDifference> &differences,
+                        const card::CardImage &other = card::CardImage(),
+                        const QString &shownName = {}, const QString &otherName = {});
+    // Both sides of a differing block, for the Block panel: which bytes, and
+    // each side's bytes; empty for a block that does not differ.
+    QStringList comparisonLines(int block) const;
     const QList<card::BlockDifference> &differences() const { return m_differences; }
 
     QModelIndex sectorIndex(int sector) const;
@@ -45,20 +53,36 @@ public:
     // The block of a block row's cell; -1 for a sector row or no index.
     int blockOf(const QModelIndex &index) const;
 
-    // What the Contents and Access columns say of a block.
+    // What the Contents and Access columns say of a block. A block no read
+    // has reached is "not read yet".
     static QString contentsText(const card::CardImage &image, int block);
     static QString accessText(const card::CardImage &image, int block);
+    // What the Block panel says of a block, one line each: what it holds, its
+    // access conditions and, for a trailer, those of every block of its
+    // sector.
+    static QStringList blockDescription(const card::CardImage &image, int block);
     // What a sector's row says: the key that opened it, flags.
     static QString sectorText(const card::CardImage &image, int sector);
+
+signals:
+    // The rows of sector show the image anew (a read, a write, a file, a
+    // comparison).
+    void sectorShown(int sector);
 
 private:
     void layOut();
     void showBlock(int block);
+    QString stoppedText() const;
+    QString otherBytes(int block) const;
 
     card::CardImage m_image;
     QList<card::BlockDifference> m_differences;
     QHash<int, card::BlockDifference> m_differenceOf;
+    card::CardImage m_other;
+    QString m_shownName;
+    QString m_otherName;
     int m_stoppedBefore = -1;
+    QString m_stoppedWhy;
 };
 
 } // namespace rfid::windows

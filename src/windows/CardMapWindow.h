@@ -24,6 +24,8 @@ namespace rfid::windows {
 class CardMapModel;
 class CardSession;
 class FunctionDispatcher;
+class PortControl;
+class PortLine;
 class TerminalSide;
 
 // The whole card at a glance: reads every sector of the card on the module
@@ -40,7 +42,7 @@ class CardMapWindow : public QWidget
     Q_OBJECT
 
 public:
-    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher,
+    CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher, PortControl &port,
                   QWidget *parent = nullptr);
 
     // The file an Open, Save As, Compare or key file button uses, or empty to
@@ -64,11 +66,16 @@ public:
     void saveAs();
     void compareWithFile();
     void compareWithCard();
+    // Selects the next (direction 1) or previous (-1) differing block.
+    void stepToDifference(int direction);
     void writeToCard();
     void loadKeys();
     void saveKeys();
     void saveOpeningKeys();
 
+    // The main window's port, rate and Open/Close, here too: the map covers
+    // the main window.
+    PortLine *portLine;
     QTreeView *mapView;
     QPushButton *readButton;
     QPushButton *cancelButton;
@@ -76,6 +83,10 @@ public:
     QPushButton *saveButton;
     QPushButton *compareFileButton;
     QPushButton *compareCardButton;
+    // Select the next or previous block that differs in the last comparison
+    // (F3, Shift+F3).
+    QPushButton *nextDifferenceButton;
+    QPushButton *previousDifferenceButton;
     QPushButton *writeCardButton;
     QCheckBox *withTrailersBox;
     QPlainTextEdit *keyBox;
@@ -86,6 +97,8 @@ public:
     // How long the module takes to answer once a command has left the line.
     QSpinBox *answerTimeBox;
     QLabel *blockLabel;
+    // What the selected block holds and its access conditions in words.
+    QPlainTextEdit *blockDescription;
     QLineEdit *hexEdit;
     QLineEdit *textEdit;
     QPushButton *writeBlockButton;
@@ -103,6 +116,7 @@ private:
     QWidget *buildCardButtons();
     QWidget *buildKeys();
     QWidget *buildEditor();
+    QPlainTextEdit *buildBlockDescription(QWidget *frame);
     void setWorking(bool working);
     void showStatus(const QString &text);
     void refuse(const QString &why);
@@ -110,6 +124,8 @@ private:
     void hexEdited();
     void textEdited();
 
+    // A closed port: asks whether to open it and does; true when it is open.
+    bool offerToOpenPort();
     // Holds the port, runs work, ends the function with EndFunction and gives
     // the port back. False when the port is closed or held: a box says so.
     bool withPort(const std::function<void(CardSession &)> &work);
@@ -140,12 +156,16 @@ private:
 
     TerminalSide &m_terminal;
     FunctionDispatcher &m_dispatcher;
+    PortControl &m_portControl;
     CardMapModel *m_model;
     FileChooser m_chooseFile;
     bool m_working = false;
     bool m_cancelled = false;
     bool m_closeAsked = false;
     bool m_syncing = false;
+    // What the map shows, as a comparison names it: "the card on the
+    // module" or a file's path.
+    QString m_shownName = QStringLiteral("the map");
 };
 
 } // namespace rfid::windows

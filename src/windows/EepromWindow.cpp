@@ -37,7 +37,7 @@ EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
     buildResult();
     buildFields();
     buildInput();
-    fitToScreen(this);
+    fitToScreen(this, exitButton);
 }
 
 void EepromWindow::buildResult()

@@ -9,7 +9,10 @@ namespace rfid::windows {
 // leave controls such as Exit out of reach, as it cannot be resized. There,
 // its content moves into a scroll area as large as the screen allows; where
 // the designed size fits, the window stays exactly as built.
+// keepInSight (Exit), a control at the bottom of the window, stays out of
+// the scroll area, below it at its designed size, so that it is reachable
+// without scrolling.
 // Call once the window's controls are built; gives whether it scrolls.
-bool fitToScreen(QWidget *window);
+bool fitToScreen(QWidget *window, QWidget *keepInSight = nullptr);
 
 } // namespace rfid::windows

@@ -6,6 +6,7 @@
 #include "app/MainWindow.h"
 #include "app/PickList.h"
 #include "serial/SerialComponent.h"
+#include "widgets/ElidingLineEdit.h"
 #include "widgets/ReceiveView.h"
 
 #include <QApplication>
@@ -204,6 +205,29 @@ void TestMainWindow::missingDevice()
     QCOMPARE(form->openButton->text(), u"Open"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
     QVERIFY(!form->sendButton->isEnabled());
+    // The next step, as rfidtool-cli gives it.
+    QVERIFY2(box.informativeText.endsWith(
+                 u"\nSee the ports in the port list; map COM3 to a device with "
+                 u"RFIDTOOL_COM3=PATH, or name the device with --port PATH."_qs),
+             qPrintable(box.informativeText));
+
+    // A device given by path: too long for the list, which shows its start
+    // and end, and the whole path as its tooltip.
+    const QString path = u"/tmp/rfidtool-missing/a-long-directory/COM3"_qs;
+    m_boxes->clear();
+    form->start(rfid::app::StartOptions{path, 0, true, {}});
+    QTRY_COMPARE(m_boxes->boxes().size(), 1);
+    QVERIFY2(m_boxes->boxes().first().informativeText.endsWith(
+                 u"\nSee the ports in the port list, or name the device with --port PATH."_qs),
+             qPrintable(m_boxes->boxes().first().informativeText));
+    QCOMPARE(form->portList->currentText(), path);
+    QCOMPARE(form->portList->toolTip(), path);
+    auto *field = qobject_cast<rfid::widgets::ElidingLineEdit *>(form->portList->lineEdit());
+    QVERIFY(field);
+    form->openButton->setFocus();
+    const QString shown = field->shownText();
+    QVERIFY2(shown.startsWith(u"/tm"_qs) && shown.endsWith(u"M3"_qs) && shown.contains(u'…'),
+             qPrintable(shown));
 }
 
 void TestMainWindow::busyDevice()

@@ -1,6 +1,7 @@
 #include "app/StartOptions.h"
 
 #include <QCoreApplication>
+#include <QProcess>
 #include <QTest>
 
 using rfid::app::CommandLine;
@@ -126,6 +127,40 @@ private slots:
         QVERIFY2(help.contains(u"Ctrl+M"_qs), qPrintable(help));
         QVERIFY2(help.contains(u"\"Card map\" in the Receive Area's context menu"_qs),
                  qPrintable(help));
+    }
+
+    // The window needs a display; without one, or with one that cannot be
+    // reached, the program says so in one sentence and ends with status 1
+    // instead of aborting in Qt's platform plugin.
+    void noDisplay_data()
+    {
+        QTest::addColumn<QString>("display");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("DISPLAY not set")
+            << QString() << u"there is no display (DISPLAY is not set)"_qs;
+        QTest::newRow("a display nobody serves")
+            << u":77"_qs << u"the display :77 cannot be reached"_qs;
+    }
+
+    void noDisplay()
+    {
+        QFETCH(QString, display);
+        QFETCH(QString, said);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            env.remove(QString::fromLatin1(name));
+        if (!display.isEmpty())
+            env.insert(u"DISPLAY"_qs, display);
+        QProcess rfidtool;
+        rfidtool.setProcessEnvironment(env);
+        rfidtool.start(QStringLiteral(RFIDTOOL_PROGRAM), {});
+        QVERIFY(rfidtool.waitForFinished(20'000));
+        QCOMPARE(rfidtool.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(rfidtool.exitCode(), 1);
+        const QString text = QString::fromLocal8Bit(rfidtool.readAllStandardError());
+        QVERIFY2(text.startsWith(u"rfidtool: no window can be opened: %1."_qs.arg(said)),
+                 qPrintable(text));
+        QCOMPARE(text.count(u'\n'), 1);
     }
 };
 

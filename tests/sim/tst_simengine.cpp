@@ -1,5 +1,6 @@
 #include "Bytes.h"
 #include "sim/Engine.h"
+#include "sim/UartLine.h"
 
 #include <QTest>
 #include <algorithm>
@@ -84,6 +85,8 @@ class TestSimEngine : public QObject
     Q_OBJECT
 
 private slots:
+    void heardAtAnotherRate_data();
+    void heardAtAnotherRate();
     void commands_data();
     void commands();
     void writtenBlockReadsBack();
@@ -880,6 +883,33 @@ void TestSimEngine::optionsAreBounded()
     QCOMPARE(engine.pacing().processing, Millis(0));
     engine.setAutoTapInterval(std::numeric_limits<Millis>::max(), 0);
     QCOMPARE(engine.autoTapInterval(), Millis(86'400'000));
+}
+
+// 8N1 bits sampled in the middle of the receiver's bit times, worked out by
+// hand: FF sent at 9600 is a start bit as long as two bits at 19200, so the
+// first data bit reads 0; 00 sent at 19200 and read at 9600 has its stop bit
+// and the idle line under data bits 3 to 7.
+void TestSimEngine::heardAtAnotherRate_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<int>("sentBaud");
+    QTest::addColumn<int>("heardBaud");
+    QTest::addColumn<QByteArray>("heard");
+    QTest::newRow("at the same rate the bytes come through")
+        << hex("AB0201") << 9600 << 9600 << hex("AB0201");
+    QTest::newRow("FF sent at 9600 is FE at 19200") << hex("FF") << 9600 << 19200 << hex("FE");
+    QTest::newRow("00 sent at 19200 is F8 at 9600") << hex("00") << 19200 << 9600 << hex("F8");
+}
+
+void TestSimEngine::heardAtAnotherRate()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(int, sentBaud);
+    QFETCH(int, heardBaud);
+    QFETCH(QByteArray, heard);
+    const rfid::sim::Bytes bytes(sent.begin(), sent.end());
+    const rfid::sim::Bytes got = rfid::sim::heardAtRate(bytes, sentBaud, heardBaud);
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(got.data()), qsizetype(got.size())), heard);
 }
 
 QTEST_APPLESS_MAIN(TestSimEngine)

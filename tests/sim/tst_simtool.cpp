@@ -116,6 +116,8 @@ private slots:
     void timingOptions_data();
     void timingOptions();
     void keepsRunningInTheBackground();
+    void moduleRate_data();
+    void moduleRate();
 };
 
 void TestSimTool::consoleSession()
@@ -303,6 +305,69 @@ void TestSimTool::timingOptions()
     QVERIFY2(last - first <= maxSpread, qPrintable(QString::number(last - first)));
     if (maxSpread > 1000)
         QVERIFY2(last - first >= 200, qPrintable(QString::number(last - first)));
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+}
+
+// --module-baud: a module with a rate of its own, as a real one has. The CLI
+// at another rate gets no answer; at the module's it does.
+void TestSimTool::moduleRate_data()
+{
+    QTest::addColumn<int>("baud");
+    QTest::addColumn<int>("exitCode");
+    QTest::addColumn<QString>("said");
+    QTest::newRow("the CLI at the module's 9600 is answered") << 9600 << 0 << u"S50\n"_qs;
+    QTest::newRow("the CLI at 115200 gets no answer")
+        << 115200 << 4 << u"rfidtool-cli: no reply to CardTypeRequest"_qs;
+}
+
+void TestSimTool::moduleRate()
+{
+    QFETCH(int, baud);
+    QFETCH(int, exitCode);
+    QFETCH(QString, said);
+    QProcess sim;
+    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH), {u"--module-baud"_qs, u"9600"_qs});
+    QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
+    QTRY_VERIFY(sim.canReadLine());
+    const QString path = QString::fromUtf8(sim.readLine().trimmed());
+
+    QProcess cli;
+    cli.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+              {u"--port"_qs, path, u"--baud"_qs, QString::number(baud), u"card-type"_qs});
+    QVERIFY(cli.waitForFinished(10'000));
+    QCOMPARE(cli.exitCode(), exitCode);
+    const QString output =
+        QString::fromUtf8(exitCode == 0 ? cli.readAllStandardOutput() : cli.readAllStandardError());
+    QVERIFY2(output.startsWith(said), qPrintable(output));
+
+    // While a tool holds the line at another rate, status says so.
+    QSerialPort port;
+    port.setPortName(path);
+    port.setBaudRate(baud);
+    QVERIFY2(port.open(QIODevice::ReadWrite), qPrintable(port.errorString()));
+    QTest::qWait(50); // the simulator sees the opening within 20 ms
+    sim.readAll();
+    sim.write("status\n");
+    QString status;
+    QTRY_VERIFY((status += QString::fromUtf8(sim.readAll())).contains(u"\nline "_qs));
+    QTest::qWait(50);
+    status += QString::fromUtf8(sim.readAll());
+    const bool mismatch = status.contains(
+        u"rate mismatch: the module is at 9600 baud, the tool at 115200: each hears garbage"_qs);
+    QVERIFY2(mismatch == (baud != 9600), qPrintable(status));
+    // What the module hears at another rate is no frame: nothing comes back,
+    // not even garbage.
+    port.write(hex("AB 02 01"));
+    QVERIFY(port.waitForBytesWritten(1000));
+    QByteArray answer;
+    const QDeadlineTimer quiet(400);
+    while (!quiet.hasExpired()) {
+        if (port.waitForReadyRead(int(quiet.remainingTime())))
+            answer += port.readAll();
+    }
+    QCOMPARE(answer, baud == 9600 ? hex("AB 04 01 04 00") : QByteArray());
+    port.close();
     sim.terminate();
     QVERIFY(sim.waitForFinished(5000));
 }

@@ -226,6 +226,16 @@ void TestHexEntry::navigationKeysPass()
     QTest::keyClick(field, Qt::Key_Home);
     type(field, u"5");
     QTRY_COMPARE(field->text(), u"5 12 A"_qs);
+
+    // Ctrl+A selects all, in a line edit and in a text box such as the Send
+    // Area; a real keyboard gives it the character code 01 (SOH).
+    QTest::sendKeyEvent(QTest::Click, field, Qt::Key_A, u"\x01"_qs, Qt::ControlModifier);
+    QCOMPARE(field->selectedText(), u"5 12 A"_qs);
+    auto *box = addField<QPlainTextEdit>();
+    box->setPlainText(u"AB 02 01"_qs);
+    QVERIFY(HexEntry::install(box));
+    QTest::sendKeyEvent(QTest::Click, box, Qt::Key_A, u"\x01"_qs, Qt::ControlModifier);
+    QCOMPARE(box->textCursor().selectedText(), u"AB 02 01"_qs);
 }
 
 void TestHexEntry::tabMovesFocus()

@@ -160,8 +160,8 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
     if (which == u"Form6")
         return std::make_unique<rfid::windows::InformationWindow>();
     if (which == u"Card map")
-        return std::make_unique<rfid::windows::CardMapWindow>(*m_terminal,
-                                                              m_terminal->dispatcher());
+        return std::make_unique<rfid::windows::CardMapWindow>(*m_terminal, m_terminal->dispatcher(),
+                                                              *m_terminal);
     if (which == u"Access conditions")
         return std::make_unique<rfid::windows::AccessEditor>(
             rfid::card::sectorOfBlock(4), QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"),

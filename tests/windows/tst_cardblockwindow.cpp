@@ -192,6 +192,10 @@ void TestCardBlockWindow::refusals_data()
     QTest::newRow("key typed one digit short")
         << QString() << u"A0A1A2A3A4A"_qs << QString() << Press::Write
         << u"six bytes of two hex digits each"_qs;
+    QTest::newRow("key typed one digit long")
+        << QString() << u"A0A1A2A3A4A5F"_qs << QString() << Press::Read << u"7 values"_qs;
+    QTest::newRow("key typed two digits long")
+        << QString() << u"A0A1A2A3A4A5F1"_qs << QString() << Press::Write << u"7 values"_qs;
     QTest::newRow("data without a single-byte code")
         << QString() << QString() << u"a\u4E2D"_qs << Press::Write << u"'\u4E2D'"_qs;
     QTest::newRow("typed text on trailer 3")
@@ -241,7 +245,7 @@ void TestCardBlockWindow::startFieldsAndExit()
         QCOMPARE(form->keyType(), rfid::core::protocol::KeyType::A);
         QVERIFY(form->keyAButton->isChecked());
         QCOMPARE(form->blockEdit->maxLength(), 3);
-        QCOMPARE(form->keyEdit->maxLength(), 18);
+        QCOMPARE(form->keyEdit->maxLength(), 20);
         QCOMPARE(form->dataEdit->maxLength(), 16);
         // One backspace removes the last group of the key.
         typeKeys(form->keyEdit, u"\b");

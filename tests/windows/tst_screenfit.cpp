@@ -40,20 +40,31 @@ void TestScreenFit::eepromWindowExitReachable()
         QVERIFY(QTest::qWaitForWindowExposed(form));
         QVERIFY2(form->frameGeometry().height() <= form->screen()->availableGeometry().height(),
                  qPrintable(QStringLiteral("%1 pixels tall").arg(form->frameGeometry().height())));
-        // The controls keep their designed places; Exit lies below the fold
-        // until the user scrolls down.
-        QCOMPARE(form->exitButton->geometry(), QRect(12, 774, 479, 50));
+        // Room for a window manager's title bar and borders, not only Qt's
+        // guess at one (the style's title bar height).
+        QVERIFY2(form->height() + 40 <= form->screen()->availableGeometry().height(),
+                 qPrintable(QStringLiteral("%1 pixels tall").arg(form->height())));
+        // The controls above Exit keep their designed places in a scroll
+        // area; Exit stays in sight below it, at its designed size, without
+        // scrolling.
         auto *scroll = form->findChild<QScrollArea *>();
         QVERIFY(scroll);
-        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        QCOMPARE(form->readButton->geometry(), QRect(28, 490, 212, 44));
+        QVERIFY(!scroll->widget()->isAncestorOf(form->exitButton));
+        QCOMPARE(form->exitButton->size(), QSize(479, 50));
         const QRect exitOnWindow(form->exitButton->mapTo(form, QPoint(0, 0)),
                                  form->exitButton->size());
-        QVERIFY2(scroll->viewport()->geometry().contains(exitOnWindow),
+        QVERIFY2(form->rect().contains(exitOnWindow),
                  qPrintable(QStringLiteral("Exit at %1,%2 in a window of %3x%4")
                                 .arg(exitOnWindow.x())
                                 .arg(exitOnWindow.y())
                                 .arg(form->width())
                                 .arg(form->height())));
+        // The rest is reached by scrolling.
+        scroll->verticalScrollBar()->triggerAction(QAbstractSlider::SliderToMaximum);
+        const QRect readOnWindow(form->readButton->mapTo(scroll->viewport(), QPoint(0, 0)),
+                                 form->readButton->size());
+        QVERIFY(scroll->viewport()->rect().contains(readOnWindow));
         QVERIFY(form->exitButton->isVisible());
         QTest::mouseClick(form->exitButton, Qt::LeftButton);
         exited = !form->isVisible();
