@@ -65,11 +65,13 @@ AccessEditor::AccessEditor(const card::Sector &sector, const QByteArray &trailer
     }
     keyAEdit = new QLineEdit(keyText(keyA), this);
     keyAEdit->setAccessibleName(QStringLiteral("Key A"));
-    keyAEdit->setMaxLength(12);
+    // Room for more than a key, so that a digit too many is refused when
+    // the trailer is built rather than dropped as it is typed.
+    keyAEdit->setMaxLength(24);
     form->addRow(QStringLiteral("Key A"), keyAEdit);
     keyBEdit = new QLineEdit(keyText(keyB), this);
     keyBEdit->setAccessibleName(QStringLiteral("Key B"));
-    keyBEdit->setMaxLength(12);
+    keyBEdit->setMaxLength(24);
     form->addRow(QStringLiteral("Key B"), keyBEdit);
 
     resultLabel = new QLabel(this);
