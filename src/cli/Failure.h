@@ -13,6 +13,7 @@ enum ExitStatus {
     kPortError = 3,     // the port could not be opened or went away
     kNoReply = 4,       // the module did not answer in time
     kOutputError = 5,   // a result could not be written (standard output or -o FILE)
+    kWrittenDiffers = 6, // written, but the card or EEPROM read back differently
     kInterrupted = 130, // SIGINT, SIGTERM, SIGHUP or SIGPIPE outside a reporting mode
                         // (128 + SIGINT), also when the reader of standard output left
 };
