@@ -154,6 +154,7 @@ QJsonObject moduleObject(const ModuleRun &run)
                                  {QStringLiteral("medianMs"), rounded(f.medianMs)},
                                  {QStringLiteral("p95Ms"), rounded(f.p95Ms)},
                                  {QStringLiteral("maxMs"), rounded(f.maxMs)},
+                                 {QStringLiteral("totalMs"), rounded(f.totalMs)},
                                  {QStringLiteral("timeouts"), f.timeouts}});
     }
     QJsonArray left;

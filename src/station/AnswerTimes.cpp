@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace rfid::station {
 
@@ -59,6 +60,7 @@ AnswerFigures AnswerTimes::figures(Command command) const
     f.maxMs = sorted.back();
     f.medianMs = median(sorted);
     f.p95Ms = percentile(sorted, 95);
+    f.totalMs = std::accumulate(sorted.begin(), sorted.end(), 0.0);
     return f;
 }
 

@@ -17,7 +17,8 @@ struct AnswerFigures
     double medianMs = 0;
     double p95Ms = 0; // the 95th percentile, nearest rank
     double maxMs = 0;
-    int timeouts = 0; // no reply, or an incomplete one, within the wait
+    double totalMs = 0; // the sum of the answers timed
+    int timeouts = 0;   // no reply, or an incomplete one, within the wait
 };
 
 // Every answer time of a run, per command.

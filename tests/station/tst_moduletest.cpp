@@ -381,18 +381,19 @@ void TestModuleTest::answerFigures_data()
     QTest::addColumn<double>("median");
     QTest::addColumn<double>("p95");
     QTest::addColumn<double>("max");
+    QTest::addColumn<double>("total");
 
     QTest::newRow("an odd count has a middle value")
-        << QList<double>{5, 1, 3, 2, 4} << 0 << 1.0 << 3.0 << 5.0 << 5.0;
+        << QList<double>{5, 1, 3, 2, 4} << 0 << 1.0 << 3.0 << 5.0 << 5.0 << 15.0;
     QTest::newRow("an even count takes the mean of the middle two")
-        << QList<double>{4, 1, 3, 2} << 2 << 1.0 << 2.5 << 4.0 << 4.0;
+        << QList<double>{4, 1, 3, 2} << 2 << 1.0 << 2.5 << 4.0 << 4.0 << 10.0;
     QList<double> twenty;
     for (int i = 20; i >= 1; --i)
         twenty.append(i);
     QTest::newRow("the 95th percentile of twenty is the nineteenth")
-        << twenty << 0 << 1.0 << 10.5 << 19.0 << 20.0;
+        << twenty << 0 << 1.0 << 10.5 << 19.0 << 20.0 << 210.0;
     QTest::newRow("time-outs alone give no times")
-        << QList<double>{} << 3 << 0.0 << 0.0 << 0.0 << 0.0;
+        << QList<double>{} << 3 << 0.0 << 0.0 << 0.0 << 0.0 << 0.0;
 }
 
 void TestModuleTest::answerFigures()
@@ -411,6 +412,7 @@ void TestModuleTest::answerFigures()
     QTEST(f.medianMs, "median");
     QTEST(f.p95Ms, "p95");
     QTEST(f.maxMs, "max");
+    QTEST(f.totalMs, "total");
 }
 
 QTEST_GUILESS_MAIN(TestModuleTest)
