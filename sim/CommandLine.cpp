@@ -226,6 +226,13 @@ Options:
                        (default 10, at most 10000)
   --no-pacing          no line time: take bytes when read, answer frames after
                        the 50 ms gap, write replies at once (for benchmarks)
+  --count N            N modules (at most 64), each on a terminal of its own
+                       with its own card, list and EEPROM; the paths are
+                       printed one a line; --link PATH makes PATH1..PATHN;
+                       without --uid module K's card has the default UID
+                       with K - 1 added to its last byte
+  --for K OPTIONS      the options after it (card, UID, auto-tap, faults,
+                       pacing) are module K's alone, up to the next --for
   -h, --help           show this text
 
 Module behaviour:
@@ -248,7 +255,8 @@ Module behaviour:
   cover 00 refuses to write over bytes that are not FF. ReadEeprom counts
   above FD are refused (the answer's length byte could not hold them).
 
-Console commands: see "help" once running, or sim/README.md.
+Console commands: see "help" once running, or sim/README.md; with --count,
+"module K" makes the commands that follow act on module K.
 )";
 }
 
