@@ -21,6 +21,9 @@ namespace {
 
 // A wait for a card is cut into slices this long, so that stop() ends it.
 constexpr int kCardWaitSliceMs = 100;
+// The chunks of one exchange's reply kept for its timing; a device that
+// floods the line fills them with what is no reply.
+constexpr qsizetype kArrivalsKept = 256;
 // A restore whose read-back still differs is written again, up to this
 // many writes in all: a module that loses a write may keep the next.
 constexpr int kRestoreTries = 3;
@@ -197,16 +200,11 @@ ModuleTest::ModuleTest(link::Link &link, TestOptions options, QObject *parent)
     connect(&port, &serial::SerialComponent::wrote, this, [this](qint64 ms, const QByteArray &b) {
         m_wroteMs = ms;
         m_wroteBytes = b.size();
-        m_firstReadMs = -1;
-        m_firstReadBytes = 0;
-        m_readBytes = 0;
+        m_arrivals.clear();
     });
     connect(&port, &serial::SerialComponent::read, this, [this](qint64 ms, const QByteArray &b) {
-        if (m_firstReadMs < 0) {
-            m_firstReadMs = ms;
-            m_firstReadBytes = b.size();
-        }
-        m_readBytes += b.size();
+        if (m_arrivals.size() < kArrivalsKept)
+            m_arrivals.append({b, ms});
     });
 }
 
@@ -258,17 +256,34 @@ double ModuleTest::lineTimeMs(qsizetype bytes) const
     return baud > 0 ? double(bytes) * 10 * 1000 / baud : 0;
 }
 
-void ModuleTest::timeExchange(Command command, bool replied, bool timedOut)
+std::optional<double> ModuleTest::replyStartMs(const QByteArray &reply) const
 {
-    Exchange exchange{
-        .command = command, .commandBytes = m_wroteBytes, .replyBytes = replied ? m_readBytes : 0};
-    if (replied && m_wroteMs >= 0 && m_firstReadMs >= 0) {
-        // The first chunk's stamp is when its last byte came: its first byte
-        // began the line time of the chunk before; the command's last byte
-        // left the line time of the command after the write.
-        const double answer = (double(m_firstReadMs) - lineTimeMs(m_firstReadBytes)) -
-                              (double(m_wroteMs) + lineTimeMs(m_wroteBytes));
-        exchange.answerMs = qMax(0.0, answer);
+    QByteArray came;
+    for (const serial::SerialComponent::Arrival &arrival : m_arrivals)
+        came += arrival.bytes;
+    // Bytes before the reply (noise, a late report) are no answer.
+    const qsizetype at = came.indexOf(reply);
+    if (at < 0)
+        return std::nullopt;
+    qsizetype end = 0;
+    for (const serial::SerialComponent::Arrival &arrival : m_arrivals) {
+        end += arrival.bytes.size();
+        // A chunk's stamp is when its last byte came: the reply's first byte
+        // began the line time of the bytes from it to the chunk's end before.
+        if (at < end)
+            return double(arrival.ms) - lineTimeMs(end - at);
+    }
+    return std::nullopt;
+}
+
+void ModuleTest::timeExchange(Command command, const QByteArray &reply, bool timedOut)
+{
+    Exchange exchange{.command = command, .commandBytes = m_wroteBytes, .replyBytes = reply.size()};
+    const std::optional<double> start = reply.isEmpty() ? std::nullopt : replyStartMs(reply);
+    if (start) {
+        // The command's last byte left the line time of the command after
+        // the write.
+        exchange.answerMs = qMax(0.0, *start - (double(m_wroteMs) + lineTimeMs(m_wroteBytes)));
         m_report.answerTimes.add(command, *exchange.answerMs);
     } else if (timedOut) {
         m_report.answerTimes.addTimeout(command);
@@ -282,7 +297,7 @@ link::Answer ModuleTest::ask(Command command, const protocol::Parameters &p)
     link::Answer answer = m_link.request(command, p);
     const bool timedOut = answer.failure && kindOf(*answer.failure) == FailureKind::NoReply;
     if (m_wroteMs >= 0)
-        timeExchange(command, answer.replied(), timedOut);
+        timeExchange(command, answer.replied() ? answer.reply->frame : QByteArray(), timedOut);
     return answer;
 }
 
@@ -290,9 +305,12 @@ link::EndResult ModuleTest::endFunction()
 {
     m_wroteMs = -1;
     const link::EndResult end = m_link.endFunction();
+    // Ended: AB 02 10 came back, or nothing at all.
     if (m_wroteMs >= 0)
         timeExchange(Command::EndFunction,
-                     end.outcome == link::EndResult::Outcome::Ended && m_readBytes > 0, false);
+                     end.outcome == link::EndResult::Outcome::Ended ? protocol::endFunction()
+                                                                    : QByteArray(),
+                     false);
     return end;
 }
 
@@ -535,54 +553,54 @@ void ModuleTest::runBlock()
     group.close();
 }
 
+ModuleTest::Outcome ModuleTest::readBlock(const card::SectorKey &key, int block, QByteArray &data)
+{
+    const link::Answer a = ask(Command::ReadBlock, link::blockParameters(block, key));
+    if (a.failure)
+        return Outcome::failed(*a.failure, Command::ReadBlock);
+    if (a.meaning() != Meaning::BlockData)
+        return Outcome::fail(FailureKind::Refused,
+                             QStringLiteral("the card refused to read block %1 with key %2 (%3): "
+                                            "wrong key, or the access bits deny it")
+                                 .arg(block)
+                                 .arg(card::keyTypeName(key.type), hexOf(a.reply->frame)));
+    data = a.reply->data.first(card::kBlockBytes);
+    return Outcome::pass(hexOf(data));
+}
+
+ModuleTest::Outcome ModuleTest::writeBlock(const card::SectorKey &key, const QByteArray &data,
+                                           bool &written)
+{
+    const int block = m_options.block;
+    const link::Answer a = ask(Command::WriteBlock, link::blockParameters(block, key, data));
+    if (a.failure) {
+        // Unless the port refused it, the command may have arrived.
+        written = written || a.failure->kind != link::Failure::Kind::WriteRefused;
+        return Outcome::failed(*a.failure, Command::WriteBlock);
+    }
+    if (a.meaning() != Meaning::WriteBlockSuccess)
+        return Outcome::fail(FailureKind::Refused,
+                             QStringLiteral("the card refused to write block %1 with key %2 (%3)")
+                                 .arg(block)
+                                 .arg(card::keyTypeName(key.type), hexOf(a.reply->frame)));
+    written = true;
+    return Outcome::pass(QStringLiteral("wrote ") + hexOf(data));
+}
+
 void ModuleTest::blockRound(Group &group)
 {
     const int block = m_options.block;
     const card::SectorKey key = m_options.key;
     const QString name = blockName();
-    const QString keyText =
-        QStringLiteral("key %1 %2").arg(card::keyTypeName(key.type), core::compactHex(key.key));
-    // Reads the block with k into data; a refusal says why.
-    const auto read = [&](const card::SectorKey &k, int b, QByteArray &data) {
-        const link::Answer a = ask(Command::ReadBlock, link::blockParameters(b, k));
-        if (a.failure)
-            return Outcome::failed(*a.failure, Command::ReadBlock);
-        if (a.meaning() != Meaning::BlockData)
-            return Outcome::fail(FailureKind::Refused,
-                                 QStringLiteral("the card refused to read block %1 with key %2 "
-                                                "(%3): wrong key, or the access bits deny it")
-                                     .arg(b)
-                                     .arg(card::keyTypeName(k.type), hexOf(a.reply->frame)));
-        data = a.reply->data.first(card::kBlockBytes);
-        return Outcome::pass(hexOf(data));
-    };
-    // Writes data with k; written says whether the card may now hold it.
-    const auto write = [&](const card::SectorKey &k, const QByteArray &data, bool &written) {
-        const link::Answer a = ask(Command::WriteBlock, link::blockParameters(block, k, data));
-        if (a.failure) {
-            // Unless the port refused it, the command may have arrived.
-            written = written || a.failure->kind != link::Failure::Kind::WriteRefused;
-            return Outcome::failed(*a.failure, Command::WriteBlock);
-        }
-        if (a.meaning() != Meaning::WriteBlockSuccess)
-            return Outcome::fail(FailureKind::Refused,
-                                 QStringLiteral("the card refused to write block %1 with key %2 "
-                                                "(%3)")
-                                     .arg(block)
-                                     .arg(card::keyTypeName(k.type), hexOf(a.reply->frame)));
-        written = true;
-        return Outcome::pass(QStringLiteral("wrote ") + hexOf(data));
-    };
-
     QByteArray original;
-    if (!group.run(name + QStringLiteral(" read"), [&] { return read(key, block, original); })
+    if (!group.run(name + QStringLiteral(" read"), [&] { return readBlock(key, block, original); })
              .passed())
         return;
     const QByteArray pattern = patternFor(original);
     bool written = false;
     QString lastRead = hexOf(original);
-    const Outcome wrote =
-        group.run(name + QStringLiteral(" write"), [&] { return write(key, pattern, written); });
+    const Outcome wrote = group.run(name + QStringLiteral(" write"),
+                                    [&] { return writeBlock(key, pattern, written); });
     if (wrote.passed())
         lastRead = hexOf(pattern);
     else if (written)
@@ -590,72 +608,82 @@ void ModuleTest::blockRound(Group &group)
     if (wrote.passed()) {
         group.run(name + QStringLiteral(" read back"), [&] {
             QByteArray back;
-            const Outcome o = read(key, block, back);
+            const Outcome o = readBlock(key, block, back);
             if (!o.passed())
                 return o;
             lastRead = hexOf(back);
             if (back != pattern)
-                return Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("read back %1 after writing %2 with %3: the "
-                                                    "write was acknowledged but not kept")
-                                         .arg(hexOf(back), hexOf(pattern), keyText));
+                return Outcome::fail(
+                    FailureKind::Refused,
+                    QStringLiteral("read back %1 after writing %2 with key %3 %4: the write was "
+                                   "acknowledged but not kept")
+                        .arg(hexOf(back), hexOf(pattern), card::keyTypeName(key.type),
+                             core::compactHex(key.key)));
             return Outcome::pass(hexOf(back));
         });
     }
-    if (wrote.passed() && going()) {
-        group.run(name + QStringLiteral(" key B"), [&] {
-            if (key.type == card::KeyType::B)
-                return Outcome::skip(QStringLiteral("the steps before used key B"));
-            const int trailer = card::sectorOfBlock(block).trailer();
-            QByteArray trailerBytes;
-            const Outcome t = read(key, trailer, trailerBytes);
-            if (!t.passed())
-                return t.failure == FailureKind::Refused
-                           ? Outcome::skip(QStringLiteral("the trailer (block %1) cannot be read "
-                                                          "with key A")
-                                               .arg(trailer))
-                           : t;
-            const card::SectorAccess access = card::decodeAccess(trailerBytes);
-            const QString bits = hexOf(trailerBytes.mid(6, 3));
-            if (!access.consistent())
-                return Outcome::skip(
-                    QStringLiteral("the access bits (%1) are not consistent").arg(bits));
-            if (card::keyBReadable(access.trailer()))
-                return Outcome::skip(
-                    QStringLiteral("the trailer's access bits (%1) let key B be read: it is no "
-                                   "key")
-                        .arg(bits));
-            const card::DataPermissions rights =
-                card::dataPermissions(access.groups[accessGroupOf(block)]);
-            if (!allows(rights.write, card::KeyType::B) || !allows(rights.read, card::KeyType::B))
-                return Outcome::skip(QStringLiteral("the access bits (%1) do not let key B read "
-                                                    "and write block %2")
-                                         .arg(bits)
-                                         .arg(block));
-            const card::SectorKey keyB{card::KeyType::B, key.key};
-            QByteArray second = pattern;
-            std::reverse(second.begin(), second.end());
-            if (second == pattern || second == original)
-                second = QByteArray(card::kBlockBytes, char(0x5A));
-            const Outcome w = write(keyB, second, written);
-            if (!w.passed())
-                return w;
-            QByteArray back;
-            const Outcome r = read(keyB, block, back);
-            if (!r.passed())
-                return r;
-            lastRead = hexOf(back);
-            if (back != second)
-                return Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("read back %1 after writing %2 with key B: "
-                                                    "the write was acknowledged but not kept")
-                                         .arg(hexOf(back), hexOf(second)));
-            return Outcome::pass(
-                QStringLiteral("wrote and read back %1 with key B").arg(hexOf(second)));
-        });
-    }
+    if (wrote.passed() && going())
+        group.run(name + QStringLiteral(" key B"),
+                  [&] { return keyBStep(original, pattern, written, lastRead); });
     if (written)
         restoreBlock(group, original, lastRead);
+}
+
+ModuleTest::Outcome ModuleTest::keyBStep(const QByteArray &original, const QByteArray &pattern,
+                                         bool &written, QString &lastRead)
+{
+    const int block = m_options.block;
+    const card::SectorKey &key = m_options.key;
+    if (key.type == card::KeyType::B)
+        return Outcome::skip(QStringLiteral("the steps before used key B"));
+    // Key A may always read the access bits.
+    const int trailer = card::sectorOfBlock(block).trailer();
+    QByteArray trailerBytes;
+    const Outcome t = readBlock(key, trailer, trailerBytes);
+    if (!t.passed())
+        return t.failure == FailureKind::Refused
+                   ? Outcome::skip(
+                         QStringLiteral("the trailer (block %1) cannot be read with key A")
+                             .arg(trailer))
+                   : t;
+    const card::SectorAccess access = card::decodeAccess(trailerBytes);
+    const QString bits = hexOf(trailerBytes.mid(6, 3));
+    if (!access.consistent())
+        return Outcome::skip(QStringLiteral("the access bits (%1) are not consistent").arg(bits));
+    if (card::keyBReadable(access.trailer()))
+        return Outcome::skip(
+            QStringLiteral("the trailer's access bits (%1) let key B be read: it is no key")
+                .arg(bits));
+    const card::DataPermissions rights = card::dataPermissions(access.groups[accessGroupOf(block)]);
+    if (!allows(rights.write, card::KeyType::B) || !allows(rights.read, card::KeyType::B))
+        return Outcome::skip(
+            QStringLiteral("the access bits (%1) do not let key B read and write block %2")
+                .arg(bits)
+                .arg(block));
+    const card::SectorKey keyB{card::KeyType::B, key.key};
+    // Bytes unlike both the original and the first pattern.
+    QByteArray second = pattern;
+    std::reverse(second.begin(), second.end());
+    if (second == pattern || second == original)
+        second = QByteArray(card::kBlockBytes, char(0x5A));
+    const Outcome w = writeBlock(keyB, second, written);
+    if (!w.passed()) {
+        if (w.failure != FailureKind::Refused)
+            lastRead = QStringLiteral("not known: %1 or %2").arg(lastRead, hexOf(second));
+        return w;
+    }
+    lastRead = hexOf(second);
+    QByteArray back;
+    const Outcome r = readBlock(keyB, block, back);
+    if (!r.passed())
+        return r;
+    lastRead = hexOf(back);
+    if (back != second)
+        return Outcome::fail(FailureKind::Refused,
+                             QStringLiteral("read back %1 after writing %2 with key B: the write "
+                                            "was acknowledged but not kept")
+                                 .arg(hexOf(back), hexOf(second)));
+    return Outcome::pass(QStringLiteral("wrote and read back %1 with key B").arg(hexOf(second)));
 }
 
 bool ModuleTest::restoreBlock(Group &group, const QByteArray &original, const QString &lastRead)

@@ -3,6 +3,7 @@
 #include "TestReport.h"
 #include "card/CardImage.h"
 #include "link/Link.h"
+#include "serial/SerialComponent.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -127,6 +128,11 @@ private:
     Outcome endMode(Outcome outcome);
 
     void blockRound(Group &group);
+    Outcome readBlock(const card::SectorKey &key, int block, QByteArray &data);
+    // written: whether the card may now hold data (also after no reply).
+    Outcome writeBlock(const card::SectorKey &key, const QByteArray &data, bool &written);
+    Outcome keyBStep(const QByteArray &original, const QByteArray &pattern, bool &written,
+                     QString &lastRead);
     void eepromRound(Group &group);
     bool restoreBlock(Group &group, const QByteArray &original, const QString &lastRead);
     bool restoreEeprom(Group &group, const QByteArray &original, const QString &lastRead);
@@ -135,7 +141,11 @@ private:
     bool going() const;
     link::Answer ask(core::protocol::Command command, const core::protocol::Parameters &p);
     link::EndResult endFunction();
-    void timeExchange(core::protocol::Command command, bool replied, bool timedOut);
+    // reply: the reply frame; empty for none.
+    void timeExchange(core::protocol::Command command, const QByteArray &reply, bool timedOut);
+    // When the reply's first byte began on the line (ms since the port
+    // opened); none when the chunks read do not hold it.
+    std::optional<double> replyStartMs(const QByteArray &reply) const;
     double lineTimeMs(qsizetype bytes) const;
 
     QString blockName() const;
@@ -154,9 +164,7 @@ private:
     // What the port wrote and read during the exchange in progress.
     qint64 m_wroteMs = -1;
     qsizetype m_wroteBytes = 0;
-    qint64 m_firstReadMs = -1;
-    qsizetype m_firstReadBytes = 0;
-    qsizetype m_readBytes = 0;
+    QList<serial::SerialComponent::Arrival> m_arrivals;
 };
 
 } // namespace rfid::station

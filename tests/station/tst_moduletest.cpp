@@ -81,6 +81,9 @@ private slots:
 
     void healthyModulePassesAndChangesNothing_data();
     void healthyModulePassesAndChangesNothing();
+    void slowUntidyModuleStillPasses_data();
+    void slowUntidyModuleStillPasses();
+    void aCardLyingStillIsAskedFor();
     void faultyModuleFailsTheRightStep_data();
     void faultyModuleFailsTheRightStep();
     void whatCannotBePutBackIsSaid_data();
@@ -191,6 +194,78 @@ void TestModuleTest::healthyModulePassesAndChangesNothing()
              QStringLiteral("card 4A 6B 2C 91"));
     QVERIFY(stateOf(*m_sim) == before);
     QCOMPARE(m_sim->mode(), sim::Mode::Idle);
+}
+
+void TestModuleTest::slowUntidyModuleStillPasses_data()
+{
+    QTest::addColumn<qint32>("baud");
+    QTest::addColumn<sim::Pacing>("pacing");
+    QTest::addColumn<sim::FaultOptions>("faults");
+    QTest::addColumn<int>("answerMs"); // the module's own, as it is set
+
+    QTest::newRow("at 1200 baud, answering after 190 ms")
+        << 1200 << sim::Pacing{.paced = true, .processing = 190} << sim::FaultOptions{} << 190;
+    QTest::newRow("replies 150 ms late, in two halves")
+        << 9600 << sim::Pacing{.paced = true}
+        << sim::FaultOptions{.replyDelay = 150, .splitReplies = true} << 160;
+    // Noise that comes between a command and its reply is no answer.
+    QTest::newRow("noise between the replies")
+        << 9600 << sim::Pacing{.paced = true} << sim::FaultOptions{.noiseInterval = 25} << 10;
+}
+
+void TestModuleTest::slowUntidyModuleStillPasses()
+{
+    QFETCH(qint32, baud);
+    QFETCH(sim::Pacing, pacing);
+    QFETCH(sim::FaultOptions, faults);
+    QFETCH(int, answerMs);
+
+    const ModuleState before = stateOf(*m_sim);
+    m_sim->setPacing(pacing);
+    m_sim->setOptions(faults);
+    makeLink(baud);
+    TestOptions options = quickOptions();
+    options.skipModes = true;
+    options.repeat = 2;
+    const TestReport report = ModuleTest(*m_link, options).run();
+
+    QVERIFY2(report.passed(),
+             qPrintable(report.firstFailure() ? report.firstFailure()->name + QStringLiteral(": ") +
+                                                    report.firstFailure()->reason
+                                              : stepsOf(report)));
+    QCOMPARE(report.steps.size(), 12);
+    QVERIFY(stateOf(*m_sim) == before);
+    // Every answer the module's own time, within the scheduling of two
+    // processes.
+    for (const Command command : report.answerTimes.commands()) {
+        const station::AnswerFigures f = report.answerTimes.figures(command);
+        QVERIFY2(f.minMs >= answerMs - 2 && f.maxMs <= answerMs + 25,
+                 qPrintable(QStringLiteral("%1: %2 to %3 ms")
+                                .arg(core::protocol::commandName(command))
+                                .arg(f.minMs)
+                                .arg(f.maxMs)));
+    }
+}
+
+// A module that reports only presentations: each list step asks for the card,
+// and goes on once it is tapped.
+void TestModuleTest::aCardLyingStillIsAskedFor()
+{
+    m_sim->setAutoTap(0);
+    makeLink(115200);
+    ModuleTest test(*m_link, quickOptions());
+    QStringList prompts;
+    connect(&test, &ModuleTest::prompt, this, [&](const QString &text) {
+        prompts.append(text);
+        m_sim->tap();
+    });
+    const TestReport report = test.run();
+
+    QVERIFY(report.passed());
+    // The serial-number mode reports the card lying there by itself.
+    QCOMPARE(prompts.size(), 5);
+    QCOMPARE(prompts.front(),
+             QStringLiteral("tap or present the card: CheckListMode waits for it"));
 }
 
 void TestModuleTest::faultyModuleFailsTheRightStep_data()
