@@ -16,6 +16,7 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 
 using rfid::sim::PtySimulator;
 
@@ -56,6 +57,8 @@ private slots:
     void faultyModuleFailsTheStep_data();
     void faultyModuleFailsTheStep();
     void whatIsLeftChangedIsSaidAndCanBePutBack();
+    void ctrlCStopsAfterPuttingBack();
+    void aMissingModuleStopsNoOther();
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void fourModulesInParallelOneFaulty();
@@ -250,6 +253,52 @@ void TestCliTest::whatIsLeftChangedIsSaidAndCanBePutBack()
              zeros, QStringLiteral("--key"), QStringLiteral("FFFFFFFFFFFF")});
     QVERIFY2(back.status == 0, back.err);
     QCOMPARE(m_sim->block(4), std::optional(rfid::sim::BlockData{}));
+}
+
+// Ctrl+C during the block steps: the test stops, and the block is put back
+// first.
+void TestCliTest::ctrlCStopsAfterPuttingBack()
+{
+    QProcess p;
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            {QStringLiteral("--port"), port(), QStringLiteral("--baud"), QStringLiteral("1200"),
+             QStringLiteral("test"), QStringLiteral("--skip-modes")});
+    QByteArray out;
+    const QDeadlineTimer deadline(30000);
+    while (!out.contains("block 4 write") && !deadline.hasExpired()) {
+        p.waitForReadyRead(50);
+        out += p.readAllStandardOutput();
+    }
+    QVERIFY2(out.contains("PASS  block 4 write"), out);
+    ::kill(pid_t(p.processId()), SIGINT);
+    Run run = finish(p);
+    run.out.prepend(out);
+    QCOMPARE(run.status, 130);
+    QVERIFY2(run.out.contains("PASS  block 4 restore"), run.out);
+    QVERIFY2(!run.out.contains("EEPROM"), run.out);
+    QVERIFY2(!run.err.contains("left changed"), run.err);
+    QCOMPARE(m_sim->block(4), std::optional(rfid::sim::BlockData{}));
+}
+
+void TestCliTest::aMissingModuleStopsNoOther()
+{
+    const QString missing = m_dir.filePath(QStringLiteral("no-such-module"));
+    const Run run =
+        cli({QStringLiteral("--ports"), port() + u',' + missing, QStringLiteral("--baud"),
+             QStringLiteral("115200"), QStringLiteral("test"), QStringLiteral("--skip-modes")});
+    QCOMPARE(run.status, 3);
+    QVERIFY2(run.out.contains((missing + QStringLiteral("  FAIL  port opens")).toUtf8()), run.out);
+    QVERIFY2(QRegularExpression(QRegularExpression::escape(port()) +
+                                QStringLiteral("\\s+PASS  EndFunction"))
+                 .match(QString::fromUtf8(run.out))
+                 .hasMatch(),
+             run.out);
+    QVERIFY2(
+        QRegularExpression(
+            QStringLiteral("\\n%1\\s+PASS\\s+11 of 12").arg(QRegularExpression::escape(port())))
+            .match(QString::fromUtf8(run.out))
+            .hasMatch(),
+        run.out);
 }
 
 void TestCliTest::refusedBeforeSending_data()
