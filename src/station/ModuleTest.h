@@ -82,7 +82,14 @@ struct Exchange
 // back (the card went away, the port was lost) is in the report's
 // leftChanged, with the bytes and the command that restores them.
 //
-// Runs on the link's thread; stop() may be called from any thread.
+// Answer times are the module's own: from the command's last byte on the
+// line to the reply's first byte, the line time of both taken out (10 bits a
+// byte at the link's rate), taken from the port's arrival stamps.
+//
+// Lives and runs on the link's thread. run() waits in the link's local event
+// loops, so a window on that thread keeps painting and takes a Cancel click
+// (which calls stop()) meanwhile; stop() may also come from another thread.
+// The port must not be used by anything else while it runs.
 class ModuleTest : public QObject
 {
     Q_OBJECT
