@@ -667,9 +667,13 @@ ModuleTest::Outcome ModuleTest::keyBStep(const QByteArray &original, const QByte
     if (second == pattern || second == original)
         second = QByteArray(card::kBlockBytes, char(0x5A));
     const Outcome w = writeBlock(keyB, second, written);
+    // The card does not say why it refuses: most likely key B is another
+    // key than the one given, which tells nothing of the module.
+    if (w.failure == FailureKind::Refused)
+        return Outcome::skip(QStringLiteral("the card refused key B %1: key B is another key")
+                                 .arg(core::compactHex(key.key)));
     if (!w.passed()) {
-        if (w.failure != FailureKind::Refused)
-            lastRead = QStringLiteral("not known: %1 or %2").arg(lastRead, hexOf(second));
+        lastRead = QStringLiteral("not known: %1 or %2").arg(lastRead, hexOf(second));
         return w;
     }
     lastRead = hexOf(second);

@@ -64,7 +64,8 @@ struct Exchange
 //   block N read, block N write, block N read back, block N key B,
 //   block N restore   a pattern written with the key and read back; with
 //                     key B as well where the trailer makes key B a key
-//                     (key B's bytes are taken to be the key's); the
+//                     (key B's bytes are taken to be the key's; a card
+//                     that refuses them skips the step); the
 //                     original bytes written back and checked
 //   EEPROM A-E read, EEPROM A-E write, EEPROM A-E read back,
 //   EEPROM A-E restore

@@ -157,6 +157,10 @@ void TestModuleTest::healthyModulePassesAndChangesNothing_data()
         << 115200 << false << hex("FFFFFFFFFFFF 7F0788 69 FFFFFFFFFFFF")
         << QLatin1String(kHead) + QLatin1String(kAddFirst) + QLatin1String(kBlockHead) +
                QLatin1String("block 4 key B:PASS|") + QLatin1String(kTail);
+    QTest::newRow("a key B other than the key given is passed over")
+        << 115200 << false << hex("FFFFFFFFFFFF 7F0788 69 A1A2A3A4A5A6")
+        << QLatin1String(kHead) + QLatin1String(kAddFirst) + QLatin1String(kBlockHead) +
+               QLatin1String("block 4 key B:SKIP|") + QLatin1String(kTail);
 }
 
 void TestModuleTest::healthyModulePassesAndChangesNothing()
