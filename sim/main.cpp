@@ -195,10 +195,12 @@ int main(int argc, char **argv)
             break;
         }
         const std::string path = simulator->slavePath();
-        std::cout << path << std::endl;
+        // The link first: whoever reads the path may use the link at once.
         const std::string link = moduleLink(settings, k);
         if (!link.empty() && !createLink(link, path))
             status = 1;
+        else
+            std::cout << path << std::endl;
         links.push_back(status == 0 ? link : std::string());
         bench.consoles.push_back(std::make_unique<Console>(*simulator, own.uid));
         bench.modules.push_back(std::move(simulator));
