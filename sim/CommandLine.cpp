@@ -96,50 +96,110 @@ std::string formatBytes(const std::uint8_t *data, std::size_t size)
     return out;
 }
 
+namespace {
+
+// Applies the option at args[i] (and its value) to settings; module options
+// only when moduleOnly.
+void applyOption(Settings &settings, const std::vector<std::string> &args, std::size_t &i,
+                 bool moduleOnly)
+{
+    const std::string &option = args[i];
+    const auto value = [&]() -> const std::string & {
+        if (i + 1 >= args.size())
+            throw UsageError(option + " needs a value");
+        return args[++i];
+    };
+    if (moduleOnly &&
+        (option == "--help" || option == "-h" || option == "--link" || option == "--count"))
+        throw UsageError(option + " applies to the whole bench: give it before --for");
+    if (option == "--help" || option == "-h")
+        settings.help = true;
+    else if (option == "--card")
+        settings.card = parseCardType(value(), true);
+    else if (option == "--uid") {
+        settings.uid = parseUid(value());
+        settings.uidGiven = true;
+    } else if (option == "--link")
+        settings.link = value();
+    else if (option == "--count")
+        settings.count = int(parseInteger(option, value(), 1, Settings::kMaxCount));
+    else if (option == "--auto-tap")
+        settings.autoTap = parseSeconds(option, value());
+    else if (option == "--reply-delay")
+        settings.faults.replyDelay = parseInteger(option, value(), 0, FaultOptions::kMaxReplyDelay);
+    else if (option == "--split-replies")
+        settings.faults.splitReplies = true;
+    else if (option == "--noise")
+        settings.faults.noiseInterval =
+            parseInteger(option, value(), 1, FaultOptions::kMaxNoiseInterval);
+    else if (option == "--ignore-every")
+        settings.faults.ignoreEvery =
+            int(parseInteger(option, value(), 1, FaultOptions::kMaxIgnoreEvery));
+    else if (option == "--drop-writes")
+        settings.faults.dropWrites =
+            int(parseInteger(option, value(), 1, FaultOptions::kMaxDropWrites));
+    else if (option == "--processing")
+        settings.pacing.processing = parseInteger(option, value(), 0, Pacing::kMaxProcessing);
+    else if (option == "--no-pacing")
+        settings.pacing.paced = false;
+    else if (option == "--module-baud")
+        settings.pacing.moduleBaud = int(parseInteger(option, value(), 50, 4'000'000));
+    else
+        throw UsageError("unknown option '" + option + "'");
+}
+
+} // namespace
+
 Settings parseCommandLine(const std::vector<std::string> &args)
 {
     Settings settings;
+    int forModule = 0; // after --for K: K
     for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string &option = args[i];
-        const auto value = [&]() -> const std::string & {
+        if (args[i] == "--for") {
             if (i + 1 >= args.size())
-                throw UsageError(option + " needs a value");
-            return args[++i];
-        };
-        if (option == "--help" || option == "-h")
-            settings.help = true;
-        else if (option == "--card")
-            settings.card = parseCardType(value(), true);
-        else if (option == "--uid")
-            settings.uid = parseUid(value());
-        else if (option == "--link")
-            settings.link = value();
-        else if (option == "--auto-tap")
-            settings.autoTap = parseSeconds(option, value());
-        else if (option == "--reply-delay")
-            settings.faults.replyDelay =
-                parseInteger(option, value(), 0, FaultOptions::kMaxReplyDelay);
-        else if (option == "--split-replies")
-            settings.faults.splitReplies = true;
-        else if (option == "--noise")
-            settings.faults.noiseInterval =
-                parseInteger(option, value(), 1, FaultOptions::kMaxNoiseInterval);
-        else if (option == "--ignore-every")
-            settings.faults.ignoreEvery =
-                int(parseInteger(option, value(), 1, FaultOptions::kMaxIgnoreEvery));
-        else if (option == "--drop-writes")
-            settings.faults.dropWrites =
-                int(parseInteger(option, value(), 1, FaultOptions::kMaxDropWrites));
-        else if (option == "--processing")
-            settings.pacing.processing = parseInteger(option, value(), 0, Pacing::kMaxProcessing);
-        else if (option == "--no-pacing")
-            settings.pacing.paced = false;
-        else if (option == "--module-baud")
-            settings.pacing.moduleBaud = int(parseInteger(option, value(), 50, 4'000'000));
-        else
-            throw UsageError("unknown option '" + option + "'");
+                throw UsageError("--for needs a module number");
+            forModule = int(parseInteger("--for", args[++i], 1, Settings::kMaxCount));
+            settings.moduleOptions[forModule];
+            continue;
+        }
+        if (forModule == 0) {
+            applyOption(settings, args, i, false);
+            continue;
+        }
+        // Kept for moduleSettings(), checked now: the option and its value.
+        Settings check;
+        const std::size_t first = i;
+        applyOption(check, args, i, true);
+        auto &own = settings.moduleOptions[forModule];
+        own.insert(own.end(), args.begin() + std::ptrdiff_t(first),
+                   args.begin() + std::ptrdiff_t(i + 1));
     }
+    if (!settings.moduleOptions.empty() && settings.moduleOptions.rbegin()->first > settings.count)
+        throw UsageError("--for " + std::to_string(settings.moduleOptions.rbegin()->first) +
+                         ": there are only " + std::to_string(settings.count) +
+                         " modules (--count)");
     return settings;
+}
+
+Settings moduleSettings(const Settings &settings, int module)
+{
+    Settings own = settings;
+    own.moduleOptions.clear();
+    if (!own.uidGiven)
+        own.uid.back() = std::uint8_t(own.uid.back() + module - 1);
+    const auto it = settings.moduleOptions.find(module);
+    if (it == settings.moduleOptions.end())
+        return own;
+    for (std::size_t i = 0; i < it->second.size(); ++i)
+        applyOption(own, it->second, i, true);
+    return own;
+}
+
+std::string moduleLink(const Settings &settings, int module)
+{
+    if (settings.link.empty() || settings.count == 1)
+        return settings.link;
+    return settings.link + std::to_string(module);
 }
 
 std::string usageText()
@@ -170,6 +230,13 @@ Options:
                        the 50 ms gap, write replies at once (for benchmarks)
   --module-baud RATE   the module's own rate; a tool at another rate hears
                        garbage and is not understood (default: the tool's)
+  --count N            N modules (at most 64), each on a terminal of its own
+                       with its own card, list and EEPROM; the paths are
+                       printed one a line; --link PATH makes PATH1..PATHN;
+                       without --uid module K's card has the default UID
+                       with K - 1 added to its last byte
+  --for K OPTIONS      the options after it (card, UID, auto-tap, faults,
+                       pacing) are module K's alone, up to the next --for
   -h, --help           show this text
 
 Module behaviour:
@@ -192,7 +259,8 @@ Module behaviour:
   cover 00 refuses to write over bytes that are not FF. ReadEeprom counts
   above FD are refused (the answer's length byte could not hold them).
 
-Console commands: see "help" once running, or sim/README.md.
+Console commands: see "help" once running, or sim/README.md; with --count,
+"module K" makes the commands that follow act on module K.
 )";
 }
 

@@ -3,6 +3,7 @@
 #include "sim/Engine.h"
 #include "sim/PtySimulator.h"
 
+#include <map>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,14 @@ struct Settings
     Pacing pacing{.paced = true};
     std::string link; // symlink to the slave side; empty: none
     bool help = false;
+
+    // Modules on links of their own, each with its own card, list and
+    // EEPROM (1 to kMaxCount).
+    static constexpr int kMaxCount = 64;
+    int count = 1;
+    bool uidGiven = false;
+    // The options given after --for K, for module K (1-based) only.
+    std::map<int, std::vector<std::string>> moduleOptions;
 };
 
 // A command-line or console argument that cannot be used; what() names it.
@@ -32,6 +41,13 @@ public:
 
 // The arguments after the program name.
 Settings parseCommandLine(const std::vector<std::string> &args);
+// The settings of module (1 to count): the options before any --for, then
+// the module's own. Without a --uid, module K's UID is the default with K - 1
+// added to its last byte, so that every module has a card of its own.
+Settings moduleSettings(const Settings &settings, int module);
+// The link of module (1 to count): --link PATH itself for one module,
+// PATH1 to PATHN for several; empty without --link.
+std::string moduleLink(const Settings &settings, int module);
 std::string usageText();
 
 // "s50", "s70" (either case); "none" only when allowed.

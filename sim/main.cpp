@@ -11,7 +11,9 @@
 #include <csignal>
 #include <cstdio>
 #include <iostream>
+#include <memory>
 #include <poll.h>
+#include <sstream>
 #include <sys/signalfd.h>
 #include <unistd.h>
 
@@ -97,19 +99,44 @@ void removeLink(const std::string &link, const std::string &target)
         unlink(link.c_str());
 }
 
-void run(Console &console, const ConsoleLines::Line &line)
+// The console talks to one module of the bench at a time: `module K`
+// chooses it (1 at start).
+class Bench
+{
+public:
+    std::vector<std::unique_ptr<PtySimulator>> modules;
+    std::vector<std::unique_ptr<Console>> consoles;
+    std::size_t current = 0;
+
+    std::string execute(const std::string &line)
+    {
+        std::istringstream words(line);
+        std::string first;
+        words >> first;
+        if (first != "module")
+            return consoles[current]->execute(line);
+        std::size_t k = 0;
+        if (!(words >> k) || k < 1 || k > modules.size())
+            return "error: module takes a number from 1 to " + std::to_string(modules.size()) +
+                   "\n";
+        current = k - 1;
+        return "module " + std::to_string(k) + ": " + modules[current]->slavePath() + "\n";
+    }
+};
+
+void run(Bench &bench, const ConsoleLines::Line &line)
 {
     if (line.overLong)
         std::cout << "error: line longer than " << ConsoleLines::kMaxLine << " characters\n";
     else
-        std::cout << console.execute(line.text);
+        std::cout << bench.execute(line.text);
     std::cout << std::flush;
 }
 
 // Runs console lines from standard input until a termination signal. At the
 // end of standard input the simulator keeps running, so that it can be
 // started in the background with </dev/null.
-void serve(Console &console, int signalFd)
+void serve(Bench &bench, int signalFd)
 {
     bool inputOpen = true;
     ConsoleLines lines;
@@ -129,11 +156,11 @@ void serve(Console &console, int signalFd)
             continue; // sent to the background between the check and the read
         if (got <= 0) {
             inputOpen = false;
-            run(console, lines.finish());
+            run(bench, lines.finish());
             continue;
         }
         for (const ConsoleLines::Line &line : lines.add(buffer, std::size_t(got)))
-            run(console, line);
+            run(bench, line);
     }
 }
 
@@ -154,23 +181,37 @@ int main(int argc, char **argv)
     }
 
     const int signalFd = blockSignals();
-    PtySimulator simulator;
-    configure(simulator, settings);
-    std::string error;
-    if (signalFd < 0 || !simulator.start(&error)) {
-        std::cerr << "rfidtool-sim: cannot open a pseudo-terminal: " << error << "\n";
-        return 1;
+    Bench bench;
+    std::vector<std::string> links;
+    int status = 0;
+    for (int k = 1; k <= settings.count && status == 0; ++k) {
+        const Settings own = moduleSettings(settings, k);
+        auto simulator = std::make_unique<PtySimulator>();
+        configure(*simulator, own);
+        std::string error;
+        if (signalFd < 0 || !simulator->start(&error)) {
+            std::cerr << "rfidtool-sim: cannot open a pseudo-terminal: " << error << "\n";
+            status = 1;
+            break;
+        }
+        const std::string path = simulator->slavePath();
+        // The link first: whoever reads the path may use the link at once.
+        const std::string link = moduleLink(settings, k);
+        if (!link.empty() && !createLink(link, path))
+            status = 1;
+        else
+            std::cout << path << std::endl;
+        links.push_back(status == 0 ? link : std::string());
+        bench.consoles.push_back(std::make_unique<Console>(*simulator, own.uid));
+        bench.modules.push_back(std::move(simulator));
     }
-    const std::string path = simulator.slavePath();
-    std::cout << path << std::endl;
-    if (!settings.link.empty() && !createLink(settings.link, path))
-        return 1;
+    if (status == 0)
+        serve(bench, signalFd);
 
-    Console console(simulator, settings.uid);
-    serve(console, signalFd);
-
-    if (!settings.link.empty())
-        removeLink(settings.link, path);
-    simulator.stop();
-    return 0;
+    for (std::size_t k = 0; k < bench.modules.size(); ++k) {
+        if (k < links.size() && !links[k].empty())
+            removeLink(links[k], bench.modules[k]->slavePath());
+        bench.modules[k]->stop();
+    }
+    return status;
 }

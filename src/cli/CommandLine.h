@@ -12,6 +12,8 @@ namespace rfid::cli {
 struct Invocation
 {
     QString port = QStringLiteral("COM3"); // the GUI's default port too
+    // Every --port and --ports in order (test takes several); empty: port.
+    QStringList ports;
     QString baud = QStringLiteral("9600");
     QString timeout;    // empty: derived for each command
     QString answerTime; // empty: the default
@@ -29,7 +31,8 @@ struct Invocation
 };
 
 // Throws UsageError naming the unknown command or option, the missing value,
-// or the wrong number of arguments. Global options may come anywhere.
+// or the wrong number of arguments, or several ports for a command other
+// than test. Global options may come anywhere.
 Invocation parseCommandLine(const QStringList &arguments);
 
 // The --help text: every command and option, the exit statuses.

@@ -93,6 +93,26 @@ const CommandRow kCommands[] = {
      .options = {{"-i", "FILE", false}, {"--cover"}},
      .help = "in writes within one 512-byte sector",
      .prepare = prepareEepromWrite},
+    {.name = "test",
+     .options = {{"--card", "s50|s70|any", false},
+                 {"--skip-modes"},
+                 {"--block", "N", false},
+                 {"--key", "HEX", false},
+                 {"--key-b", nullptr, false},
+                 {"--eeprom", "ADDR LEN", false, 2},
+                 {"--repeat", "N"},
+                 {"--card-wait", "MS", false},
+                 {"--junit", "FILE"}},
+     .help = "the module's acceptance test: card type\n"
+             "(--card s50|s70|any), serial number and\n"
+             "list (--card-wait MS for a card), block\n"
+             "--block N (default 4; --key, --key-b),\n"
+             "EEPROM --eeprom ADDR LEN (default 01F0\n"
+             "10), EndFunction; puts back what it wrote;\n"
+             "answer times; modules in parallel with\n"
+             "--port more than once or --ports A,B,C",
+     .runWithoutPort = runTest,
+     .severalPorts = true},
     {.name = "send",
      .minArguments = 1,
      .maxArguments = 1,

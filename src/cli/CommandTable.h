@@ -15,6 +15,7 @@ struct OptionSyntax
     const char *name = "";
     const char *valueName = nullptr; // "N", "FILE"...; nullptr: a flag that takes no value
     bool listed = true; // false: the argument names already show it (eeprom-write's -i)
+    int values = 1;     // how many arguments the value takes ("ADDR LEN": 2), joined by a space
 };
 
 // One command of rfidtool-cli: how it is parsed, what --help says of it, what
@@ -34,6 +35,8 @@ struct CommandRow
     // opened, its runner then talks to the module; runWithoutPort needs no port.
     Prepare prepare = nullptr;
     RunWithoutPort runWithoutPort = nullptr;
+    // Takes --port more than once, or --ports (test: one worker thread each).
+    bool severalPorts = false;
 };
 
 // The commands in the order of --help.

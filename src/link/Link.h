@@ -112,6 +112,8 @@ public:
          QObject *parent = nullptr);
 
     serial::SerialComponent &port() { return m_port; }
+    // The rule of its waits, and the rate its line times are counted at.
+    const WaitPolicy &policy() const { return m_policy; }
 
     // Writes the command's frame and waits for its reply.
     Answer request(core::protocol::Command command, const core::protocol::Parameters &p = {});

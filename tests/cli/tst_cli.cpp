@@ -447,6 +447,15 @@ void TestCli::helpListsTheCommands()
         "  eeprom-read ADDR COUNT [-o FILE]      any range, in reads the module accepts\n"
         "  eeprom-write ADDR (DATA | -i FILE) [--cover]\n"
         "                                        in writes within one 512-byte sector\n"
+        "  test [--skip-modes] [--repeat N] [--junit FILE]\n"
+        "                                        the module's acceptance test: card type\n"
+        "                                        (--card s50|s70|any), serial number and\n"
+        "                                        list (--card-wait MS for a card), block\n"
+        "                                        --block N (default 4; --key, --key-b),\n"
+        "                                        EEPROM --eeprom ADDR LEN (default 01F0\n"
+        "                                        10), EndFunction; puts back what it wrote;\n"
+        "                                        answer times; modules in parallel with\n"
+        "                                        --port more than once or --ports A,B,C\n"
         "  send HEX [--wait MS]                  raw bytes; what comes back, as hex\n";
     QProcess p;
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), {QStringLiteral("--help")});

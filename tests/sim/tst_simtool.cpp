@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QSerialPort>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
@@ -118,6 +119,7 @@ private slots:
     void keepsRunningInTheBackground();
     void moduleRate_data();
     void moduleRate();
+    void benchOfModules();
 };
 
 void TestSimTool::consoleSession()
@@ -242,6 +244,17 @@ void TestSimTool::refusesBadOptions_data()
         << QStringList{u"--auto-tap"_qs, u"0.0004"_qs} << QByteArray("from 0.001 to 86400");
     QTest::newRow("auto-tap nan") << QStringList{u"--auto-tap"_qs, u"nan"_qs}
                                   << QByteArray("from 0.001 to 86400");
+    QTest::newRow("a count of 0") << QStringList{u"--count"_qs, u"0"_qs}
+                                  << QByteArray("--count: '0' is not a whole number from 1 to 64");
+    QTest::newRow("options for a module past the count")
+        << QStringList{u"--count"_qs, u"2"_qs, u"--for"_qs, u"3"_qs, u"--noise"_qs, u"5"_qs}
+        << QByteArray("--for 3: there are only 2 modules");
+    QTest::newRow("a link for one module only")
+        << QStringList{u"--count"_qs, u"2"_qs, u"--for"_qs, u"1"_qs, u"--link"_qs, u"/tmp/x"_qs}
+        << QByteArray("--link applies to the whole bench: give it before --for");
+    QTest::newRow("a bad option for one module")
+        << QStringList{u"--count"_qs, u"2"_qs, u"--for"_qs, u"2"_qs, u"--drop-writes"_qs, u"0"_qs}
+        << QByteArray("--drop-writes: '0' is not a whole number");
 }
 
 void TestSimTool::refusesBadOptions()
@@ -407,6 +420,56 @@ void TestSimTool::keepsRunningInTheBackground()
     shell.type("\x03"); // Ctrl+C ends the foreground job
     QTRY_VERIFY(!QFileInfo(link).isSymLink());
     QVERIFY(shell.finish());
+}
+
+// --count N: N modules on links of their own, each with its own card, list
+// and EEPROM; options after --for K are module K's alone.
+void TestSimTool::benchOfModules()
+{
+    QTemporaryDir dir;
+    const QString base = dir.filePath(QStringLiteral("module"));
+    QProcess sim;
+    sim.start(QStringLiteral(RFIDTOOL_SIM_PATH),
+              {u"--count"_qs, u"3"_qs, u"--link"_qs, base, u"--for"_qs, u"2"_qs, u"--card"_qs,
+               u"s70"_qs, u"--for"_qs, u"3"_qs, u"--ignore-every"_qs, u"1"_qs});
+    QVERIFY2(sim.waitForStarted(), qPrintable(sim.errorString()));
+    QStringList paths;
+    const QDeadlineTimer deadline(5000);
+    while (paths.size() < 3 && !deadline.hasExpired()) {
+        if (sim.canReadLine())
+            paths.append(QString::fromUtf8(sim.readLine().trimmed()));
+        else
+            sim.waitForReadyRead(100);
+    }
+    QCOMPARE(paths.size(), 3);
+    QCOMPARE(QSet<QString>(paths.begin(), paths.end()).size(), 3);
+    for (int k = 1; k <= 3; ++k)
+        QCOMPARE(QFileInfo(base + QString::number(k)).symLinkTarget(), paths[k - 1]);
+
+    // The card type: module 1's own S50, module 2's S70, module 3 deaf.
+    const QByteArray answers[] = {hex("AB 04 01 04 00"), hex("AB 04 01 02 00"), QByteArray()};
+    QSerialPort ports[3];
+    for (int k = 0; k < 3; ++k) {
+        ports[k].setPortName(base + QString::number(k + 1));
+        QVERIFY2(ports[k].open(QIODevice::ReadWrite), qPrintable(ports[k].errorString()));
+        QCOMPARE(exchange(ports[k], hex("AB 02 01"), 5).left(5), answers[k]);
+    }
+    // Module 1's EEPROM is its own: module 2 still reads FF after the write.
+    QCOMPARE(exchange(ports[0], hex("AB 07 0A 01 01 F0 12 34"), 3), hex("AB 02 0A"));
+    QCOMPARE(exchange(ports[0], hex("AB 05 09 01 F0 02"), 5), hex("AB 04 09 12 34"));
+    QCOMPARE(exchange(ports[1], hex("AB 05 09 01 F0 02"), 5), hex("AB 04 09 FF FF"));
+    // Each card a UID of its own: the serial-number mode reports it.
+    ports[1].write(hex("02"));
+    QCOMPARE(readBytes(ports[1], 4), hex("4A 6B 2C 92"));
+    // The console talks to the module `module K` chooses.
+    QCOMPARE(command(sim, "module 2"), QByteArray("module 2: ") + paths[1].toUtf8());
+    QVERIFY(command(sim, "status", 3).contains("S70"));
+    for (QSerialPort &port : ports)
+        port.close();
+    sim.terminate();
+    QVERIFY(sim.waitForFinished(5000));
+    for (int k = 1; k <= 3; ++k)
+        QVERIFY(!QFileInfo::exists(base + QString::number(k)));
 }
 
 QTEST_GUILESS_MAIN(TestSimTool)
