@@ -3,11 +3,11 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
-#include "OutputFile.h"
 #include "SignalWatch.h"
 #include "TestOutput.h"
 #include "card/Layout.h"
 #include "core/FieldRules.h"
+#include "core/OutputFile.h"
 #include "link/Link.h"
 #include "serial/PortNames.h"
 #include "serial/SerialComponent.h"
@@ -36,7 +36,7 @@ struct TestPlan
     QStringList ports;
     link::WaitPolicy policy;
     station::TestOptions options;
-    std::shared_ptr<OutputFile> junit;
+    std::shared_ptr<core::OutputFile> junit;
 };
 
 std::optional<card::CardKind> cardOption(const Invocation &inv)
@@ -112,8 +112,8 @@ TestPlan planOf(const Invocation &inv)
     // Opened before anything is sent: a name that cannot be written costs no
     // exchange.
     if (inv.has(QStringLiteral("--junit")))
-        plan.junit = std::make_shared<OutputFile>(QStringLiteral("--junit"),
-                                                  inv.value(QStringLiteral("--junit")));
+        plan.junit = std::make_shared<core::OutputFile>(QStringLiteral("--junit"),
+                                                        inv.value(QStringLiteral("--junit")));
     return plan;
 }
 
