@@ -24,6 +24,7 @@ class CardMapWindow;
 class FunctionDispatcher;
 class TerminalReceiver;
 class InformationWindow;
+class ModuleTestWindow;
 class TraceWindow;
 } // namespace rfid::windows
 
@@ -76,6 +77,10 @@ public:
     void showCardMap();
     windows::CardMapWindow *cardMapWindow() const { return m_cardMapWindow; }
 
+    // Opens the module test window, or brings the open one to the front.
+    void showModuleTest();
+    windows::ModuleTestWindow *moduleTestWindow() const { return m_moduleTestWindow; }
+
     QGroupBox *portSettingFrame;
     PickList *portList;
     PickList *baudList;
@@ -99,6 +104,9 @@ public:
     QAction *traceAction;
     // "Card map", Ctrl+M: beside the trace's item, and on the whole window.
     QAction *cardMapAction;
+    // "Module test", Ctrl+E: beside the card map's item, and on the whole
+    // window.
+    QAction *moduleTestAction;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -142,6 +150,7 @@ private:
     windows::InformationWindow *m_informationWindow = nullptr;
     windows::TraceWindow *m_traceWindow = nullptr;
     windows::CardMapWindow *m_cardMapWindow = nullptr;
+    windows::ModuleTestWindow *m_moduleTestWindow = nullptr;
     bool m_centred = false;
 };
 
