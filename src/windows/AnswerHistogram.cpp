@@ -8,7 +8,7 @@ namespace rfid::windows {
 namespace {
 
 constexpr int kRowHeight = 46;
-constexpr int kLabelWidth = 190;
+constexpr int kLabelWidth = 180;
 constexpr int kAxisHeight = 22;
 constexpr int kMargin = 6;
 
@@ -43,6 +43,8 @@ double AnswerHistogram::axisEnd(double largestMs)
     while (end < largestMs) {
         if (end * 2 >= largestMs)
             return end * 2;
+        if (end * 3 >= largestMs)
+            return end * 3;
         if (end * 5 >= largestMs)
             return end * 5;
         end *= 10;

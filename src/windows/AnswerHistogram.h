@@ -19,7 +19,7 @@ class AnswerHistogram : public QWidget
     Q_OBJECT
 
 public:
-    static constexpr int kBins = 24;
+    static constexpr int kBins = 40;
 
     explicit AnswerHistogram(QWidget *parent = nullptr);
 
@@ -36,7 +36,7 @@ public:
     // axisMs; a value at or past axisMs counts in the last bin, a negative
     // one in the first.
     static QList<int> binCounts(const QList<double> &msValues, double axisMs, int bins);
-    // The axis's end for a largest value: 1, 2 or 5 times a power of ten at
+    // The axis's end for a largest value: 1, 2, 3 or 5 times a power of ten at
     // or above it, at least 1 ms.
     static double axisEnd(double largestMs);
 

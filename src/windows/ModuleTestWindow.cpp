@@ -132,7 +132,7 @@ ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &d
     setWindowTitle(kTitle);
     setAccessibleName(kTitle);
     // Fits a 1366x768 screen with a title bar and a panel.
-    resize(1200, 660);
+    resize(1320, 660);
 
     stepList = new QTreeWidget(this);
     stepList->setObjectName(QStringLiteral("stepList"));
@@ -141,9 +141,9 @@ ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &d
     stepList->setUniformRowHeights(true);
     stepList->setHeaderLabels({QStringLiteral("Step"), QStringLiteral("Verdict"),
                                QStringLiteral("Time"), QStringLiteral("Reason")});
-    stepList->header()->resizeSection(StepColumn, 190);
-    stepList->header()->resizeSection(VerdictColumn, 64);
-    stepList->header()->resizeSection(TimeColumn, 70);
+    stepList->header()->resizeSection(StepColumn, 205);
+    stepList->header()->resizeSection(VerdictColumn, 58);
+    stepList->header()->resizeSection(TimeColumn, 66);
     auto *stepFrame = new QGroupBox(QStringLiteral("Steps"), this);
     stepFrame->setObjectName(QStringLiteral("stepFrame"));
     stepFrame->setAccessibleName(QStringLiteral("Steps"));
@@ -154,7 +154,7 @@ ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &d
     timesFrame->setObjectName(QStringLiteral("timesFrame"));
     timesFrame->setAccessibleName(QStringLiteral("Answer times"));
     (new QVBoxLayout(timesFrame))->addWidget(histogram);
-    timesFrame->setFixedWidth(430);
+    timesFrame->setFixedWidth(400);
 
     statusLabel = new QLabel(
         QStringLiteral("Put a card on the module, set the options and click Run."), this);
@@ -223,7 +223,7 @@ QWidget *ModuleTestWindow::buildOptions()
     form->addRow(QStringLiteral("EEPROM address"), eepromAddressEdit);
     form->addRow(QStringLiteral("EEPROM bytes"), eepromLengthBox);
     form->addRow(QStringLiteral("Repeat"), repeatBox);
-    frame->setFixedWidth(300);
+    frame->setFixedWidth(280);
     return frame;
 }
 

@@ -435,6 +435,7 @@ void TestModuleTestSim::histogramBins()
     QCOMPARE(AnswerHistogram::binCounts(values, axisMs, int(bins.size())), bins);
     QCOMPARE(AnswerHistogram::axisEnd(0.3), 1.0);
     QCOMPARE(AnswerHistogram::axisEnd(1.5), 2.0);
+    QCOMPARE(AnswerHistogram::axisEnd(27), 30.0);
     QCOMPARE(AnswerHistogram::axisEnd(37), 50.0);
     QCOMPARE(AnswerHistogram::axisEnd(200), 200.0);
 }
