@@ -96,6 +96,8 @@ private slots:
     void faultyModuleFailsWithTheStep_data();
     void faultyModuleFailsWithTheStep();
     void promptInTheWindowThenCancel();
+    void closedWhileRunning();
+    void whatIsLeftChangedIsShown_data();
     void whatIsLeftChangedIsShown();
     void savedReport();
     void histogramBins_data();
@@ -358,25 +360,76 @@ void TestModuleTestSim::promptInTheWindowThenCancel()
     QVERIFY(!window->cancelButton->isEnabled());
 }
 
-void TestModuleTestSim::whatIsLeftChangedIsShown()
+void TestModuleTestSim::closedWhileRunning()
 {
+    rfid::app::MainWindow &main = m_user->mainWindow();
+    const ModuleState before = stateOf(*m_sim);
     ModuleTestWindow *window = openWindow();
     QVERIFY(window);
     window->skipModesBox->setChecked(true);
-    // The card is taken away once the pattern is on it.
+    bool stayedOpen = false;
+    // Closed once the pattern is on the card: the run ends first and puts
+    // the block back, then the window goes.
     connect(window->stepList->model(), &QAbstractItemModel::rowsInserted, this, [&] {
-        if (column(window->stepList, ModuleTestWindow::StepColumn).last() == u"block 4 write")
+        if (column(window->stepList, ModuleTestWindow::StepColumn).last() != u"block 4 write")
+            return;
+        window->close();
+        stayedOpen = window->isVisible();
+    });
+    QTest::mouseClick(window->runButton, Qt::LeftButton);
+    QVERIFY(stayedOpen);
+    QTRY_VERIFY(!main.moduleTestWindow());
+    QVERIFY(stateOf(*m_sim) == before);
+    QCOMPARE(m_sim->mode(), rfid::sim::Mode::Idle);
+    QVERIFY(!main.dispatcher().isBusy());
+}
+
+void TestModuleTestSim::whatIsLeftChangedIsShown_data()
+{
+    QTest::addColumn<QString>("afterStep");
+    QTest::addColumn<bool>("loseTheDevice"); // else the card is taken away
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<QString>("restore");
+    QTest::newRow("the card taken away after the block write")
+        << u"block 4 write"_qs << false
+        << u"Left changed: block 4 holds FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF (it "
+           "held 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00)"_qs
+        << u"write-block 4 00000000000000000000000000000000 --key FFFFFFFFFFFF"_qs;
+    QTest::newRow("the device lost after the EEPROM write")
+        << u"EEPROM 01F0-01FF write"_qs << true
+        << u"Left changed: EEPROM 01F0-01FF holds 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 "
+           "00 (it held FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF FF)"_qs
+        << u"eeprom-write 01F0 FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF --cover"_qs;
+}
+
+void TestModuleTestSim::whatIsLeftChangedIsShown()
+{
+    QFETCH(QString, afterStep);
+    QFETCH(bool, loseTheDevice);
+    QFETCH(QString, shown);
+    QFETCH(QString, restore);
+    rfid::app::MainWindow &main = m_user->mainWindow();
+    ModuleTestWindow *window = openWindow();
+    QVERIFY(window);
+    window->skipModesBox->setChecked(true);
+    connect(window->stepList->model(), &QAbstractItemModel::rowsInserted, this, [&] {
+        if (column(window->stepList, ModuleTestWindow::StepColumn).last() != afterStep)
+            return;
+        if (loseTheDevice)
+            m_sim->stop();
+        else
             m_sim->removeCard();
     });
     runAndWatch(window);
 
     QCOMPARE(window->bannerLabel->text(), u"FAIL"_qs);
     const QString status = window->statusLabel->text();
-    QVERIFY2(status.startsWith(u"Left changed: block 4 holds FF FF FF FF"_qs), qPrintable(status));
-    QVERIFY2(status.contains(u"(it held 00 00 00 00"_qs), qPrintable(status));
-    QVERIFY2(status.contains(u"put it back with: "_qs) &&
-                 status.contains(u"write-block 4 00000000000000000000000000000000"_qs),
-             qPrintable(status));
+    QVERIFY2(status.startsWith(shown + u"; put it back with: "_qs), qPrintable(status));
+    QVERIFY2(status.contains(restore), qPrintable(status));
+    // The port is the main window's again, whatever became of the device.
+    QVERIFY(!main.dispatcher().isBusy());
+    QCOMPARE(main.port().portOpen(), !loseTheDevice);
+    QVERIFY(main.openButton->isEnabled());
 }
 
 void TestModuleTestSim::savedReport()
