@@ -1,5 +1,7 @@
 #include "AnswerHistogram.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QPaintEvent>
 #include <QPainter>
 #include <cmath>
@@ -17,10 +19,41 @@ QString ms(double value)
     return QString::number(value, 'f', value < 10 ? 1 : 0);
 }
 
+// A screen reader meets the histogram as a chart, named and described by
+// its figures; a plain widget would be announced as a filler.
+class AnswerHistogramAccessible : public QAccessibleWidget
+{
+public:
+    explicit AnswerHistogramAccessible(AnswerHistogram *histogram)
+        : QAccessibleWidget(histogram, QAccessible::Chart)
+    {
+    }
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Description)
+            return static_cast<const AnswerHistogram *>(widget())->figuresText();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *answerHistogramAccessibleFactory(const QString &className, QObject *object)
+{
+    if (object && object->isWidgetType() &&
+        className == QLatin1StringView(AnswerHistogram::staticMetaObject.className()))
+        return new AnswerHistogramAccessible(static_cast<AnswerHistogram *>(object));
+    return nullptr;
+}
+
 } // namespace
 
 AnswerHistogram::AnswerHistogram(QWidget *parent) : QWidget(parent)
 {
+    static const bool installed = [] {
+        QAccessible::installFactory(&answerHistogramAccessibleFactory);
+        return true;
+    }();
+    Q_UNUSED(installed);
     setObjectName(QStringLiteral("answerHistogram"));
     setAccessibleName(QStringLiteral("Answer times"));
     setAccessibleDescription(figuresText());
@@ -68,6 +101,7 @@ void AnswerHistogram::setRun(const QList<station::Exchange> &exchanges,
     for (const core::protocol::Command command : times.commands())
         m_rows.append(
             {command, binCounts(values.value(command), m_axisMs, kBins), times.figures(command)});
+    // Also tells a screen reader that the figures changed.
     setAccessibleDescription(figuresText());
     updateGeometry();
     update();

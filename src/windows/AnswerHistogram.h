@@ -12,8 +12,8 @@ namespace rfid::windows {
 // The module's answer times of a test run as a histogram per command: one
 // row each, with its bars over one time axis shared by every row (so that a
 // slow command looks slow beside a fast one), its figures beside it, and
-// the timeouts in red. Painted by hand; a screen reader gets the same
-// figures as the widget's accessible description.
+// the timeouts in red. Painted by hand; a screen reader meets it as a chart
+// whose accessible description holds the same figures.
 class AnswerHistogram : public QWidget
 {
     Q_OBJECT

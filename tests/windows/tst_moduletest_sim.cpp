@@ -244,7 +244,12 @@ void TestModuleTestSim::healthyRunFillsEveryStepAndPasses()
     for (const char *command : {"CardTypeRequest: 1 answers", "ReadBlock: ", "WriteBlock: ",
                                 "ReadEeprom: ", "WriteEeprom: ", "EndFunction: "})
         QVERIFY2(figures.contains(QLatin1String(command)), qPrintable(figures));
-    QCOMPARE(window->histogram->accessibleDescription(), figures);
+    // A screen reader meets it as a chart with the same figures.
+    QAccessibleInterface *chart = QAccessible::queryAccessibleInterface(window->histogram);
+    QVERIFY(chart);
+    QCOMPARE(chart->role(), QAccessible::Chart);
+    QCOMPARE(chart->text(QAccessible::Name), u"Answer times"_qs);
+    QCOMPARE(chart->text(QAccessible::Description), figures);
     // Nothing changed, the port is back with the main window, the module in
     // no mode.
     QVERIFY(stateOf(*m_sim) == before);
