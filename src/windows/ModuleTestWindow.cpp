@@ -210,10 +210,22 @@ QWidget *ModuleTestWindow::buildOptions()
     eepromLengthBox =
         spinBox(frame, QStringLiteral("eepromLengthBox"), QStringLiteral("EEPROM bytes"), 1,
                 core::kMaxEepromWrite, defaults.eepromLength);
-    repeatBox = spinBox(frame, QStringLiteral("repeatBox"), QStringLiteral("Repeat"), 1, 10000,
+    repeatBox = spinBox(frame, QStringLiteral("repeatBox"), QStringLiteral("Repeat"), 1, 100000,
                         defaults.repeat);
     repeatBox->setToolTip(QStringLiteral("How often the card type, block and EEPROM steps run; "
                                          "every answer time is kept."));
+    cardWaitBox = spinBox(frame, QStringLiteral("cardWaitBox"), QStringLiteral("Card wait"), 1,
+                          3600000, defaults.cardWaitMs);
+    cardWaitBox->setSuffix(QStringLiteral(" ms"));
+    cardWaitBox->setToolTip(QStringLiteral("How long the serial number and list steps wait for "
+                                           "the card to be tapped or presented."));
+    answerTimeBox =
+        spinBox(frame, QStringLiteral("answerTimeBox"), QStringLiteral("Module answer time"), 0,
+                60000, link::WaitPolicy::kDefaultAnswerTimeMs);
+    answerTimeBox->setSuffix(QStringLiteral(" ms"));
+    answerTimeBox->setToolTip(QStringLiteral("How long the module takes to answer a command once "
+                                             "it has left the line; each reply is waited for "
+                                             "this long plus its line time and 100 ms."));
     auto *form = new QFormLayout(frame);
     form->addRow(QStringLiteral("Card"), cardBox);
     form->addRow(skipModesBox);
@@ -223,6 +235,8 @@ QWidget *ModuleTestWindow::buildOptions()
     form->addRow(QStringLiteral("EEPROM address"), eepromAddressEdit);
     form->addRow(QStringLiteral("EEPROM bytes"), eepromLengthBox);
     form->addRow(QStringLiteral("Repeat"), repeatBox);
+    form->addRow(QStringLiteral("Card wait"), cardWaitBox);
+    form->addRow(QStringLiteral("Module answer time"), answerTimeBox);
     frame->setFixedWidth(280);
     return frame;
 }
@@ -279,9 +293,9 @@ QWidget *ModuleTestWindow::buildBanner()
 
 void ModuleTestWindow::setRunning(bool running)
 {
-    for (QWidget *w :
-         std::initializer_list<QWidget *>{cardBox, skipModesBox, blockBox, keyTypeBox, keyEdit,
-                                          eepromAddressEdit, eepromLengthBox, repeatBox, runButton})
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             cardBox, skipModesBox, blockBox, keyTypeBox, keyEdit, eepromAddressEdit,
+             eepromLengthBox, repeatBox, cardWaitBox, answerTimeBox, runButton})
         w->setEnabled(!running);
     saveButton->setEnabled(!running && m_report);
     cancelButton->setEnabled(running);
@@ -359,6 +373,7 @@ std::optional<station::TestOptions> ModuleTestWindow::options()
         return std::nullopt;
     }
     options.repeat = repeatBox->value();
+    options.cardWaitMs = cardWaitBox->value();
     return options;
 }
 
@@ -386,7 +401,7 @@ void ModuleTestWindow::run()
     statusLabel->setText(QStringLiteral("Cancel stops the test after the step under way; what "
                                         "was written is put back."));
 
-    link::Link link(port, cardMapWaits(port, link::WaitPolicy::kDefaultAnswerTimeMs));
+    link::Link link(port, cardMapWaits(port, answerTimeBox->value()));
     station::ModuleTest test(link, *chosen);
     connect(&test, &station::ModuleTest::stepFinished, this,
             [this, &test](const station::StepResult &step) {

@@ -73,6 +73,11 @@ public:
     QLineEdit *eepromAddressEdit;
     QSpinBox *eepromLengthBox;
     QSpinBox *repeatBox;
+    // How long a mode waits for the card to be tapped or presented.
+    QSpinBox *cardWaitBox;
+    // How long the module takes to answer once a command has left the line:
+    // each reply is waited for this long plus its line time and 100 ms.
+    QSpinBox *answerTimeBox;
     QPushButton *runButton;
     QPushButton *cancelButton;
     QPushButton *saveButton;

@@ -19,6 +19,7 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -181,16 +182,22 @@ void TestModuleTestSim::healthyRunFillsEveryStepAndPasses_data()
 {
     QTest::addColumn<qint32>("baud");
     QTest::addColumn<FaultOptions>("faults");
-    QTest::newRow("a healthy module at 9600 baud passes every step") << 9600 << FaultOptions{};
-    QTest::newRow("a healthy module at 115200 baud passes every step") << 115200 << FaultOptions{};
+    QTest::addColumn<int>("answerTimeMs"); // the window's Module answer time
+    QTest::newRow("a healthy module at 9600 baud passes every step")
+        << 9600 << FaultOptions{} << 200;
+    QTest::newRow("a healthy module at 115200 baud passes every step")
+        << 115200 << FaultOptions{} << 200;
     QTest::newRow("a slow module that answers in halves passes every step at 2400 baud")
-        << 2400 << FaultOptions{.replyDelay = 120, .splitReplies = true};
+        << 2400 << FaultOptions{.replyDelay = 120, .splitReplies = true} << 200;
+    QTest::newRow("a module that answers in 400 ms passes with its answer time set to 600 ms")
+        << 115200 << FaultOptions{.replyDelay = 400} << 600;
 }
 
 void TestModuleTestSim::healthyRunFillsEveryStepAndPasses()
 {
     QFETCH(qint32, baud);
     QFETCH(FaultOptions, faults);
+    QFETCH(int, answerTimeMs);
     m_sim->setOptions(faults);
     rfid::app::MainWindow &main = m_user->mainWindow();
     rfid::app::StartOptions rate;
@@ -200,6 +207,7 @@ void TestModuleTestSim::healthyRunFillsEveryStepAndPasses()
     const ModuleState before = stateOf(*m_sim);
     ModuleTestWindow *window = openWindow();
     QVERIFY(window);
+    window->answerTimeBox->setValue(answerTimeMs);
 
     // While it runs the port is the window's, and the window keeps going.
     bool portHeld = false;
@@ -262,28 +270,45 @@ void TestModuleTestSim::healthyRunFillsEveryStepAndPasses()
 void TestModuleTestSim::faultyModuleFailsWithTheStep_data()
 {
     QTest::addColumn<FaultOptions>("faults");
+    QTest::addColumn<bool>("modes");     // else Skip the serial number and list
+    QTest::addColumn<int>("cardWaitMs"); // 0: the window's default
     QTest::addColumn<QString>("failedStep");
     QTest::addColumn<QString>("reasonPart");
 
     // Commands counted by the module: 1 CardTypeRequest, 2 ReadBlock,
     // 3 WriteBlock.
     QTest::newRow("ignoring every third command fails the block write, naming WriteBlock")
-        << FaultOptions{.ignoreEvery = 3} << u"block 4 write"_qs << u"no reply to WriteBlock"_qs;
+        << FaultOptions{.ignoreEvery = 3} << false << 0 << u"block 4 write"_qs
+        << u"no reply to WriteBlock"_qs;
     QTest::newRow("a module that keeps no write fails the read back")
-        << FaultOptions{.dropWrites = 1} << u"block 4 read back"_qs
+        << FaultOptions{.dropWrites = 1} << false << 0 << u"block 4 read back"_qs
         << u"acknowledged but not kept"_qs;
+    QTest::newRow("a module that answers in 400 ms, waited for 200 ms, fails the card type")
+        << FaultOptions{.replyDelay = 400} << false << 0 << u"card type"_qs
+        << u"no reply to CardTypeRequest"_qs;
+    // The simulated module reports a card lying still in the serial-number
+    // mode; the list modes wait for it to be presented.
+    QTest::newRow("a card never presented within the card wait fails the first list check")
+        << FaultOptions{} << true << 1500 << u"list check first"_qs
+        << u"CheckListMode reported no card within 1500 ms"_qs;
 }
 
 void TestModuleTestSim::faultyModuleFailsWithTheStep()
 {
     QFETCH(FaultOptions, faults);
+    QFETCH(bool, modes);
+    QFETCH(int, cardWaitMs);
     QFETCH(QString, failedStep);
     QFETCH(QString, reasonPart);
     m_sim->setOptions(faults);
+    if (cardWaitMs > 0)
+        m_sim->setAutoTap(0);
     const ModuleState before = stateOf(*m_sim);
     ModuleTestWindow *window = openWindow();
     QVERIFY(window);
-    window->skipModesBox->setChecked(true);
+    window->skipModesBox->setChecked(!modes);
+    if (cardWaitMs > 0)
+        window->cardWaitBox->setValue(cardWaitMs);
 
     runAndWatch(window);
 
