@@ -313,8 +313,12 @@ void ModuleTestWindow::setBanner(const QString &word, const QString &why, const 
     verdictLabel->setText(why);
 }
 
-void ModuleTestWindow::setPrompt(const QString &text)
+void ModuleTestWindow::setPrompt(const QString &engineText)
 {
+    // The engine's words continue a line of its own; here they stand alone.
+    QString text = engineText;
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
     promptLabel->setText(text);
     promptLabel->setVisible(!text.isEmpty());
     promptLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Card prompt") : text);

@@ -101,7 +101,7 @@ private:
     QWidget *buildBanner();
     void setRunning(bool running);
     void setBanner(const QString &word, const QString &why, const QColor &color);
-    void setPrompt(const QString &text);
+    void setPrompt(const QString &engineText);
     void addStep(const station::StepResult &step);
     void showReport(const station::TestReport &report);
     void refuse(const QString &why);

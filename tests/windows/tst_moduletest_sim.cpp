@@ -340,6 +340,7 @@ void TestModuleTestSim::promptInTheWindowThenCancel()
     ModuleTestWindow *window = openWindow();
     QVERIFY(window);
     bool boxSeen = false;
+    QString wrongPrompt;  // a prompt that read or was named otherwise
     int tappedAfter = -1; // the steps done when the user tapped
     bool cancelled = false;
     QTimer user;
@@ -348,8 +349,10 @@ void TestModuleTestSim::promptInTheWindowThenCancel()
         boxSeen = boxSeen || QApplication::activeModalWidget();
         if (!window->promptLabel->isVisible())
             return;
-        QVERIFY(window->promptLabel->text().startsWith(u"tap or present the card"));
-        QCOMPARE(window->promptLabel->accessibleName(), window->promptLabel->text());
+        const QString prompt = window->promptLabel->text();
+        if (!prompt.startsWith(u"Tap or present the card: "_qs) ||
+            window->promptLabel->accessibleName() != prompt)
+            wrongPrompt = prompt;
         const int done = window->stepList->topLevelItemCount();
         if (tappedAfter < 0) {
             // The first prompt: the user taps the card.
@@ -367,6 +370,7 @@ void TestModuleTestSim::promptInTheWindowThenCancel()
     runAndWatch(window);
     user.stop();
 
+    QVERIFY2(wrongPrompt.isEmpty(), qPrintable(wrongPrompt));
     QVERIFY(tappedAfter >= 2); // after the port and the card type
     QVERIFY(cancelled);
     QVERIFY(!boxSeen);
