@@ -16,6 +16,7 @@
 #include "windows/InformationWindow.h"
 #include "windows/MessageBox.h"
 #include "windows/PortLine.h"
+#include "windows/ModuleTestWindow.h"
 #include "windows/PortTrace.h"
 #include "windows/ResultBox.h"
 #include "windows/TerminalReceiver.h"
@@ -90,6 +91,7 @@ MainWindow::~MainWindow()
     delete m_informationWindow;
     delete m_traceWindow;
     delete m_cardMapWindow;
+    delete m_moduleTestWindow;
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)
@@ -100,6 +102,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
         m_traceWindow->close();
     if (m_cardMapWindow)
         m_cardMapWindow->close();
+    if (m_moduleTestWindow)
+        m_moduleTestWindow->close();
     if (windows::CardTypeWindow *cardTypeWindow = m_dispatcher->cardTypeWindow())
         cardTypeWindow->close();
     QWidget::closeEvent(event);
@@ -210,6 +214,14 @@ void MainWindow::buildReceiveArea()
     connect(cardMapAction, &QAction::triggered, this, &MainWindow::showCardMap);
     addAction(cardMapAction);
     receiveArea->addAction(cardMapAction);
+
+    moduleTestAction = new QAction(QStringLiteral("Module t&est"), this);
+    moduleTestAction->setObjectName(QStringLiteral("moduleTestAction"));
+    moduleTestAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
+    moduleTestAction->setShortcutContext(Qt::WindowShortcut);
+    connect(moduleTestAction, &QAction::triggered, this, &MainWindow::showModuleTest);
+    addAction(moduleTestAction);
+    receiveArea->addAction(moduleTestAction);
 }
 
 void MainWindow::buildSendArea()
@@ -346,6 +358,8 @@ void MainWindow::start(const StartOptions &options)
         QTimer::singleShot(0, this, &MainWindow::openOrClose);
     if (options.cardMap)
         showCardMap();
+    if (options.moduleTest)
+        showModuleTest();
 }
 
 QString MainWindow::portName() const
@@ -586,6 +600,19 @@ void MainWindow::showCardMap()
     m_cardMapWindow->show();
     m_cardMapWindow->raise();
     m_cardMapWindow->activateWindow();
+}
+
+void MainWindow::showModuleTest()
+{
+    if (!m_moduleTestWindow) {
+        m_moduleTestWindow = new windows::ModuleTestWindow(*this, *m_dispatcher);
+        m_moduleTestWindow->setAttribute(Qt::WA_DeleteOnClose);
+        connect(m_moduleTestWindow, &QObject::destroyed, this,
+                [this] { m_moduleTestWindow = nullptr; });
+    }
+    m_moduleTestWindow->show();
+    m_moduleTestWindow->raise();
+    m_moduleTestWindow->activateWindow();
 }
 
 void MainWindow::showTrace()

@@ -25,6 +25,7 @@ class CardMapWindow;
 class FunctionDispatcher;
 class TerminalReceiver;
 class InformationWindow;
+class ModuleTestWindow;
 class TraceWindow;
 } // namespace rfid::windows
 
@@ -89,6 +90,10 @@ public:
     void showCardMap();
     windows::CardMapWindow *cardMapWindow() const { return m_cardMapWindow; }
 
+    // Opens the module test window, or brings the open one to the front.
+    void showModuleTest();
+    windows::ModuleTestWindow *moduleTestWindow() const { return m_moduleTestWindow; }
+
     QGroupBox *portSettingFrame;
     PickList *portList;
     PickList *baudList;
@@ -112,6 +117,9 @@ public:
     QAction *traceAction;
     // "Card map", Ctrl+M: beside the trace's item, and on the whole window.
     QAction *cardMapAction;
+    // "Module test", Ctrl+E: beside the card map's item, and on the whole
+    // window.
+    QAction *moduleTestAction;
 
 signals:
     // The port's choice, rate, state or holder changed (PortControl).
@@ -163,6 +171,7 @@ private:
     windows::InformationWindow *m_informationWindow = nullptr;
     windows::TraceWindow *m_traceWindow = nullptr;
     windows::CardMapWindow *m_cardMapWindow = nullptr;
+    windows::ModuleTestWindow *m_moduleTestWindow = nullptr;
     bool m_centred = false;
     bool m_portHeld = false;
 };

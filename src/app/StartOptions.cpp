@@ -65,7 +65,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Open the card map window at start (also Ctrl+M, or \"Card map\" in the "
                        "Receive Area's context menu): read the whole card with a key list, see "
                        "every block decoded, save and open dump files."));
-    parser.addOptions({port, baud, open, trace, cardMap});
+    const QCommandLineOption moduleTest(
+        QStringLiteral("module-test"),
+        QStringLiteral("Open the module test window at start (also Ctrl+E, or \"Module test\" in "
+                       "the Receive Area's context menu): test the module on the port step by "
+                       "step, with its answer times, and save the report."));
+    parser.addOptions({port, baud, open, trace, cardMap, moduleTest});
 
     if (!parser.parse(arguments)) {
         CommandLine line = refused(parser.errorText());
@@ -101,6 +106,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     }
     line.options.open = parser.isSet(open);
     line.options.cardMap = parser.isSet(cardMap);
+    line.options.moduleTest = parser.isSet(moduleTest);
     if (parser.isSet(trace)) {
         line.options.traceFile = parser.value(trace);
         if (line.options.traceFile.isEmpty())

@@ -14,11 +14,12 @@ inline constexpr std::array kListedRates{1200, 2400, 4800, 9600, 38400, 115200};
 // preselected, 9600 shown with no rate picked, the port closed.
 struct StartOptions
 {
-    QString port;         // --port: COMn, a system name (ttyUSB0) or a device path
-    int baudRate = 0;     // --baud: one of kListedRates; 0 for none
-    bool open = false;    // --open
-    QString traceFile;    // --trace: the protocol trace goes to this file
-    bool cardMap = false; // --card-map: the card map window opens at start
+    QString port;            // --port: COMn, a system name (ttyUSB0) or a device path
+    int baudRate = 0;        // --baud: one of kListedRates; 0 for none
+    bool open = false;       // --open
+    QString traceFile;       // --trace: the protocol trace goes to this file
+    bool cardMap = false;    // --card-map: the card map window opens at start
+    bool moduleTest = false; // --module-test: the module test window opens at start
 };
 
 // What the command line asks for: start the window, or print a text and end.

@@ -6,6 +6,7 @@
 
 using rfid::app::CommandLine;
 using rfid::app::parseCommandLine;
+using rfid::app::StartOptions;
 
 // The command line of rfidtool, read without a window or a display.
 class TestStartOptions : public QObject
@@ -112,20 +113,39 @@ private slots:
         QVERIFY(empty.text.contains(u"--trace needs the name of a file"));
     }
 
-    void cardMap()
+    void windowAtStart_data()
     {
-        const CommandLine given =
-            parseCommandLine({u"rfidtool"_qs, u"--card-map"_qs, u"--open"_qs});
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addColumn<QString>("menuItem");
+        QTest::newRow("--card-map opens the card map, reached also by Ctrl+M")
+            << u"--card-map"_qs << u"Ctrl+M"_qs << u"Card map"_qs;
+        QTest::newRow("--module-test opens the module test, reached also by Ctrl+E")
+            << u"--module-test"_qs << u"Ctrl+E"_qs << u"Module test"_qs;
+    }
+
+    void windowAtStart()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, shortcut);
+        QFETCH(QString, menuItem);
+        const auto opens = [&](const StartOptions &options) {
+            return option == u"--card-map" ? options.cardMap : options.moduleTest;
+        };
+        const CommandLine given = parseCommandLine({u"rfidtool"_qs, option, u"--open"_qs});
         QVERIFY(given.start);
-        QVERIFY(given.options.cardMap);
+        QVERIFY(opens(given.options));
         QVERIFY(given.options.open);
-        QVERIFY(!parseCommandLine({u"rfidtool"_qs}).options.cardMap);
+        QVERIFY(!opens(parseCommandLine({u"rfidtool"_qs}).options));
+        // Each option opens its own window only.
+        QCOMPARE(given.options.cardMap && given.options.moduleTest, false);
         // --help says how else to reach the window.
         // Descriptions wrap: read them as one line.
         const QString help = parseCommandLine({u"rfidtool"_qs, u"--help"_qs}).text.simplified();
-        QVERIFY2(help.contains(u"--card-map"_qs), qPrintable(help));
-        QVERIFY2(help.contains(u"Ctrl+M"_qs), qPrintable(help));
-        QVERIFY2(help.contains(u"\"Card map\" in the Receive Area's context menu"_qs),
+        QVERIFY2(help.contains(option), qPrintable(help));
+        QVERIFY2(help.contains(shortcut), qPrintable(help));
+        QVERIFY2(help.contains(
+                     QStringLiteral("\"%1\" in the Receive Area's context menu").arg(menuItem)),
                  qPrintable(help));
     }
 

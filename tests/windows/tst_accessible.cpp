@@ -9,6 +9,7 @@
 #include "windows/CardTypeWindow.h"
 #include "windows/EepromWindow.h"
 #include "windows/InformationWindow.h"
+#include "windows/ModuleTestWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -162,6 +163,9 @@ std::unique_ptr<QWidget> TestAccessible::makeWindow(const QString &which)
     if (which == u"Card map")
         return std::make_unique<rfid::windows::CardMapWindow>(*m_terminal, m_terminal->dispatcher(),
                                                               *m_terminal);
+    if (which == u"Module test")
+        return std::make_unique<rfid::windows::ModuleTestWindow>(*m_terminal,
+                                                                 m_terminal->dispatcher());
     if (which == u"Access conditions")
         return std::make_unique<rfid::windows::AccessEditor>(
             rfid::card::sectorOfBlock(4), QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"),
@@ -174,8 +178,9 @@ void TestAccessible::everyControlIsNamed_data()
     QTest::addColumn<QString>("which");
     // The port button's caption changes with the port state; its name must
     // follow it.
-    for (const char *which : {"Form1", "Form1 open", "Form1 closed again", "Form2", "Form3",
-                              "Form4", "Form5", "Form6", "Card map", "Access conditions"})
+    for (const char *which :
+         {"Form1", "Form1 open", "Form1 closed again", "Form2", "Form3", "Form4", "Form5", "Form6",
+          "Card map", "Module test", "Access conditions"})
         QTest::newRow(which) << QString::fromLatin1(which);
 }
 

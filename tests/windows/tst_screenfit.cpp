@@ -1,12 +1,16 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
+#include "windows/AnswerHistogram.h"
 #include "windows/EepromWindow.h"
+#include "windows/ModuleTestWindow.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 
 using rfid::test::FunctionWindowUser;
@@ -22,6 +26,7 @@ class TestScreenFit : public QObject
 
 private slots:
     void eepromWindowExitReachable();
+    void moduleTestWindowFitsWithATitleBar();
 };
 
 void TestScreenFit::eepromWindowExitReachable()
@@ -71,6 +76,46 @@ void TestScreenFit::eepromWindowExitReachable()
     });
     QVERIFY(opened);
     QVERIFY(exited);
+}
+
+void TestScreenFit::moduleTestWindowFitsWithATitleBar()
+{
+    // The offscreen platform draws no frame: leave room for a title bar and
+    // a panel.
+    constexpr int kTitleBarAndPanel = 64;
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    FunctionWindowUser user(peer.slavePath());
+    user.mainWindow().showModuleTest();
+    rfid::windows::ModuleTestWindow *window = user.mainWindow().moduleTestWindow();
+    QVERIFY(window);
+    QVERIFY(QTest::qWaitForWindowExposed(window));
+    // A histogram row for every command a run times.
+    using Command = rfid::core::protocol::Command;
+    rfid::station::AnswerTimes times;
+    QList<rfid::station::Exchange> exchanges;
+    for (Command command : {Command::CardTypeRequest, Command::ReadBlock, Command::WriteBlock,
+                            Command::ReadEeprom, Command::WriteEeprom, Command::EndFunction,
+                            Command::SerialNumberMode, Command::CheckListMode}) {
+        times.add(command, 5);
+        exchanges.append({.command = command, .answerMs = 5.0});
+    }
+    window->histogram->setRun(exchanges, times);
+    QCoreApplication::processEvents();
+    const QRect screen = window->screen()->availableGeometry();
+    for (const QSize size : {window->size(), window->minimumSizeHint()}) {
+        QVERIFY2(size.width() <= screen.width() &&
+                     size.height() + kTitleBarAndPanel <= screen.height(),
+                 qPrintable(QStringLiteral("%1x%2").arg(size.width()).arg(size.height())));
+    }
+    // Every control is inside the window, none cut off at its edge.
+    for (QWidget *control : std::initializer_list<QWidget *>{
+             window->runButton, window->cancelButton, window->saveButton, window->repeatBox,
+             window->statusLabel, window->histogram})
+        QVERIFY2(
+            window->rect().contains(QRect(control->mapTo(window, QPoint(0, 0)), control->size())),
+            qPrintable(control->objectName()));
 }
 
 QTEST_MAIN(TestScreenFit)

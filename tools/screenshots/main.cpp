@@ -17,6 +17,7 @@
 #include "windows/EepromWindow.h"
 #include "windows/Fonts.h"
 #include "windows/InformationWindow.h"
+#include "windows/ModuleTestWindow.h"
 #include "windows/TraceWindow.h"
 
 #include <QAbstractItemView>
@@ -39,6 +40,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QThread>
 #include <QTimer>
@@ -417,6 +419,30 @@ void cardMapWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &ca
     map->close();
 }
 
+// The module test after a run with --repeat 20 on the S50 of the card map,
+// the module presenting the card every 150 ms: every step filled in, PASS,
+// and the answer times of every command.
+void moduleTestWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &camera)
+{
+    sim.setAutoTap(150);
+    MainWindow &form = user.mainWindow();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        fail(QStringLiteral("the main window did not become active"));
+    QTest::keyClick(&form, Qt::Key_E, Qt::ControlModifier); // Ctrl+E
+    rfid::windows::ModuleTestWindow *window = form.moduleTestWindow();
+    if (!window)
+        fail(QStringLiteral("Ctrl+E opened no module test window"));
+    window->repeatBox->setValue(20);
+    click(window->runButton);
+    if (window->bannerLabel->text() != QStringLiteral("PASS"))
+        fail(QStringLiteral("the module test says %1: %2")
+                 .arg(window->bannerLabel->text(), window->verdictLabel->text()));
+    sim.setAutoTap(0);
+    camera.take(window, QStringLiteral("module-test.png"));
+    window->close();
+}
+
 // The port list dropped down, with a USB serial adapter in it and its tooltip
 // showing. The system reports no adapter here, so the simulated module stands
 // in for one: a fake enumeration lists its pty under the name an FTDI adapter
@@ -588,6 +614,7 @@ int main(int argc, char *argv[])
         informationWindow(user, camera);
         traceWindow(user, camera);
         cardMapWindow(user, sim, camera);
+        moduleTestWindow(user, sim, camera);
     }
     portList(sim, camera);
     bulkReceive(camera);

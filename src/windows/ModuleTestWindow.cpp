@@ -1,0 +1,547 @@
+#include "ModuleTestWindow.h"
+
+#include "AnswerHistogram.h"
+#include "FunctionDispatcher.h"
+#include "LinkWaits.h"
+#include "MessageBox.h"
+#include "TerminalSide.h"
+#include "card/Layout.h"
+#include "core/FieldRules.h"
+#include "serial/SerialComponent.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSpinBox>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace rfid::windows {
+namespace {
+
+const QString kTitle = QStringLiteral("Module Test");
+
+// The banner's colours: white on green, red, amber and grey.
+const QColor kPassColor(0x1E, 0x7B, 0x34);
+const QColor kFailColor(0xB0, 0x00, 0x20);
+const QColor kStoppedColor(0x9A, 0x5B, 0x00);
+const QColor kIdleColor(0x5A, 0x5A, 0x5A);
+
+QPushButton *button(QWidget *parent, const QString &caption, const QString &name)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(name);
+    b->setAccessibleName(QString(caption).remove(u'&'));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QSpinBox *spinBox(QWidget *parent, const QString &name, const QString &accessibleName, int low,
+                  int high, int value)
+{
+    auto *box = new QSpinBox(parent);
+    box->setObjectName(name);
+    box->setAccessibleName(accessibleName);
+    box->setRange(low, high);
+    box->setValue(value);
+    return box;
+}
+
+// 12 hex digits, spaces anywhere; none when the text is anything else.
+std::optional<QByteArray> keyHex(QString text)
+{
+    text.remove(u' ');
+    if (text.size() != card::kKeyBytes * 2)
+        return std::nullopt;
+    for (const QChar c : text) {
+        if (!isxdigit(c.toLatin1()))
+            return std::nullopt;
+    }
+    return QByteArray::fromHex(text.toLatin1());
+}
+
+// 1 to 4 hex digits; none when the text is anything else.
+std::optional<int> addressHex(const QString &text)
+{
+    const QString digits = text.trimmed();
+    bool ok = false;
+    const int address = digits.toInt(&ok, 16);
+    if (!ok || digits.size() > 4 || digits.startsWith(u'+') || digits.startsWith(u'-'))
+        return std::nullopt;
+    return address;
+}
+
+QString msText(qint64 ms)
+{
+    return QStringLiteral("%1 ms").arg(ms);
+}
+
+QColor verdictColor(station::Verdict verdict)
+{
+    switch (verdict) {
+    case station::Verdict::Passed:
+        return kPassColor;
+    case station::Verdict::Failed:
+        return kFailColor;
+    case station::Verdict::Skipped:
+        return kIdleColor;
+    }
+    return kIdleColor;
+}
+
+QString leftChangedText(const QList<station::LeftChange> &changes)
+{
+    QStringList lines;
+    for (const station::LeftChange &change : changes)
+        lines.append(QStringLiteral("Left changed: %1 holds %2 (it held %3); put it back with: %4")
+                         .arg(change.what, change.now, change.before, change.restore));
+    return lines.join(u'\n');
+}
+
+// The answer times of the exchanges so far, while the run goes on; the
+// engine's report adds the timeouts at the end.
+station::AnswerTimes answeredTimes(const QList<station::Exchange> &exchanges)
+{
+    station::AnswerTimes times;
+    for (const station::Exchange &exchange : exchanges) {
+        if (exchange.answerMs)
+            times.add(exchange.command, *exchange.answerMs);
+    }
+    return times;
+}
+
+} // namespace
+
+ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &dispatcher,
+                                   QWidget *parent)
+    : QWidget(parent), m_terminal(terminal), m_dispatcher(dispatcher)
+{
+    setObjectName(QStringLiteral("moduleTestWindow"));
+    setWindowTitle(kTitle);
+    setAccessibleName(kTitle);
+    // Fits a 1366x768 screen with a title bar and a panel.
+    resize(1320, 660);
+
+    stepList = new QTreeWidget(this);
+    stepList->setObjectName(QStringLiteral("stepList"));
+    stepList->setAccessibleName(QStringLiteral("Steps"));
+    stepList->setRootIsDecorated(false);
+    stepList->setUniformRowHeights(true);
+    stepList->setHeaderLabels({QStringLiteral("Step"), QStringLiteral("Verdict"),
+                               QStringLiteral("Time"), QStringLiteral("Reason")});
+    stepList->header()->resizeSection(StepColumn, 205);
+    stepList->header()->resizeSection(VerdictColumn, 58);
+    stepList->header()->resizeSection(TimeColumn, 66);
+    auto *stepFrame = new QGroupBox(QStringLiteral("Steps"), this);
+    stepFrame->setObjectName(QStringLiteral("stepFrame"));
+    stepFrame->setAccessibleName(QStringLiteral("Steps"));
+    (new QVBoxLayout(stepFrame))->addWidget(stepList);
+
+    histogram = new AnswerHistogram(this);
+    auto *timesFrame = new QGroupBox(QStringLiteral("Answer times"), this);
+    timesFrame->setObjectName(QStringLiteral("timesFrame"));
+    timesFrame->setAccessibleName(QStringLiteral("Answer times"));
+    (new QVBoxLayout(timesFrame))->addWidget(histogram);
+    timesFrame->setFixedWidth(400);
+
+    statusLabel = new QLabel(
+        QStringLiteral("Put a card on the module, set the options and click Run."), this);
+    statusLabel->setObjectName(QStringLiteral("statusLabel"));
+    statusLabel->setWordWrap(true);
+    statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+
+    auto *side = new QVBoxLayout;
+    side->addWidget(buildOptions());
+    side->addWidget(buildButtons());
+    side->addStretch(1);
+    auto *middle = new QHBoxLayout;
+    middle->addLayout(side);
+    middle->addWidget(stepFrame, 1);
+    middle->addWidget(timesFrame);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(buildBanner());
+    layout->addLayout(middle, 1);
+    layout->addWidget(statusLabel);
+    setRunning(false);
+}
+
+QWidget *ModuleTestWindow::buildOptions()
+{
+    auto *frame = new QGroupBox(QStringLiteral("Options"), this);
+    frame->setObjectName(QStringLiteral("optionsFrame"));
+    frame->setAccessibleName(QStringLiteral("Options"));
+    cardBox = new QComboBox(frame);
+    cardBox->setObjectName(QStringLiteral("cardBox"));
+    cardBox->setAccessibleName(QStringLiteral("Card"));
+    cardBox->addItem(QStringLiteral("S50 or S70"));
+    cardBox->addItem(QStringLiteral("S50"), QVariant::fromValue(int(card::CardKind::S50)));
+    cardBox->addItem(QStringLiteral("S70"), QVariant::fromValue(int(card::CardKind::S70)));
+    skipModesBox = new QCheckBox(QStringLiteral("S&kip the serial number and list"), frame);
+    skipModesBox->setObjectName(QStringLiteral("skipModesBox"));
+    skipModesBox->setAccessibleName(QStringLiteral("Skip the serial number and list"));
+    skipModesBox->setToolTip(QStringLiteral("They need the card tapped or presented; leave them "
+                                            "out for a run nobody watches."));
+    const station::TestOptions defaults;
+    blockBox =
+        spinBox(frame, QStringLiteral("blockBox"), QStringLiteral("Block"), 1, 255, defaults.block);
+    keyTypeBox = new QComboBox(frame);
+    keyTypeBox->setObjectName(QStringLiteral("keyTypeBox"));
+    keyTypeBox->setAccessibleName(QStringLiteral("Key type"));
+    keyTypeBox->addItems({QStringLiteral("Key A"), QStringLiteral("Key B")});
+    keyEdit = new QLineEdit(QStringLiteral("FF FF FF FF FF FF"), frame);
+    keyEdit->setObjectName(QStringLiteral("keyEdit"));
+    keyEdit->setAccessibleName(QStringLiteral("Key"));
+    eepromAddressEdit = new QLineEdit(
+        QStringLiteral("%1").arg(defaults.eepromAddress, 4, 16, QLatin1Char('0')).toUpper(), frame);
+    eepromAddressEdit->setObjectName(QStringLiteral("eepromAddressEdit"));
+    eepromAddressEdit->setAccessibleName(QStringLiteral("EEPROM address"));
+    eepromLengthBox =
+        spinBox(frame, QStringLiteral("eepromLengthBox"), QStringLiteral("EEPROM bytes"), 1,
+                core::kMaxEepromWrite, defaults.eepromLength);
+    repeatBox = spinBox(frame, QStringLiteral("repeatBox"), QStringLiteral("Repeat"), 1, 100000,
+                        defaults.repeat);
+    repeatBox->setToolTip(QStringLiteral("How often the card type, block and EEPROM steps run; "
+                                         "every answer time is kept."));
+    cardWaitBox = spinBox(frame, QStringLiteral("cardWaitBox"), QStringLiteral("Card wait"), 1,
+                          3600000, defaults.cardWaitMs);
+    cardWaitBox->setSuffix(QStringLiteral(" ms"));
+    cardWaitBox->setToolTip(QStringLiteral("How long the serial number and list steps wait for "
+                                           "the card to be tapped or presented."));
+    answerTimeBox =
+        spinBox(frame, QStringLiteral("answerTimeBox"), QStringLiteral("Module answer time"), 0,
+                60000, link::WaitPolicy::kDefaultAnswerTimeMs);
+    answerTimeBox->setSuffix(QStringLiteral(" ms"));
+    answerTimeBox->setToolTip(QStringLiteral("How long the module takes to answer a command once "
+                                             "it has left the line; each reply is waited for "
+                                             "this long plus its line time and 100 ms."));
+    auto *form = new QFormLayout(frame);
+    form->addRow(QStringLiteral("Card"), cardBox);
+    form->addRow(skipModesBox);
+    form->addRow(QStringLiteral("Block"), blockBox);
+    form->addRow(QStringLiteral("Key type"), keyTypeBox);
+    form->addRow(QStringLiteral("Key"), keyEdit);
+    form->addRow(QStringLiteral("EEPROM address"), eepromAddressEdit);
+    form->addRow(QStringLiteral("EEPROM bytes"), eepromLengthBox);
+    form->addRow(QStringLiteral("Repeat"), repeatBox);
+    form->addRow(QStringLiteral("Card wait"), cardWaitBox);
+    form->addRow(QStringLiteral("Module answer time"), answerTimeBox);
+    frame->setFixedWidth(280);
+    return frame;
+}
+
+QWidget *ModuleTestWindow::buildButtons()
+{
+    auto *row = new QWidget(this);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    runButton = button(row, QStringLiteral("&Run"), QStringLiteral("runButton"));
+    cancelButton = button(row, QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
+    saveButton = button(row, QStringLiteral("&Save report…"), QStringLiteral("saveButton"));
+    for (QPushButton *b : {runButton, cancelButton, saveButton})
+        layout->addWidget(b);
+    connect(runButton, &QPushButton::clicked, this, &ModuleTestWindow::run);
+    connect(cancelButton, &QPushButton::clicked, this, &ModuleTestWindow::cancel);
+    connect(saveButton, &QPushButton::clicked, this, &ModuleTestWindow::saveReport);
+    return row;
+}
+
+QWidget *ModuleTestWindow::buildBanner()
+{
+    auto *banner = new QWidget(this);
+    auto *layout = new QHBoxLayout(banner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    bannerLabel = new QLabel(banner);
+    bannerLabel->setObjectName(QStringLiteral("bannerLabel"));
+    bannerLabel->setAlignment(Qt::AlignCenter);
+    bannerLabel->setMinimumWidth(240);
+    QFont big = bannerLabel->font();
+    big.setPointSize(big.pointSize() * 3);
+    big.setBold(true);
+    bannerLabel->setFont(big);
+    verdictLabel = new QLabel(banner);
+    verdictLabel->setObjectName(QStringLiteral("verdictLabel"));
+    verdictLabel->setWordWrap(true);
+    verdictLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    promptLabel = new QLabel(banner);
+    promptLabel->setObjectName(QStringLiteral("promptLabel"));
+    promptLabel->setWordWrap(true);
+    QFont bold = promptLabel->font();
+    bold.setBold(true);
+    promptLabel->setFont(bold);
+    auto *words = new QVBoxLayout;
+    words->addWidget(verdictLabel);
+    words->addWidget(promptLabel);
+    layout->addWidget(bannerLabel);
+    layout->addLayout(words, 1);
+    setBanner(QStringLiteral("NOT RUN"), QStringLiteral("The module has not been tested yet."),
+              kIdleColor);
+    setPrompt({});
+    return banner;
+}
+
+void ModuleTestWindow::setRunning(bool running)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{
+             cardBox, skipModesBox, blockBox, keyTypeBox, keyEdit, eepromAddressEdit,
+             eepromLengthBox, repeatBox, cardWaitBox, answerTimeBox, runButton})
+        w->setEnabled(!running);
+    saveButton->setEnabled(!running && m_report);
+    cancelButton->setEnabled(running);
+}
+
+void ModuleTestWindow::setBanner(const QString &word, const QString &why, const QColor &color)
+{
+    bannerLabel->setText(word);
+    // A screen reader hears what the banner stands for, then its word.
+    bannerLabel->setAccessibleName(QStringLiteral("Verdict %1").arg(word));
+    bannerLabel->setAccessibleDescription(why);
+    bannerLabel->setStyleSheet(
+        QStringLiteral("QLabel { color: white; background: %1; padding: 6px 18px; }")
+            .arg(color.name()));
+    verdictLabel->setText(why);
+}
+
+void ModuleTestWindow::setPrompt(const QString &engineText)
+{
+    // The engine's words continue a line of its own; here they stand alone.
+    QString text = engineText;
+    if (!text.isEmpty())
+        text[0] = text[0].toUpper();
+    promptLabel->setText(text);
+    promptLabel->setVisible(!text.isEmpty());
+    promptLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Card prompt") : text);
+}
+
+void ModuleTestWindow::refuse(const QString &why)
+{
+    showMessage(this, why, kTitle);
+}
+
+void ModuleTestWindow::closeEvent(QCloseEvent *event)
+{
+    // The run ends first, with what it wrote put back; the window closes
+    // after it.
+    if (m_test) {
+        m_closeAsked = true;
+        m_test->stop();
+        event->ignore();
+        return;
+    }
+    QWidget::closeEvent(event);
+}
+
+std::optional<station::TestOptions> ModuleTestWindow::options()
+{
+    station::TestOptions options;
+    if (const QVariant kind = cardBox->currentData(); kind.isValid())
+        options.card = card::CardKind(kind.toInt());
+    options.skipModes = skipModesBox->isChecked();
+    options.block = blockBox->value();
+    if (card::isTrailer(options.block)) {
+        refuse(QStringLiteral("Block %1 is a sector trailer: choose a data block, which the test "
+                              "may write and put back.")
+                   .arg(options.block));
+        return std::nullopt;
+    }
+    const auto key = keyHex(keyEdit->text());
+    if (!key) {
+        refuse(QStringLiteral("The key needs 6 bytes: 12 hex digits."));
+        return std::nullopt;
+    }
+    options.key = {keyTypeBox->currentIndex() == 0 ? card::KeyType::A : card::KeyType::B, *key};
+    const auto address = addressHex(eepromAddressEdit->text());
+    if (!address) {
+        refuse(QStringLiteral("The EEPROM address is 1 to 4 hex digits, 0000 to FFFF."));
+        return std::nullopt;
+    }
+    options.eepromAddress = *address;
+    options.eepromLength = eepromLengthBox->value();
+    if (core::eepromSectorFit(quint16(*address), options.eepromLength) !=
+        core::SectorFit::InOneSector) {
+        refuse(QStringLiteral("EEPROM %1 and %2 bytes on cross a 512-byte sector or the end "
+                              "(FFFF): the range must lie within one sector.")
+                   .arg(eepromAddressEdit->text().trimmed().toUpper())
+                   .arg(options.eepromLength));
+        return std::nullopt;
+    }
+    options.repeat = repeatBox->value();
+    options.cardWaitMs = cardWaitBox->value();
+    return options;
+}
+
+void ModuleTestWindow::run()
+{
+    if (m_test)
+        return;
+    const auto chosen = options();
+    if (!chosen)
+        return;
+    serial::SerialComponent &port = m_terminal.port();
+    if (!port.portOpen())
+        return refuse(QStringLiteral("Open the port first."));
+    if (!m_dispatcher.holdPort())
+        return refuse(QStringLiteral("A function is using the port."));
+    m_device = port.deviceName();
+    m_baud = port.lineSettings().baudRate;
+    stepList->clear();
+    histogram->clear();
+    m_report.reset();
+    setPrompt({});
+    setBanner(QStringLiteral("RUNNING"),
+              QStringLiteral("Testing the module on %1 at %2 baud…").arg(m_device).arg(m_baud),
+              kIdleColor);
+    statusLabel->setText(QStringLiteral("Cancel stops the test after the step under way; what "
+                                        "was written is put back."));
+
+    link::Link link(port, cardMapWaits(port, answerTimeBox->value()));
+    station::ModuleTest test(link, *chosen);
+    connect(&test, &station::ModuleTest::stepFinished, this,
+            [this, &test](const station::StepResult &step) {
+                addStep(step);
+                histogram->setRun(test.exchanges(), answeredTimes(test.exchanges()));
+            });
+    connect(&test, &station::ModuleTest::prompt, this, &ModuleTestWindow::setPrompt);
+    m_test = &test;
+    setRunning(true);
+    const station::TestReport report = test.run();
+    histogram->setRun(test.exchanges(), report.answerTimes);
+    m_test = nullptr;
+    m_report = report;
+    m_dispatcher.releasePort();
+    setRunning(false);
+    showReport(report);
+    if (m_closeAsked) {
+        m_closeAsked = false;
+        close();
+    }
+}
+
+void ModuleTestWindow::cancel()
+{
+    if (!m_test)
+        return;
+    m_test->stop();
+    statusLabel->setText(QStringLiteral("Cancelling: the step under way ends, and what was "
+                                        "written is put back…"));
+}
+
+void ModuleTestWindow::addStep(const station::StepResult &step)
+{
+    setPrompt({});
+    const QString verdict = station::verdictWord(step.verdict);
+    auto *item = new QTreeWidgetItem(stepList, {step.name, verdict, msText(step.ms), step.reason});
+    item->setForeground(VerdictColumn, verdictColor(step.verdict));
+    QFont bold = item->font(VerdictColumn);
+    bold.setBold(true);
+    item->setFont(VerdictColumn, bold);
+    item->setToolTip(ReasonColumn, step.reason);
+    // Each cell is read on its own; the step's cell says the whole step.
+    item->setData(
+        StepColumn, Qt::AccessibleTextRole,
+        QStringLiteral("%1: %2 in %3, %4").arg(step.name, verdict, msText(step.ms), step.reason));
+    stepList->scrollToItem(item);
+    statusLabel->setText(QStringLiteral("%1 steps done…").arg(stepList->topLevelItemCount()));
+}
+
+void ModuleTestWindow::showReport(const station::TestReport &report)
+{
+    setPrompt({});
+    const int skipped = int(std::count_if(report.steps.begin(), report.steps.end(), [](auto &s) {
+        return s.verdict == station::Verdict::Skipped;
+    }));
+    const QString count = QStringLiteral("%1 of %2 steps passed, %3 skipped.")
+                              .arg(report.stepsPassed())
+                              .arg(report.steps.size())
+                              .arg(skipped);
+    if (report.stopped)
+        setBanner(
+            QStringLiteral("STOPPED"),
+            QStringLiteral("Cancelled after %1. %2")
+                .arg(report.steps.isEmpty() ? QStringLiteral("no step") : report.steps.back().name,
+                     count),
+            kStoppedColor);
+    else if (const station::StepResult *failed = report.firstFailure())
+        setBanner(QStringLiteral("FAIL"),
+                  QStringLiteral("Failed: %1: %2. %3").arg(failed->name, failed->reason, count),
+                  kFailColor);
+    else if (report.passed())
+        setBanner(QStringLiteral("PASS"), count, kPassColor);
+    else
+        setBanner(QStringLiteral("FAIL"), count, kFailColor);
+    statusLabel->setText(report.leftChanged.isEmpty()
+                             ? QStringLiteral("Nothing was left changed on the card, the list "
+                                              "or the EEPROM.")
+                             : leftChangedText(report.leftChanged));
+}
+
+QByteArray ModuleTestWindow::reportJson(const station::TestReport &report, const QString &device,
+                                        qint32 baud)
+{
+    QJsonArray steps;
+    for (const station::StepResult &step : report.steps)
+        steps.append(QJsonObject{{QStringLiteral("step"), step.name},
+                                 {QStringLiteral("verdict"), station::verdictWord(step.verdict)},
+                                 {QStringLiteral("ms"), step.ms},
+                                 {QStringLiteral("reason"), step.reason}});
+    QJsonObject times;
+    for (const core::protocol::Command command : report.answerTimes.commands()) {
+        const station::AnswerFigures f = report.answerTimes.figures(command);
+        times.insert(core::protocol::commandName(command),
+                     QJsonObject{{QStringLiteral("count"), f.count},
+                                 {QStringLiteral("minMs"), f.minMs},
+                                 {QStringLiteral("medianMs"), f.medianMs},
+                                 {QStringLiteral("p95Ms"), f.p95Ms},
+                                 {QStringLiteral("maxMs"), f.maxMs},
+                                 {QStringLiteral("timeouts"), f.timeouts}});
+    }
+    QJsonArray left;
+    for (const station::LeftChange &change : report.leftChanged)
+        left.append(QJsonObject{{QStringLiteral("what"), change.what},
+                                {QStringLiteral("now"), change.now},
+                                {QStringLiteral("before"), change.before},
+                                {QStringLiteral("restore"), change.restore}});
+    const QJsonObject module{{QStringLiteral("module"), device},
+                             {QStringLiteral("baud"), baud},
+                             {QStringLiteral("verdict"),
+                              report.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
+                             {QStringLiteral("steps"), steps},
+                             {QStringLiteral("stepsPassed"), report.stepsPassed()},
+                             {QStringLiteral("answerTimes"), times},
+                             {QStringLiteral("leftChanged"), left},
+                             {QStringLiteral("stopped"), report.stopped}};
+    return QJsonDocument(module).toJson(QJsonDocument::Indented);
+}
+
+void ModuleTestWindow::saveReport()
+{
+    if (!m_report)
+        return;
+    const QString path =
+        m_chooseFile ? m_chooseFile(this)
+                     : QFileDialog::getSaveFileName(this, QStringLiteral("Save the report"), {},
+                                                    QStringLiteral("JSON (*.json);;All files (*)"));
+    if (path.isEmpty())
+        return;
+    QSaveFile file(path);
+    // A restore command in the report carries the key: the owner's alone.
+    const bool written = file.open(QIODevice::WriteOnly) &&
+                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
+                         file.write(reportJson(*m_report, m_device, m_baud)) >= 0 && file.commit();
+    if (!written)
+        return refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
+    statusLabel->setText(QStringLiteral("The report is saved as %1.").arg(path));
+}
+
+} // namespace rfid::windows
