@@ -3,6 +3,7 @@
 #include "Commands.h"
 #include "Failure.h"
 #include "OutputFile.h"
+#include "ProgressLine.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
 #include "card/CardImage.h"
@@ -65,18 +66,19 @@ QString cardName(int blocks)
 class Dumper
 {
 public:
-    Dumper(Module &module, const Output &out, const QList<card::SectorKey> &keys, bool listing)
+    Dumper(Module &module, const Output &out, const QList<card::SectorKey> &keys, bool listing,
+           const QList<Sector> &sectors)
         : m_out(out), m_reader(module.link().module(), keys), m_keyCount(int(keys.size() / 2)),
-          m_listing(listing)
+          m_listing(listing), m_progress(out, QStringLiteral("dump"), int(sectors.size()) - 1)
     {
-        m_reader.unrecognised = [&out](int block, const card::SectorKey &key,
-                                       const link::Reply &reply) {
-            out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
-                            .arg(block)
-                            .arg(key.text(), core::decoder::decode(
-                                                 core::decoder::Direction::FromModule, reply.frame,
-                                                 core::protocol::Command::ReadBlock)
-                                                 .text()));
+        sayUnrecognisedReplies(m_reader, out);
+        // A later sector takes one exchange a block when it opens with a key
+        // already found.
+        m_reader.progress = [this, sectors](const link::SearchProgress &p) {
+            qint64 later = 0;
+            for (qsizetype s = p.sector + 1; s < sectors.size(); ++s)
+                later += sectors[s].blocks;
+            m_progress.show(p, later);
         };
     }
 
@@ -92,6 +94,7 @@ private:
     link::SectorReader m_reader;
     int m_keyCount;
     bool m_listing;
+    ProgressLine m_progress;
 };
 
 QList<int> Dumper::dumpSector(const Sector &sector, card::CardImage &image)
@@ -254,9 +257,10 @@ Runner prepareDump(const Invocation &inv, const Output &out)
             if (blocks == 0)
                 return int(kRefused);
             card::CardImage image(*card::kindWithBlocks(blocks));
-            Dumper dumper(module, out, credentials, path.isEmpty());
+            const QList<Sector> sectors = sectorsOf(blocks);
+            Dumper dumper(module, out, credentials, path.isEmpty(), sectors);
             QJsonArray unreadable;
-            for (const Sector &sector : sectorsOf(blocks)) {
+            for (const Sector &sector : sectors) {
                 for (int block : dumper.dumpSector(sector, image))
                     unreadable.append(block);
             }
@@ -277,6 +281,18 @@ Runner prepareDump(const Invocation &inv, const Output &out)
                         {QStringLiteral("file"), writtenFile}});
             return unreadable.isEmpty() ? int(kDone) : int(kRefused);
         });
+    };
+}
+
+void sayUnrecognisedReplies(link::SectorReader &reader, const Output &out)
+{
+    reader.unrecognised = [&out](int block, const card::SectorKey &key, const link::Reply &reply) {
+        out.problem(QStringLiteral("block %1 with %2: unrecognised reply: %3")
+                        .arg(block)
+                        .arg(key.text(),
+                             core::decoder::decode(core::decoder::Direction::FromModule,
+                                                   reply.frame, core::protocol::Command::ReadBlock)
+                                 .text()));
     };
 }
 
