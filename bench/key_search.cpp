@@ -11,9 +11,15 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <cstdio>
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
 
 using rfid::sim::PtySimulator;
 
@@ -93,11 +99,76 @@ int allowedExchanges(const QString &command)
     return 1 + (kFirstKeyA + 3) + 7 * 4 + (1 + (kSecondKeyA - 1) + 3) + 7 * 4 + 1;
 }
 
+speed_t speedOf(int baud)
+{
+    switch (baud) {
+    case 1200:
+        return B1200;
+    case 2400:
+        return B2400;
+    case 4800:
+        return B4800;
+    case 9600:
+        return B9600;
+    case 19200:
+        return B19200;
+    case 38400:
+        return B38400;
+    case 57600:
+        return B57600;
+    case 115200:
+        return B115200;
+    default:
+        return B0;
+    }
+}
+
+// What the simulated module alone takes for the exchange the search makes
+// most, a ReadBlock it refuses (11 bytes out, AB 02 FC back): a bare client
+// on the pty (no Qt, no trace, a poll() on the descriptor) writes it and
+// reads the 3 bytes back, runs times; the median in ms, -1 when the pty
+// could not be opened. The tool cannot be faster than this.
+double moduleAloneMs(const PtySimulator &sim, int baud, int runs)
+{
+    const int fd = ::open(sim.slavePath().c_str(), O_RDWR | O_NOCTTY);
+    if (fd < 0)
+        return -1;
+    termios tio{};
+    ::tcgetattr(fd, &tio);
+    ::cfmakeraw(&tio);
+    ::cfsetspeed(&tio, speedOf(baud));
+    ::tcsetattr(fd, TCSANOW, &tio);
+    const QByteArray refused = QByteArray::fromHex("AB0A030300") + listKey(kListKeys + 1);
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        if (::write(fd, refused.constData(), size_t(refused.size())) != refused.size())
+            break;
+        int got = 0;
+        char reply[64];
+        while (got < 3) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 1000) <= 0)
+                break;
+            const ssize_t n = ::read(fd, reply, sizeof reply);
+            if (n <= 0)
+                break;
+            got += int(n);
+        }
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        QThread::usleep(1000);
+    }
+    ::close(fd);
+    return times.empty() ? -1 : rfid::bench::median(times);
+}
+
 struct Row
 {
     rfid::bench::CliDump last;
     double medianSeconds = 0;
     double medianSpan = 0;
+    double moduleAloneMs = -1; // a refused ReadBlock, bare client
     bool ok = true;
 };
 
@@ -113,6 +184,8 @@ Row measure(const QString &cli, const QString &command, int baud, int processing
         return row;
     }
     sim.setPacing({.paced = true, .processing = processingMs});
+    prepareCard(sim);
+    row.moduleAloneMs = moduleAloneMs(sim, baud, 200);
     std::vector<double> times;
     std::vector<double> spans;
     for (int i = 0; i < repeat; ++i) {
@@ -193,6 +266,9 @@ int main(int argc, char *argv[])
               "allowed: the least exchanges the search order allows on this card (worked out "
               "by hand); floor: every byte of the trace at 10 bits, plus %4 ms for every "
               "command; in exchanges: the trace's first command to its last reply\n"
+              "module alone: a ReadBlock the module refuses, written and its reply read by a "
+              "bare client (no Qt, no trace), median of 200, and it over its own floor (14 "
+              "bytes at 10 bits, plus %4 ms): what the simulated module itself adds\n"
               "goal: exchanges no more than allowed, time within %6x of the floor\n\n")
               .arg(kFirstKeyA)
               .arg(kSecondKeyA)
@@ -201,8 +277,8 @@ int main(int argc, char *argv[])
               .arg(repeat)
               .arg(kFloorGoal));
     print(QStringLiteral("| Command | Baud | Exchanges | Allowed | Line bytes | Floor | "
-                         "rfidtool-cli | Ratio, goal | In exchanges | Ratio |\n"
-                         "|---|---|---|---|---|---|---|---|---|---|\n"));
+                         "rfidtool-cli | Ratio, goal | In exchanges | Ratio | Module alone |\n"
+                         "|---|---|---|---|---|---|---|---|---|---|---|\n"));
     bool allOk = true;
     int met = 0;
     int cases = 0;
@@ -215,8 +291,11 @@ int main(int argc, char *argv[])
             const double ratio = floor > 0 ? row.medianSeconds / floor : 0;
             const int allowed = allowedExchanges(command);
             const bool goal = row.last.exchanges <= allowed && ratio <= kFloorGoal;
+            // A refused ReadBlock's floor: 14 bytes at 10 bits, and the
+            // processing time.
+            const double refusedFloorMs = 14 * 10 * 1000.0 / baud + processing;
             print(QStringLiteral("| %1 | %2 | %3 | %4 | %5 | %6 s | %7 s | %8x %9 | %10 s | %11x "
-                                 "|\n")
+                                 "| %12 ms, %13x |\n")
                       .arg(command)
                       .arg(baud)
                       .arg(row.last.exchanges)
@@ -227,7 +306,9 @@ int main(int argc, char *argv[])
                       .arg(ratio, 0, 'f', 2)
                       .arg(goal ? QStringLiteral("met") : QStringLiteral("MISSED"))
                       .arg(row.medianSpan, 0, 'f', 2)
-                      .arg(floor > 0 ? row.medianSpan / floor : 0, 0, 'f', 2));
+                      .arg(floor > 0 ? row.medianSpan / floor : 0, 0, 'f', 2)
+                      .arg(row.moduleAloneMs, 0, 'f', 2)
+                      .arg(row.moduleAloneMs / refusedFloorMs, 0, 'f', 2));
             ++cases;
             met += goal ? 1 : 0;
         }

@@ -1118,10 +1118,11 @@ void TestCli::keys()
 void TestCli::keyOrder_data()
 {
     QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("keyA");   // every trailer's key A; empty: keys 15 and 19
     QTest::addColumn<QByteArray>("access"); // every trailer's access bytes 6-8
     QTest::addColumn<QByteArray>("keyB");   // every trailer's key B
     QTest::addColumn<int>("exchanges");
-    QTest::addColumn<int>("keyBTries"); // ReadBlock frames with key B
+    QTest::addColumn<int>("keyBTries"); // ReadBlock frames with key B: tries and blocks read
     QTest::addColumn<QByteArrayList>("lines");
 
     // FF 07 80: data blocks 000, trailer 001 (key B readable: data).
@@ -1132,14 +1133,16 @@ void TestCli::keyOrder_data()
     // blocks: 1 + 1 + 14 + 3 + 1 + 3.
     // With the CardTypeRequest and EndFunction: 1 + 18 + 14 * 4 + 23 + 1.
     QTest::newRow("dump, key B readable: key B is never tried")
-        << words("dump") << hex("FF0780") << hex("B0B1B2B3B4B5") << 1 + 18 + 14 * 4 + 23 + 1 << 0
+        << words("dump") << QByteArray() << hex("FF0780") << hex("B0B1B2B3B4B5")
+        << 1 + 18 + 14 * 4 + 23 + 1 << 0
         << QByteArrayList{"sector  0: key A A1A2A3A4A50F\n", "sector 15: key A A1A2A3A4A513\n",
                           "S50: 64 blocks, 64 read, 0 not read; 99 exchanges\n"};
     // keys: the same search for key A, no data blocks read, and no key B
     // searched, as the trailer key A reads shows it to be data:
     // 1 + 15 + 14 * 1 + 20 + 1.
     QTest::newRow("keys, key B readable: key B is not searched")
-        << words("keys") << hex("FF0780") << hex("B0B1B2B3B4B5") << 1 + 15 + 14 + 20 + 1 << 0
+        << words("keys") << QByteArray() << hex("FF0780") << hex("B0B1B2B3B4B5")
+        << 1 + 15 + 14 + 20 + 1 << 0
         << QByteArrayList{"sector  0: key A A1A2A3A4A50F, key B readable: B0B1B2B3B4B5 (data, no "
                           "key)\n",
                           "sector 15: key A A1A2A3A4A513, key B readable: B0B1B2B3B4B5 (data, no "
@@ -1155,8 +1158,8 @@ void TestCli::keyOrder_data()
     // 18 fail, key 19 opens: 1 + 1 + 14 + 1 + 1 + 1; key B: key 15, then key
     // 17: 2.
     QTest::newRow("keys, key B a key: both searched, the keys found first")
-        << words("keys") << hex("7F0788") << listKey(17) << 1 + (15 + 17) + 14 * 3 + (19 + 2) + 1
-        << 17 + 14 * 2 + 2
+        << words("keys") << QByteArray() << hex("7F0788") << listKey(17)
+        << 1 + (15 + 17) + 14 * 3 + (19 + 2) + 1 << 17 + 14 * 2 + 2
         << QByteArrayList{"sector  0: key A A1A2A3A4A50F, key B A1A2A3A4A511\n",
                           "sector 15: key A A1A2A3A4A513, key B A1A2A3A4A511\n",
                           "S50: 16 sectors, 16 opened by a key A, 16 by a key B, 0 by none; key B "
@@ -1165,8 +1168,8 @@ void TestCli::keyOrder_data()
     // Sector 15: key 15, key 17 (read nowhere, so not found: dump never
     // looked for it), keys 1-14, 16-18, then 19: as in the first row.
     QTest::newRow("dump, key B a key that no block needs")
-        << words("dump") << hex("7F0788") << listKey(17) << 1 + 18 + 14 * 4 + 22 + 1 << 0
-        << QByteArrayList{"S50: 64 blocks, 64 read, 0 not read; 98 exchanges\n"};
+        << words("dump") << QByteArray() << hex("7F0788") << listKey(17) << 1 + 18 + 14 * 4 + 22 + 1
+        << 0 << QByteArrayList{"S50: 64 blocks, 64 read, 0 not read; 98 exchanges\n"};
     // 5F 05 AA: block 1 of each sector (group 1) 011, read with key B only;
     // groups 0 and 2 000; trailer 011. Key A opens the trailer and reads
     // blocks 0 and 2; key B is searched on block 1, which it then reads.
@@ -1176,14 +1179,26 @@ void TestCli::keyOrder_data()
     // 1 + 2 + 2 each.
     // Sector 15: key A as in the keys row, 19; 2 blocks; key B: 2.
     QTest::newRow("dump, a data block only key B may read")
-        << words("dump") << hex("5F05AA") << listKey(17)
+        << words("dump") << QByteArray() << hex("5F05AA") << listKey(17)
         << 1 + (15 + 2 + 17) + 14 * 5 + (19 + 2 + 2) + 1 << 17 + 14 * 2 + 2
         << QByteArrayList{"S50: 64 blocks, 64 read, 0 not read; 129 exchanges\n"};
+    // Key A of no list, key B (key 17) a key: every candidate is tried as
+    // key A before any as key B.
+    // Sector 0: keys 1-20 fail as key A; as key B keys 1-16 fail, 17 opens;
+    // 3 data blocks (000) read with it: 20 + 17 + 3.
+    // Sectors 1-15: as key A, key 17 (previous) and the 19 others of the
+    // list fail; as key B, key 17 opens at once; 3 blocks: 20 + 1 + 3 each.
+    QTest::newRow("dump, a card only key B opens")
+        << words("dump") << hex("112233445566") << hex("7F0788") << listKey(17)
+        << 1 + (20 + 17 + 3) + 15 * (20 + 1 + 3) + 1 << 17 + 15 + 16 * 3
+        << QByteArrayList{"sector  0: key B A1A2A3A4A511\n", "sector 15: key B A1A2A3A4A511\n",
+                          "S50: 64 blocks, 64 read, 0 not read; 402 exchanges\n"};
 }
 
 void TestCli::keyOrder()
 {
     QFETCH(QStringList, args);
+    QFETCH(QByteArray, keyA);
     QFETCH(QByteArray, access);
     QFETCH(QByteArray, keyB);
     QFETCH(int, exchanges);
@@ -1192,8 +1207,8 @@ void TestCli::keyOrder()
 
     m_sim->placeCard(CardType::S50);
     for (int sector = 0; sector < 16; ++sector) {
-        const QByteArray keyA = listKey(sector < 15 ? 15 : 19);
-        QVERIFY(m_sim->setBlock(sector * 4 + 3, blockOf(keyA + access + hex("69") + keyB)));
+        const QByteArray sectorKeyA = keyA.isEmpty() ? listKey(sector < 15 ? 15 : 19) : keyA;
+        QVERIFY(m_sim->setBlock(sector * 4 + 3, blockOf(sectorKeyA + access + hex("69") + keyB)));
         for (int b = sector * 4 + (sector == 0 ? 1 : 0); b < sector * 4 + 3; ++b)
             QVERIFY(m_sim->setBlock(b, blockOf(QByteArray(16, char(b)))));
     }
