@@ -65,12 +65,17 @@ void countTrace(const QByteArray &trace, LineCount &count)
 
 CliDump runCliDump(const QString &cli, const QString &port, const QString &image, int baud)
 {
+    return runCli(cli, {QStringLiteral("--port"), port, QStringLiteral("--baud"),
+                        QString::number(baud), QStringLiteral("--trace"), QStringLiteral("--json"),
+                        QStringLiteral("dump"), QStringLiteral("-o"), image});
+}
+
+CliDump runCli(const QString &cli, const QStringList &args, int okStatus)
+{
     QProcess p;
     QElapsedTimer timer;
     timer.start();
-    p.start(cli, {QStringLiteral("--port"), port, QStringLiteral("--baud"), QString::number(baud),
-                  QStringLiteral("--trace"), QStringLiteral("--json"), QStringLiteral("dump"),
-                  QStringLiteral("-o"), image});
+    p.start(cli, args);
     CliDump run;
     if (!p.waitForFinished(600000))
         return run;
@@ -79,7 +84,8 @@ CliDump runCliDump(const QString &cli, const QString &port, const QString &image
     const QJsonObject summary = QJsonDocument::fromJson(lines.last()).object();
     run.exchanges = summary.value(QStringLiteral("exchanges")).toInt();
     countTrace(p.readAllStandardError(), run.line);
-    run.ok = p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0 && run.exchanges > 0;
+    run.ok = p.exitStatus() == QProcess::NormalExit &&
+             (p.exitCode() == 0 || p.exitCode() == okStatus) && run.exchanges > 0;
     return run;
 }
 

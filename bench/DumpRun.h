@@ -39,6 +39,10 @@ struct CliDump
     bool ok = false;
 };
 CliDump runCliDump(const QString &cli, const QString &port, const QString &image, int baud);
+// The same for any command of rfidtool-cli whose last result is a JSON
+// summary with "exchanges": args must hold --trace and --json. A status other
+// than 0 counts as ok when it is okStatus.
+CliDump runCli(const QString &cli, const QStringList &args, int okStatus = 0);
 
 // Adds the bytes of the lines of an rfidtool-cli trace,
 // "   1234 ms  ->  AB 02 01  CardTypeRequest", to count.

@@ -20,7 +20,8 @@ quint8 block(const QString &name, const QString &text);
 QByteArray key(const QString &name, const QString &text);
 
 // --keys FILE: a key list as card::readKeyFile reads it (one 12-hex-digit
-// key per line, # comments, at most 1 MiB), its errors prefixed with name.
+// key per line, # comments, a key given again dropped, at most
+// card::kMaxKeyFileBytes), its errors prefixed with name.
 QList<QByteArray> keyFile(const QString &name, const QString &path);
 
 // ADDR: hex 0000 to FFFF, with or without 0x.

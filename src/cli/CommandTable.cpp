@@ -35,9 +35,10 @@ const CommandRow kCommands[] = {
              "characters, padded with 00)",
      .prepare = prepareWriteBlock},
     {.name = "keys",
-     .options = {{"--keys", "FILE"}},
+     .options = {{"--keys", "FILE"}, {"--save", "FILE"}},
      .help = "which key A and key B of the list open\n"
-             "each sector",
+             "each sector; --save writes them as a key\n"
+             "file, readable by its owner only",
      .prepare = prepareKeys},
     {.name = "dump",
      .options = {{"--keys", "FILE"}, {"-o", "FILE"}, {"--format", "mfd|mct|eml|json"}},

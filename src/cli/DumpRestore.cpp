@@ -2,6 +2,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "ProgressLine.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
 #include "card/CardImage.h"
@@ -82,11 +83,20 @@ unrecognisedReporter(const Output &out)
 class Dumper
 {
 public:
-    Dumper(Module &module, const Output &out, const QList<card::SectorKey> &keys, bool listing)
+    Dumper(Module &module, const Output &out, const QList<card::SectorKey> &keys, bool listing,
+           const QList<Sector> &sectors)
         : m_out(out), m_reader(module.link().module(), keys), m_keyCount(int(keys.size() / 2)),
-          m_listing(listing)
+          m_listing(listing), m_progress(out, QStringLiteral("dump"), int(sectors.size()) - 1)
     {
         m_reader.unrecognised = unrecognisedReporter(out);
+        // A later sector takes one exchange a block when it opens with a key
+        // already found.
+        m_reader.progress = [this, sectors](const link::SearchProgress &p) {
+            qint64 later = 0;
+            for (qsizetype s = p.sector + 1; s < sectors.size(); ++s)
+                later += sectors[s].blocks;
+            m_progress.show(p, later);
+        };
     }
 
     // Reads the sector into image; gives the blocks that could not be read.
@@ -101,6 +111,7 @@ private:
     link::SectorReader m_reader;
     int m_keyCount;
     bool m_listing;
+    ProgressLine m_progress;
 };
 
 QList<int> Dumper::dumpSector(const Sector &sector, card::CardImage &image)
@@ -264,9 +275,10 @@ Runner prepareDump(const Invocation &inv, const Output &out)
             if (blocks == 0)
                 return int(kRefused);
             card::CardImage image(*card::kindWithBlocks(blocks));
-            Dumper dumper(module, out, credentials, path.isEmpty());
+            const QList<Sector> sectors = sectorsOf(blocks);
+            Dumper dumper(module, out, credentials, path.isEmpty(), sectors);
             QJsonArray unreadable;
-            for (const Sector &sector : sectorsOf(blocks)) {
+            for (const Sector &sector : sectors) {
                 for (int block : dumper.dumpSector(sector, image))
                     unreadable.append(block);
             }
@@ -288,6 +300,11 @@ Runner prepareDump(const Invocation &inv, const Output &out)
             return unreadable.isEmpty() ? int(kDone) : int(kRefused);
         });
     };
+}
+
+void sayUnrecognisedReplies(link::SectorReader &reader, const Output &out)
+{
+    reader.unrecognised = unrecognisedReporter(out);
 }
 
 namespace {

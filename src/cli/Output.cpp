@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <cerrno>
 #include <cstring>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace rfid::cli {
 namespace {
@@ -37,10 +39,51 @@ void putResult(std::FILE *file, const QString &line)
         QStringLiteral("standard output: %1").arg(QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// The width of the terminal on fd, in columns; 80 when it does not say.
+int terminalColumns(int fd)
+{
+    winsize size{};
+    if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
+        return size.ws_col;
+    return 80;
+}
+
 } // namespace
+
+Output::Output(bool json, std::FILE *out, std::FILE *err)
+    : m_json(json), m_out(out), m_err(err), m_errIsTerminal(::isatty(::fileno(err)) == 1)
+{
+}
+
+void Output::progress(const QString &line) const
+{
+    if (!m_errIsTerminal)
+        return;
+    // One column short of the width: a line that fills it wraps on some
+    // terminals, and the carriage return would then go back to the wrong row.
+    const QString shown = line.left(terminalColumns(::fileno(m_err)) - 1);
+    const QByteArray bytes = '\r' + shown.toLocal8Bit() +
+                             QByteArray(qMax<qsizetype>(0, m_progressWidth - shown.size()), ' ');
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+    std::fflush(m_err);
+    std::clearerr(m_err); // nowhere to report its failure
+    m_progressWidth = shown.size();
+}
+
+void Output::clearProgress() const
+{
+    if (m_progressWidth == 0)
+        return;
+    const QByteArray bytes = '\r' + QByteArray(m_progressWidth, ' ') + '\r';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), m_err);
+    std::fflush(m_err);
+    std::clearerr(m_err);
+    m_progressWidth = 0;
+}
 
 void Output::result(const QString &text, const QJsonObject &object) const
 {
+    clearProgress();
     if (m_json)
         putResult(m_out, QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact)));
     else
@@ -49,17 +92,20 @@ void Output::result(const QString &text, const QJsonObject &object) const
 
 void Output::text(const QString &line) const
 {
+    clearProgress();
     if (!m_json)
         putResult(m_out, line);
 }
 
 void Output::problem(const QString &message) const
 {
+    clearProgress();
     put(m_err, QStringLiteral("rfidtool-cli: ") + message); // nowhere to report its failure
 }
 
 void Output::note(const QString &line) const
 {
+    clearProgress();
     put(m_err, line);
 }
 

@@ -14,10 +14,7 @@ namespace rfid::cli {
 class Output
 {
 public:
-    explicit Output(bool json, std::FILE *out = stdout, std::FILE *err = stderr)
-        : m_json(json), m_out(out), m_err(err)
-    {
-    }
+    explicit Output(bool json, std::FILE *out = stdout, std::FILE *err = stderr);
 
     bool json() const { return m_json; }
     // One result: text in text mode, object in JSON mode. Throws
@@ -32,10 +29,23 @@ public:
     // A line on standard error as it is (the trace).
     void note(const QString &line) const;
 
+    // A line of progress, only when standard error is a terminal: written in
+    // place of the last one (a carriage return, no line feed), cut to the
+    // terminal's width, and cleared before anything else is written, so that
+    // results and problems never land in the middle of it. A pipe or a file
+    // gets none of it.
+    void progress(const QString &line) const;
+    // Clears the line of progress, if one is shown.
+    void clearProgress() const;
+    bool showsProgress() const { return m_errIsTerminal; }
+
 private:
     bool m_json;
     std::FILE *m_out;
     std::FILE *m_err;
+    bool m_errIsTerminal = false;
+    // The characters of the line of progress shown; 0 when none is.
+    mutable qsizetype m_progressWidth = 0;
 };
 
 // Compact hex is the form of JSON values, spaced hex that of text output.

@@ -1,5 +1,6 @@
 #include "Bytes.h"
 #include "ProgramRun.h"
+#include "Pty.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -13,6 +14,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <csignal>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using rfid::sim::BlockData;
 using rfid::sim::Bytes;
@@ -52,6 +56,41 @@ bool writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// The frames the module got, in order: AB, then length L, which counts
+// itself, the code and the parameters.
+QByteArrayList framesOf(const QByteArray &wire)
+{
+    QByteArrayList frames;
+    for (qsizetype i = 0; i + 1 < wire.size();) {
+        const qsizetype size = 1 + quint8(wire[i + 1]);
+        frames.append(wire.mid(i, size));
+        i += size;
+    }
+    return frames;
+}
+
+// Key n (1 to 99) of a generated key file: A1 A2 A3 A4 A5 and n.
+QByteArray listKey(int n)
+{
+    return hex("A1A2A3A4A5") + char(n);
+}
+
+// Keys 1 to count, one a line after a comment.
+QByteArray keyFileOf(int count)
+{
+    QByteArray text = "# generated keys\n";
+    for (int n = 1; n <= count; ++n)
+        text += listKey(n).toHex().toUpper() + '\n';
+    return text;
+}
+
+// The file's permission bits, as ls -l shows them.
+int modeOf(const QString &path)
+{
+    struct stat st = {};
+    return ::stat(QFile::encodeName(path).constData(), &st) == 0 ? int(st.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -94,6 +133,12 @@ private slots:
     void longRepliesAtLowRates();
     void keys_data();
     void keys();
+    void keyOrder_data();
+    void keyOrder();
+    void keysSavedForNextTime();
+    void progressOnATerminalOnly_data();
+    void progressOnATerminalOnly();
+    void ctrlCDuringALongSearch();
     void dumpFormats_data();
     void dumpFormats();
     void restoreTrailerKeys_data();
@@ -420,8 +465,9 @@ void TestCli::helpListsTheCommands()
         "  write-block BLOCK DATA [--key HEX] [--key-b] [--text]\n"
         "                                        DATA: 16 bytes in hex (--text: up to 16\n"
         "                                        characters, padded with 00)\n"
-        "  keys [--keys FILE]                    which key A and key B of the list open\n"
-        "                                        each sector\n"
+        "  keys [--keys FILE] [--save FILE]      which key A and key B of the list open\n"
+        "                                        each sector; --save writes them as a key\n"
+        "                                        file, readable by its owner only\n"
         "  dump [--keys FILE] [-o FILE] [--format mfd|mct|eml|json]\n"
         "                                        every readable block, sector by sector;\n"
         "                                        -o writes the card file (format by\n"
@@ -1058,17 +1104,21 @@ void TestCli::keys_data()
     // Sector 2 (trailer 11) has key A D3F7D3F7D3F7 and, under trailer bits
     // 011, key B B0B1B2B3B4B5 (both of the default list); sector 5 (S50) or
     // 35 (S70) has keys of no list.
+    // A transport trailer (FF 07 80) lets key B be read: key B is data there,
+    // said as such, not "none".
     QTest::newRow("S50, default keys")
         << false << QByteArray() << false
-        << QByteArrayList{"sector  0: key A FFFFFFFFFFFF, key B none\n",
+        << QByteArrayList{"sector  0: key A FFFFFFFFFFFF, key B readable: FFFFFFFFFFFF (data, no "
+                          "key)\n",
                           "sector  2: key A D3F7D3F7D3F7, key B B0B1B2B3B4B5\n",
                           "sector  5: key A none, key B none\n",
-                          "S50: 16 sectors, 15 opened by a key A of the list, 1 by a key B, 1 by "
-                          "none; 8 keys tried;"};
+                          "S50: 16 sectors, 15 opened by a key A, 1 by a key B, 1 by none; key B "
+                          "readable as data in 14; 8 keys in the list,"};
     QTest::newRow("S70, --keys, as JSON")
         << true << QByteArray("# site\nFFFFFFFFFFFF\nD3F7D3F7D3F7\n0123456789AB\n") << true
         << QByteArrayList{"{\"keyA\":\"D3F7D3F7D3F7\",\"keyB\":null,\"sector\":2}\n",
-                          "{\"keyA\":\"0123456789AB\",\"keyB\":null,\"sector\":36}\n",
+                          "{\"keyA\":\"0123456789AB\",\"keyB\":null,\"keyBReadable\":"
+                          "\"FFFFFFFFFFFF\",\"sector\":36}\n",
                           "{\"keyA\":null,\"keyB\":null,\"sector\":35}\n",
                           "\"openedByKeyA\":39,\"openedByKeyB\":0,\"openedByNone\":1,"
                           "\"sectors\":40}"};
@@ -1100,6 +1150,289 @@ void TestCli::keys()
     for (const QByteArray &line : lines)
         QVERIFY2(run.out.contains(line), run.out.constData());
     QVERIFY(received(*m_sim).endsWith(hex("AB0210")));
+}
+
+// The order of the search: the key that opened the previous sector, then
+// every key found on the card so far, then the list; key A first, key B
+// only where it is needed. A list of 20 keys; sectors 0 to 14 open with key
+// 15 of the list as key A, sector 15 with key 19. The count each row expects
+// is the least that order allows, worked out by hand, and the module got
+// exactly that many frames.
+void TestCli::keyOrder_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QByteArray>("keyA");   // every trailer's key A; empty: keys 15 and 19
+    QTest::addColumn<QByteArray>("access"); // every trailer's access bytes 6-8
+    QTest::addColumn<QByteArray>("keyB");   // every trailer's key B
+    QTest::addColumn<int>("exchanges");
+    QTest::addColumn<int>("keyBTries"); // ReadBlock frames with key B: tries and blocks read
+    QTest::addColumn<QByteArrayList>("lines");
+
+    // FF 07 80: data blocks 000, trailer 001 (key B readable: data).
+    // Sector 0: keys 1-14 fail, key 15 opens, 3 data blocks: 15 + 3.
+    // Sectors 1-14: key 15 (the previous sector's) at once: 1 + 3 each.
+    // Sector 15: key 15 (previous), B0B1B2B3B4B5 (key B read as data in
+    // sector 0: a key found), keys 1-14 and 16-18 fail, key 19 opens, 3 data
+    // blocks: 1 + 1 + 14 + 3 + 1 + 3.
+    // With the CardTypeRequest and EndFunction: 1 + 18 + 14 * 4 + 23 + 1.
+    QTest::newRow("dump, key B readable: key B is never tried")
+        << words("dump") << QByteArray() << hex("FF0780") << hex("B0B1B2B3B4B5")
+        << 1 + 18 + 14 * 4 + 23 + 1 << 0
+        << QByteArrayList{"sector  0: key A A1A2A3A4A50F\n", "sector 15: key A A1A2A3A4A513\n",
+                          "S50: 64 blocks, 64 read, 0 not read; 99 exchanges\n"};
+    // keys: the same search for key A, no data blocks read, and no key B
+    // searched, as the trailer key A reads shows it to be data:
+    // 1 + 15 + 14 * 1 + 20 + 1.
+    QTest::newRow("keys, key B readable: key B is not searched")
+        << words("keys") << QByteArray() << hex("FF0780") << hex("B0B1B2B3B4B5")
+        << 1 + 15 + 14 + 20 + 1 << 0
+        << QByteArrayList{"sector  0: key A A1A2A3A4A50F, key B readable: B0B1B2B3B4B5 (data, no "
+                          "key)\n",
+                          "sector 15: key A A1A2A3A4A513, key B readable: B0B1B2B3B4B5 (data, no "
+                          "key)\n",
+                          "key B readable as data in 16; 20 keys in the list, 49 tries; 51 "
+                          "exchanges\n"};
+    // 7F 07 88: trailer 011, key B (key 17) is a key; data blocks 000.
+    // Sector 0: key A as above, 15; key B: key 15 (found), keys 1-14 and 16
+    // fail, key 17 opens: 1 + 14 + 1 + 1.
+    // Sectors 1-14: key A 15 at once; key B: key 15 fails, key 17 (found)
+    // opens: 1 + 2 each.
+    // Sector 15: key A: key 15 (previous), key 17 (found), keys 1-14, 16 and
+    // 18 fail, key 19 opens: 1 + 1 + 14 + 1 + 1 + 1; key B: key 15, then key
+    // 17: 2.
+    QTest::newRow("keys, key B a key: both searched, the keys found first")
+        << words("keys") << QByteArray() << hex("7F0788") << listKey(17)
+        << 1 + (15 + 17) + 14 * 3 + (19 + 2) + 1 << 17 + 14 * 2 + 2
+        << QByteArrayList{"sector  0: key A A1A2A3A4A50F, key B A1A2A3A4A511\n",
+                          "sector 15: key A A1A2A3A4A513, key B A1A2A3A4A511\n",
+                          "S50: 16 sectors, 16 opened by a key A, 16 by a key B, 0 by none; key B "
+                          "readable as data in 0; 20 keys in the list, 95 tries; 97 exchanges\n"};
+    // The same keys, dumped: key A reads every block, key B is never tried.
+    // Sector 15: key 15, key 17 (read nowhere, so not found: dump never
+    // looked for it), keys 1-14, 16-18, then 19: as in the first row.
+    QTest::newRow("dump, key B a key that no block needs")
+        << words("dump") << QByteArray() << hex("7F0788") << listKey(17) << 1 + 18 + 14 * 4 + 22 + 1
+        << 0 << QByteArrayList{"S50: 64 blocks, 64 read, 0 not read; 98 exchanges\n"};
+    // 5F 05 AA: block 1 of each sector (group 1) 011, read with key B only;
+    // groups 0 and 2 000; trailer 011. Key A opens the trailer and reads
+    // blocks 0 and 2; key B is searched on block 1, which it then reads.
+    // Sector 0: key A 15; blocks 0 and 2: 2; key B on block 1: key 15
+    // (found), keys 1-14, 16, then 17: 17.
+    // Sectors 1-14: key A at once, blocks 0 and 2, key B: key 15 then 17:
+    // 1 + 2 + 2 each.
+    // Sector 15: key A as in the keys row, 19; 2 blocks; key B: 2.
+    QTest::newRow("dump, a data block only key B may read")
+        << words("dump") << QByteArray() << hex("5F05AA") << listKey(17)
+        << 1 + (15 + 2 + 17) + 14 * 5 + (19 + 2 + 2) + 1 << 17 + 14 * 2 + 2
+        << QByteArrayList{"S50: 64 blocks, 64 read, 0 not read; 129 exchanges\n"};
+    // Key A of no list, key B (key 17) a key: every candidate is tried as
+    // key A before any as key B.
+    // Sector 0: keys 1-20 fail as key A; as key B keys 1-16 fail, 17 opens;
+    // 3 data blocks (000) read with it: 20 + 17 + 3.
+    // Sectors 1-15: as key A, key 17 (previous) and the 19 others of the
+    // list fail; as key B, key 17 opens at once; 3 blocks: 20 + 1 + 3 each.
+    QTest::newRow("dump, a card only key B opens")
+        << words("dump") << hex("112233445566") << hex("7F0788") << listKey(17)
+        << 1 + (20 + 17 + 3) + 15 * (20 + 1 + 3) + 1 << 17 + 15 + 16 * 3
+        << QByteArrayList{"sector  0: key B A1A2A3A4A511\n", "sector 15: key B A1A2A3A4A511\n",
+                          "S50: 64 blocks, 64 read, 0 not read; 402 exchanges\n"};
+}
+
+void TestCli::keyOrder()
+{
+    QFETCH(QStringList, args);
+    QFETCH(QByteArray, keyA);
+    QFETCH(QByteArray, access);
+    QFETCH(QByteArray, keyB);
+    QFETCH(int, exchanges);
+    QFETCH(int, keyBTries);
+    QFETCH(QByteArrayList, lines);
+
+    m_sim->placeCard(CardType::S50);
+    for (int sector = 0; sector < 16; ++sector) {
+        const QByteArray sectorKeyA = keyA.isEmpty() ? listKey(sector < 15 ? 15 : 19) : keyA;
+        QVERIFY(m_sim->setBlock(sector * 4 + 3, blockOf(sectorKeyA + access + hex("69") + keyB)));
+        for (int b = sector * 4 + (sector == 0 ? 1 : 0); b < sector * 4 + 3; ++b)
+            QVERIFY(m_sim->setBlock(b, blockOf(QByteArray(16, char(b)))));
+    }
+    QVERIFY(writeFile(path("20.keys"), keyFileOf(20)));
+    const Run run = cli(QStringList{QStringLiteral("--baud"), QStringLiteral("115200")} + args +
+                        QStringList{QStringLiteral("--keys"), path("20.keys")});
+    QVERIFY2(run.status == 0, run.err.constData());
+    for (const QByteArray &line : lines)
+        QVERIFY2(run.out.contains(line), (line + "\nnot in:\n" + run.out).constData());
+    const QByteArrayList frames = framesOf(received(*m_sim));
+    QCOMPARE(frames.size(), exchanges);
+    const auto withKeyB = [](const QByteArray &f) {
+        return f.startsWith(hex("AB0A03")) && f[4] == 1;
+    };
+    QCOMPARE(int(std::count_if(frames.begin(), frames.end(), withKeyB)), keyBTries);
+    QCOMPARE(frames.last(), hex("AB0210"));
+    if (args.first() == u"dump") { // every block read and listed as on the card
+        for (int b = 1; b < 64; ++b) {
+            if (b % 4 != 3)
+                QVERIFY(run.out.contains(
+                    QStringLiteral("  block %1  %2\n")
+                        .arg(b, 3)
+                        .arg(QString::fromLatin1(QByteArray(16, char(b)).toHex(' ').toUpper()))
+                        .toUtf8()));
+        }
+    }
+}
+
+// keys --save writes what opened each sector as a key file, its owner's
+// alone; given back with --keys it opens the same sectors with the same keys,
+// in fewer exchanges.
+void TestCli::keysSavedForNextTime()
+{
+    m_sim->placeCard(CardType::S50);
+    QVERIFY(m_sim->setBlock(11, blockOf(fullTrailer("D3F7D3F7D3F7", "7F0788", "B0B1B2B3B4B5"))));
+    QVERIFY(m_sim->setBlock(23, blockOf(fullTrailer("112233445566", "7F0788", "665544332211"))));
+    // A file others could read is replaced by one they cannot.
+    const QString saved = path("opened.keys");
+    QVERIFY(writeFile(saved, "old\n"));
+    QVERIFY(::chmod(QFile::encodeName(saved).constData(), 0644) == 0);
+    const Run first = cli(words("--baud 115200 keys --save") + QStringList{saved});
+    QCOMPARE(first.status, 1); // sector 5 opens with no key of the list
+    QVERIFY2(first.out.contains("; 3 keys saved to " + saved.toUtf8() + "\n"),
+             first.out.constData());
+    QCOMPARE(modeOf(saved), 0600);
+    const QByteArray text = fileBytes(saved);
+    for (const char *line : {"# sector 0: key A FFFFFFFFFFFF\n", "# sector 2: key A D3F7D3F7D3F7\n",
+                             "# sector 2: key B B0B1B2B3B4B5\n",
+                             "\nFFFFFFFFFFFF\nD3F7D3F7D3F7\n"
+                             "B0B1B2B3B4B5\n"})
+        QVERIFY2(text.contains(line), text.constData());
+    QVERIFY2(!text.contains("# sector 5"), text.constData());
+
+    m_sim->clearReceived();
+    const Run again = cli(words("--baud 115200 keys --keys") + QStringList{saved});
+    QCOMPARE(again.status, 1);
+    const QByteArray sectors = first.out.left(first.out.lastIndexOf("sector 15:"));
+    QCOMPARE(again.out.left(again.out.lastIndexOf("sector 15:")), sectors);
+    QVERIFY2(again.out.contains("3 keys in the list"), again.out.constData());
+
+    // Refused before anything is sent when there is nowhere to write.
+    m_sim->clearReceived();
+    const Run nowhere = cli(words("keys --save /nonexistent/folder/k.keys"));
+    QCOMPARE(nowhere.status, 2);
+    QVERIFY2(
+        nowhere.err.contains("--save /nonexistent/folder/k.keys: the folder /nonexistent/folder "
+                             "does not exist"),
+        nowhere.err.constData());
+    QCOMPARE(received(*m_sim), QByteArray());
+}
+
+// The search's progress goes to standard error when it is a terminal: one
+// line written over itself with a carriage return, cleared at the end; a
+// pipe gets none of it, and standard output gets results only either way.
+void TestCli::progressOnATerminalOnly_data()
+{
+    QTest::addColumn<bool>("terminal");
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("keys, standard error a terminal") << true << words("keys");
+    QTest::newRow("keys, standard error a pipe") << false << words("keys");
+    QTest::newRow("dump, standard error a terminal") << true << words("dump");
+}
+
+void TestCli::progressOnATerminalOnly()
+{
+    QFETCH(bool, terminal);
+    QFETCH(QStringList, args);
+
+    // Sector 1 opens with key 60 of the list: at 9600 baud, about two
+    // seconds of search.
+    QVERIFY(m_sim->setBlock(7, blockOf(trailer(listKey(60).toHex().constData(), "FF0780"))));
+    QByteArray keys = keyFileOf(60) + "FFFFFFFFFFFF\n";
+    QVERIFY(writeFile(path("keys"), keys));
+    rfid::test::Pty pty;
+    QString error;
+    QVERIFY2(!terminal || pty.open(&error), qPrintable(error));
+    QProcess p;
+    if (terminal)
+        p.setStandardErrorFile(pty.slavePath());
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
+            QStringList{QStringLiteral("--port"), QString::fromStdString(m_sim->slavePath())} +
+                args + QStringList{QStringLiteral("--keys"), path("keys")});
+    // The terminal is read as the program writes, so that it never waits
+    // for room.
+    QByteArray onTerminal;
+    const auto drain = [&] {
+        char buffer[4096];
+        ssize_t n = 0;
+        while (terminal && (n = ::read(pty.masterFd(), buffer, sizeof buffer)) > 0)
+            onTerminal.append(buffer, n);
+    };
+    if (terminal)
+        ::fcntl(pty.masterFd(), F_SETFL, ::fcntl(pty.masterFd(), F_GETFL) | O_NONBLOCK);
+    QDeadlineTimer deadline(60000);
+    while (!finished(p, 20) && !deadline.hasExpired())
+        drain();
+    drain();
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    const QByteArray err = terminal ? onTerminal : p.readAllStandardError();
+    QVERIFY(out.contains("sector  1: key A A1A2A3A4A53C"));
+    QVERIFY2(!out.contains("keys tried") && !out.contains('\r'), out.constData());
+    if (!terminal) {
+        QCOMPARE(err, QByteArray());
+        return;
+    }
+    const QByteArray name = args.first().toLatin1();
+    // Lines such as "\rkeys: sector 1 of 15, 40 keys tried, about 2 s left":
+    // several, the count going up.
+    const QRegularExpression line(QStringLiteral("\r%1: sector (\\d+) of 15, (\\d+) keys tried, "
+                                                 "about \\d+ s left \\(Ctrl\\+C stops\\)")
+                                      .arg(QString::fromLatin1(name)));
+    QList<int> tried;
+    for (auto it = line.globalMatch(QString::fromLatin1(err)); it.hasNext();)
+        tried << it.next().captured(2).toInt();
+    QVERIFY2(tried.size() >= 3, err.constData());
+    QVERIFY2(std::is_sorted(tried.begin(), tried.end()) && tried.last() > tried.first(),
+             err.constData());
+    QVERIFY2(!err.contains('\n'), err.constData()); // never a line of its own
+    // Cleared at the end: spaces over the last line, the cursor back at its
+    // start.
+    const qsizetype cleared = err.lastIndexOf('\r', err.size() - 2);
+    QVERIFY2(err.endsWith('\r') && err.mid(cleared + 1).chopped(1).trimmed().isEmpty(),
+             err.right(200).constData());
+}
+
+// Ctrl+C in the middle of a long search: the search stops after the
+// exchange under way, the sectors found so far are printed (and saved), the
+// function is ended, and the status is 130.
+void TestCli::ctrlCDuringALongSearch()
+{
+    // Sector 0 opens with key 1; sector 1 with no key of 2,000.
+    QVERIFY(m_sim->setBlock(3, blockOf(trailer(listKey(1).toHex().constData(), "FF0780"))));
+    QVERIFY(m_sim->setBlock(7, blockOf(trailer("112233445566", "FF0780"))));
+    QByteArray many;
+    for (int n = 0; n < 2000; ++n)
+        many += QByteArray::number(0xC00000000000LL + n, 16).toUpper() + '\n';
+    QVERIFY(writeFile(path("keys"), keyFileOf(1) + many));
+    const QString saved = path("so-far.keys");
+    QProcess *p = startCli(QStringList{QStringLiteral("keys"), QStringLiteral("--keys"),
+                                       path("keys"), QStringLiteral("--save"), saved});
+    QVERIFY(p->waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(p->peek(1 << 16).contains("sector  0: "), 10000);
+    // Well into sector 1's search.
+    QTRY_VERIFY(framesOf(received(*m_sim)).size() > 30);
+    ::kill(pid_t(p->processId()), SIGINT);
+    QVERIFY(finished(*p, 5000));
+    QCOMPARE(p->exitCode(), 130);
+    const QByteArray out = p->readAllStandardOutput();
+    QVERIFY2(out.startsWith("sector  0: key A A1A2A3A4A501, key B readable: FFFFFFFFFFFF (data, "
+                            "no key)\n"),
+             out.constData());
+    QVERIFY2(out.contains("\nS50: stopped in sector 1 of 15; of sectors 0 to 0, 1 opened by a key "
+                          "A, 0 by a key B, 0 by none;"),
+             out.constData());
+    QVERIFY2(out.contains("; 1 keys saved to " + saved.toUtf8() + '\n'), out.constData());
+    QVERIFY(p->readAllStandardError().contains("rfidtool-cli: interrupted"));
+    QVERIFY(fileBytes(saved).contains("# sector 0: key A A1A2A3A4A501\nA1A2A3A4A501\n"));
+    QVERIFY(waitForReceived(hex("AB0210")));
+    // Stopped promptly: nowhere near the 4,000 tries of sector 1.
+    QVERIFY(framesOf(received(*m_sim)).size() < 200);
 }
 
 // dump writes each format; .mct and JSON mark what it could not read, raw

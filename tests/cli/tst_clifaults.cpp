@@ -123,7 +123,7 @@ void TestCliFaults::filesAndOutputs_data()
         << QByteArray("-i /dev/zero: larger than 65536 bytes") << QByteArray();
     QTest::newRow("--keys /dev/zero is refused unread")
         << words("dump --keys /dev/zero") << QString() << 2
-        << QByteArray("--keys /dev/zero: larger than 1048576 bytes") << QByteArray();
+        << QByteArray("--keys /dev/zero: larger than 8388608 bytes") << QByteArray();
     QTest::newRow("dump -o /dev/full") << words("dump -o /dev/full") << QString() << 5
                                        << QByteArray("-o /dev/full: ") << QByteArray();
     QTest::newRow("eeprom-read -o /dev/full")
