@@ -4,7 +4,6 @@
 #include "Commands.h"
 #include "Failure.h"
 #include "SignalWatch.h"
-#include "TestOutput.h"
 #include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/OutputFile.h"
@@ -12,6 +11,7 @@
 #include "serial/PortNames.h"
 #include "serial/SerialComponent.h"
 #include "station/ModuleTest.h"
+#include "station/TestOutput.h"
 
 #include <QEventLoop>
 #include <QJsonObject>
@@ -24,6 +24,7 @@ namespace rfid::cli {
 using station::FailureKind;
 using station::ModuleTest;
 using station::StepResult;
+namespace testoutput = station::testoutput;
 using testoutput::ModuleRun;
 
 namespace {

@@ -8,6 +8,7 @@
 #include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "serial/SerialComponent.h"
+#include "station/TestOutput.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -489,39 +490,27 @@ void ModuleTestWindow::showReport(const station::TestReport &report)
 QByteArray ModuleTestWindow::reportJson(const station::TestReport &report, const QString &device,
                                         qint32 baud)
 {
+    // rfidtool-cli test's own objects for the module and its steps, so that
+    // a saved report reads as the CLI's JSON does.
+    const station::testoutput::ModuleRun run{
+        .port = device, .device = device, .baud = baud, .report = report};
+    QJsonObject module = station::testoutput::moduleObject(run);
     QJsonArray steps;
-    for (const station::StepResult &step : report.steps)
-        steps.append(QJsonObject{{QStringLiteral("step"), step.name},
-                                 {QStringLiteral("verdict"), station::verdictWord(step.verdict)},
-                                 {QStringLiteral("ms"), step.ms},
-                                 {QStringLiteral("reason"), step.reason}});
-    QJsonObject times;
-    for (const core::protocol::Command command : report.answerTimes.commands()) {
-        const station::AnswerFigures f = report.answerTimes.figures(command);
-        times.insert(core::protocol::commandName(command),
-                     QJsonObject{{QStringLiteral("count"), f.count},
-                                 {QStringLiteral("minMs"), f.minMs},
-                                 {QStringLiteral("medianMs"), f.medianMs},
-                                 {QStringLiteral("p95Ms"), f.p95Ms},
-                                 {QStringLiteral("maxMs"), f.maxMs},
-                                 {QStringLiteral("timeouts"), f.timeouts}});
+    for (const station::StepResult &step : report.steps) {
+        QJsonObject object = station::testoutput::stepObject(device, step);
+        object.remove(QStringLiteral("module"));
+        steps.append(object);
     }
-    QJsonArray left;
-    for (const station::LeftChange &change : report.leftChanged)
-        left.append(QJsonObject{{QStringLiteral("what"), change.what},
-                                {QStringLiteral("now"), change.now},
-                                {QStringLiteral("before"), change.before},
-                                {QStringLiteral("restore"), change.restore}});
-    const QJsonObject module{{QStringLiteral("module"), device},
-                             {QStringLiteral("baud"), baud},
-                             {QStringLiteral("verdict"),
-                              report.passed() ? QStringLiteral("PASS") : QStringLiteral("FAIL")},
-                             {QStringLiteral("steps"), steps},
-                             {QStringLiteral("stepsPassed"), report.stepsPassed()},
-                             {QStringLiteral("answerTimes"), times},
-                             {QStringLiteral("leftChanged"), left},
-                             {QStringLiteral("stopped"), report.stopped}};
+    module.insert(QStringLiteral("baud"), baud);
+    module.insert(QStringLiteral("steps"), steps);
     return QJsonDocument(module).toJson(QJsonDocument::Indented);
+}
+
+QByteArray ModuleTestWindow::reportJUnit(const station::TestReport &report, const QString &device,
+                                         qint32 baud)
+{
+    return station::testoutput::junitXml(
+        {{.port = device, .device = device, .baud = baud, .report = report}});
 }
 
 void ModuleTestWindow::saveReport()
@@ -530,15 +519,21 @@ void ModuleTestWindow::saveReport()
         return;
     const QString path =
         m_chooseFile ? m_chooseFile(this)
-                     : QFileDialog::getSaveFileName(this, QStringLiteral("Save the report"), {},
-                                                    QStringLiteral("JSON (*.json);;All files (*)"));
+                     : QFileDialog::getSaveFileName(
+                           this, QStringLiteral("Save the report"), {},
+                           QStringLiteral("JSON (*.json);;JUnit XML (*.xml);;All files (*)"));
     if (path.isEmpty())
         return;
+    // A name ending in .xml gets the JUnit file CI systems read; any other
+    // the JSON.
+    const bool junit = path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive);
+    const QByteArray bytes =
+        junit ? reportJUnit(*m_report, m_device, m_baud) : reportJson(*m_report, m_device, m_baud);
     QSaveFile file(path);
     // A restore command in the report carries the key: the owner's alone.
     const bool written = file.open(QIODevice::WriteOnly) &&
                          file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(reportJson(*m_report, m_device, m_baud)) >= 0 && file.commit();
+                         file.write(bytes) >= 0 && file.commit();
     if (!written)
         return refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
     statusLabel->setText(QStringLiteral("The report is saved as %1.").arg(path));

@@ -61,9 +61,14 @@ public:
     void saveReport();
 
     // The report as the JSON that Save report writes: the module, its
-    // verdict, every step and the answer times.
+    // verdict, every step and the answer times, in rfidtool-cli test's
+    // terms.
     static QByteArray reportJson(const station::TestReport &report, const QString &device,
                                  qint32 baud);
+    // The report as a JUnit XML file, one testcase per step, as rfidtool-cli
+    // test --junit writes it.
+    static QByteArray reportJUnit(const station::TestReport &report, const QString &device,
+                                  qint32 baud);
 
     QComboBox *cardBox;
     QCheckBox *skipModesBox;

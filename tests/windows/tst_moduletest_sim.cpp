@@ -24,6 +24,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QXmlStreamReader>
 
 using rfid::sim::FaultOptions;
 using rfid::sim::PtySimulator;
@@ -500,6 +501,32 @@ void TestModuleTestSim::savedReport()
     QCOMPARE(json[u"answerTimes"][u"CardTypeRequest"][u"count"].toInt(), 1);
     QVERIFY(json[u"leftChanged"].toArray().isEmpty());
     QCOMPARE(window->statusLabel->text(), QStringLiteral("The report is saved as %1.").arg(path));
+
+    // A name ending in .xml: the JUnit file rfidtool-cli test --junit writes,
+    // a testcase per step and the read-back among the failures.
+    const QString xmlPath = m_dir.filePath(u"report.xml"_qs);
+    window->setFileChooser([&](QWidget *) { return xmlPath; });
+    QTest::mouseClick(window->saveButton, Qt::LeftButton);
+    QFile xmlFile(xmlPath);
+    QVERIFY(xmlFile.open(QIODevice::ReadOnly));
+    QXmlStreamReader xml(&xmlFile);
+    QStringList cases;
+    QStringList failed;
+    int suites = 0;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"testsuite")
+            ++suites;
+        else if (xml.name() == u"testcase")
+            cases.append(xml.attributes().value(QStringLiteral("name")).toString());
+        else if (xml.name() == u"failure")
+            failed.append(cases.last());
+    }
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QCOMPARE(suites, 1);
+    QCOMPARE(cases, kUnattendedSteps);
+    QVERIFY(failed.contains(steps[4].toObject()[u"step"].toString()));
 }
 
 void TestModuleTestSim::histogramBins_data()

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "station/TestReport.h"
+#include "TestReport.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -9,7 +9,7 @@
 
 // What `test` prints and saves: a line per step, the answer times and the
 // summary table, as text and as JSON objects, and the JUnit file.
-namespace rfid::cli::testoutput {
+namespace rfid::station::testoutput {
 
 // One module's run: the port as the user named it, the device opened, the
 // rate, and the engine's report.
@@ -43,4 +43,4 @@ QJsonObject moduleObject(const ModuleRun &run);
 // system-out.
 QByteArray junitXml(const QList<ModuleRun> &runs);
 
-} // namespace rfid::cli::testoutput
+} // namespace rfid::station::testoutput

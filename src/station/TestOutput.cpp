@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace rfid::cli::testoutput {
+namespace rfid::station::testoutput {
 
 using station::StepResult;
 using station::Verdict;
@@ -242,4 +242,4 @@ QByteArray junitXml(const QList<ModuleRun> &runs)
     return xml;
 }
 
-} // namespace rfid::cli::testoutput
+} // namespace rfid::station::testoutput
