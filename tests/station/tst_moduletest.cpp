@@ -240,10 +240,13 @@ void TestModuleTest::slowUntidyModuleStillPasses()
     QCOMPARE(report.steps.size(), 12);
     QVERIFY(stateOf(*m_sim) == before);
     // Every answer the module's own time, within the scheduling of two
-    // processes.
+    // processes: a write is stamped when the call returns, which a busy
+    // machine (or a sanitizer build) delays, so an answer can look a few
+    // milliseconds short. Line time left in or taken out twice is off by far
+    // more at 1200 baud (83 ms for the command, 150 ms for a block reply).
     for (const Command command : report.answerTimes.commands()) {
         const station::AnswerFigures f = report.answerTimes.figures(command);
-        QVERIFY2(f.minMs >= answerMs - 2 && f.maxMs <= answerMs + 25,
+        QVERIFY2(f.minMs >= answerMs - 10 && f.maxMs <= answerMs + 25,
                  qPrintable(QStringLiteral("%1: %2 to %3 ms")
                                 .arg(core::protocol::commandName(command))
                                 .arg(f.minMs)
