@@ -241,4 +241,19 @@ int countBytes(QStringView text, bool hex)
     return int(splitHexTokens(text).size());
 }
 
+std::optional<QByteArray> hexDigitsOf(QStringView text, int bytes)
+{
+    QByteArray digits;
+    for (const QChar c : text) {
+        if (c == u' ')
+            continue;
+        if (hexDigitValue(c) < 0)
+            return std::nullopt;
+        digits += char(c.unicode());
+    }
+    if (digits.size() != 2 * bytes)
+        return std::nullopt;
+    return QByteArray::fromHex(digits);
+}
+
 } // namespace rfid::core

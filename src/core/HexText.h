@@ -5,6 +5,7 @@
 #include <QList>
 #include <QString>
 #include <QStringView>
+#include <optional>
 
 namespace rfid::core {
 
@@ -68,5 +69,9 @@ QByteArray parseHexBytes(QStringView hexText);
 
 // The tokens of a hex text, split as parseHexBytes and countBytes split them.
 QList<QStringView> splitHexTokens(QStringView hexText);
+
+// Exactly bytes bytes as 2 * bytes hex digits, spaces anywhere (a key, a
+// block as a window's field holds it); none for anything else.
+std::optional<QByteArray> hexDigitsOf(QStringView text, int bytes);
 
 } // namespace rfid::core

@@ -690,53 +690,75 @@ ModuleTest::Outcome ModuleTest::keyBStep(const QByteArray &original, const QByte
     return Outcome::pass(QStringLiteral("wrote and read back %1 with key B").arg(hexOf(second)));
 }
 
+// Writes the original bytes back and reads them again, up to kRestoreTries
+// times for a module that loses a write; now is what was last read.
+struct ModuleTest::PutBack
+{
+    Command write;
+    core::protocol::Parameters writeParameters;
+    Meaning written;
+    QString refusedWrite; // "the card refused the original bytes (%1)"
+    Command read;
+    core::protocol::Parameters readParameters;
+    Meaning readBack;
+    QString refusedRead;
+    qsizetype bytes; // of the reply's data that hold the original
+};
+
+ModuleTest::Outcome ModuleTest::putBack(const PutBack &p, const QByteArray &original, QString &now)
+{
+    Outcome last;
+    for (int attempt = 1; attempt <= kRestoreTries && m_link.portOpen(); ++attempt) {
+        const link::Answer w = ask(p.write, p.writeParameters);
+        if (w.failure) {
+            last = Outcome::failed(*w.failure, p.write);
+            continue;
+        }
+        if (w.meaning() != p.written) {
+            last = Outcome::fail(FailureKind::Refused, p.refusedWrite.arg(hexOf(w.reply->frame)));
+            continue;
+        }
+        const link::Answer r = ask(p.read, p.readParameters);
+        if (r.failure) {
+            last = Outcome::failed(*r.failure, p.read);
+            continue;
+        }
+        if (r.meaning() != p.readBack) {
+            last = Outcome::fail(FailureKind::Refused, p.refusedRead.arg(hexOf(r.reply->frame)));
+            continue;
+        }
+        const QByteArray back = r.reply->data.first(qMin(p.bytes, r.reply->data.size()));
+        now = hexOf(back);
+        if (back == original)
+            return Outcome::pass(attempt == 1
+                                     ? QStringLiteral("original bytes back: ") + hexOf(original)
+                                     : QStringLiteral("original bytes back after %1 writes: %2")
+                                           .arg(attempt)
+                                           .arg(hexOf(original)));
+        last = Outcome::fail(
+            FailureKind::Refused,
+            QStringLiteral("read back %1 after writing the original %2").arg(now, hexOf(original)));
+    }
+    if (last.verdict != Verdict::Failed)
+        last = Outcome::fail(FailureKind::PortError, m_link.lossError().reason());
+    return last;
+}
+
 bool ModuleTest::restoreBlock(Group &group, const QByteArray &original, const QString &lastRead)
 {
     const int block = m_options.block;
     QString now = lastRead;
-    const Outcome o = group.run(blockName() + QStringLiteral(" restore"), [&] {
-        Outcome last;
-        for (int attempt = 1; attempt <= kRestoreTries && m_link.portOpen(); ++attempt) {
-            const link::Answer w =
-                ask(Command::WriteBlock, link::blockParameters(block, m_options.key, original));
-            if (w.failure) {
-                last = Outcome::failed(*w.failure, Command::WriteBlock);
-                continue;
-            }
-            if (w.meaning() != Meaning::WriteBlockSuccess) {
-                last = Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("the card refused the original bytes (%1)")
-                                         .arg(hexOf(w.reply->frame)));
-                continue;
-            }
-            const link::Answer r =
-                ask(Command::ReadBlock, link::blockParameters(block, m_options.key));
-            if (r.failure) {
-                last = Outcome::failed(*r.failure, Command::ReadBlock);
-                continue;
-            }
-            if (r.meaning() != Meaning::BlockData) {
-                last = Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("the card refused to read the block back (%1)")
-                                         .arg(hexOf(r.reply->frame)));
-                continue;
-            }
-            const QByteArray back = r.reply->data.first(card::kBlockBytes);
-            now = hexOf(back);
-            if (back == original)
-                return Outcome::pass(attempt == 1
-                                         ? QStringLiteral("original bytes back: ") + hexOf(original)
-                                         : QStringLiteral("original bytes back after %1 writes: %2")
-                                               .arg(attempt)
-                                               .arg(hexOf(original)));
-            last = Outcome::fail(FailureKind::Refused,
-                                 QStringLiteral("read back %1 after writing the original %2")
-                                     .arg(now, hexOf(original)));
-        }
-        if (last.verdict != Verdict::Failed)
-            last = Outcome::fail(FailureKind::PortError, m_link.lossError().reason());
-        return last;
-    });
+    const PutBack p{.write = Command::WriteBlock,
+                    .writeParameters = link::blockParameters(block, m_options.key, original),
+                    .written = Meaning::WriteBlockSuccess,
+                    .refusedWrite = QStringLiteral("the card refused the original bytes (%1)"),
+                    .read = Command::ReadBlock,
+                    .readParameters = link::blockParameters(block, m_options.key),
+                    .readBack = Meaning::BlockData,
+                    .refusedRead = QStringLiteral("the card refused to read the block back (%1)"),
+                    .bytes = card::kBlockBytes};
+    const Outcome o = group.run(blockName() + QStringLiteral(" restore"),
+                                [&] { return putBack(p, original, now); });
     if (o.passed())
         return true;
     m_report.leftChanged.append({.what = blockName(),
@@ -830,50 +852,18 @@ bool ModuleTest::restoreEeprom(Group &group, const QByteArray &original, const Q
 {
     const int address = m_options.eepromAddress;
     QString now = lastRead;
-    const Outcome o = group.run(eepromName() + QStringLiteral(" restore"), [&] {
-        Outcome last;
-        for (int attempt = 1; attempt <= kRestoreTries && m_link.portOpen(); ++attempt) {
-            const link::Answer w =
-                ask(Command::WriteEeprom,
-                    {.data = original, .address = quint16(address), .cover = true});
-            if (w.failure) {
-                last = Outcome::failed(*w.failure, Command::WriteEeprom);
-                continue;
-            }
-            if (w.meaning() != Meaning::WriteEepromSuccess) {
-                last = Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("the module refused the original bytes (%1)")
-                                         .arg(hexOf(w.reply->frame)));
-                continue;
-            }
-            const link::Answer r = ask(Command::ReadEeprom, {.address = quint16(address),
-                                                             .count = quint8(original.size())});
-            if (r.failure) {
-                last = Outcome::failed(*r.failure, Command::ReadEeprom);
-                continue;
-            }
-            if (r.meaning() != Meaning::EepromData) {
-                last = Outcome::fail(FailureKind::Refused,
-                                     QStringLiteral("the module refused to read the range back "
-                                                    "(%1)")
-                                         .arg(hexOf(r.reply->frame)));
-                continue;
-            }
-            now = hexOf(r.reply->data);
-            if (r.reply->data == original)
-                return Outcome::pass(attempt == 1
-                                         ? QStringLiteral("original bytes back: ") + hexOf(original)
-                                         : QStringLiteral("original bytes back after %1 writes: %2")
-                                               .arg(attempt)
-                                               .arg(hexOf(original)));
-            last = Outcome::fail(FailureKind::Refused,
-                                 QStringLiteral("read back %1 after writing the original %2")
-                                     .arg(now, hexOf(original)));
-        }
-        if (last.verdict != Verdict::Failed)
-            last = Outcome::fail(FailureKind::PortError, m_link.lossError().reason());
-        return last;
-    });
+    const PutBack p{
+        .write = Command::WriteEeprom,
+        .writeParameters = {.data = original, .address = quint16(address), .cover = true},
+        .written = Meaning::WriteEepromSuccess,
+        .refusedWrite = QStringLiteral("the module refused the original bytes (%1)"),
+        .read = Command::ReadEeprom,
+        .readParameters = {.address = quint16(address), .count = quint8(original.size())},
+        .readBack = Meaning::EepromData,
+        .refusedRead = QStringLiteral("the module refused to read the range back (%1)"),
+        .bytes = original.size()};
+    const Outcome o = group.run(eepromName() + QStringLiteral(" restore"),
+                                [&] { return putBack(p, original, now); });
     if (o.passed())
         return true;
     m_report.leftChanged.append(

@@ -119,6 +119,7 @@ signals:
 
 private:
     struct Outcome;
+    struct PutBack;
     struct Round;
     class Group;
 
@@ -144,6 +145,7 @@ private:
     void eepromRound(Group &group);
     bool restoreBlock(Group &group, const QByteArray &original, const QString &lastRead);
     bool restoreEeprom(Group &group, const QByteArray &original, const QString &lastRead);
+    Outcome putBack(const PutBack &p, const QByteArray &original, QString &now);
 
     void finish(const StepResult &step);
     bool going() const;

@@ -7,6 +7,7 @@
 #include "TerminalSide.h"
 #include "card/Layout.h"
 #include "core/FieldRules.h"
+#include "core/HexText.h"
 #include "serial/SerialComponent.h"
 #include "station/TestOutput.h"
 
@@ -61,16 +62,9 @@ QSpinBox *spinBox(QWidget *parent, const QString &name, const QString &accessibl
 }
 
 // 12 hex digits, spaces anywhere; none when the text is anything else.
-std::optional<QByteArray> keyHex(QString text)
+std::optional<QByteArray> keyHex(const QString &text)
 {
-    text.remove(u' ');
-    if (text.size() != card::kKeyBytes * 2)
-        return std::nullopt;
-    for (const QChar c : text) {
-        if (!isxdigit(c.toLatin1()))
-            return std::nullopt;
-    }
-    return QByteArray::fromHex(text.toLatin1());
+    return core::hexDigitsOf(text, card::kKeyBytes);
 }
 
 // 1 to 4 hex digits; none when the text is anything else.

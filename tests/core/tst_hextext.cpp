@@ -38,6 +38,8 @@ private slots:
 
     void allByteValuesRoundTrip();
 
+    void hexDigitsOfTable_data();
+    void hexDigitsOfTable();
     void shownHexTable_data();
     void shownHexTable();
     void cappedHexTable_data();
@@ -333,6 +335,37 @@ void TestHexText::hexNumberTable()
         QCOMPARE(hexByte(quint8(value)), expected);
     if (digits == 4)
         QCOMPARE(hexAddress(quint16(value)), expected);
+}
+
+// A field that holds exactly a key's 12 or a block's 32 hex digits.
+void TestHexText::hexDigitsOfTable_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("bytes");
+    QTest::addColumn<QByteArray>("expected"); // empty: refused
+
+    const QByteArray key = QByteArray::fromHex("A0A1A2A3A4A5");
+    QTest::newRow("key, spaced in pairs") << u"A0 A1 A2 A3 A4 A5"_qs << 6 << key;
+    QTest::newRow("key, compact, lower case") << u"a0a1a2a3a4a5"_qs << 6 << key;
+    QTest::newRow("key, spaces anywhere") << u" A0A 1A2A3 A4A5 "_qs << 6 << key;
+    QTest::newRow("key, a digit short") << u"A0A1A2A3A4A"_qs << 6 << QByteArray();
+    QTest::newRow("key, a digit too many") << u"A0A1A2A3A4A5F"_qs << 6 << QByteArray();
+    QTest::newRow("key, not a hex digit") << u"A0A1A2A3A4AG"_qs << 6 << QByteArray();
+    QTest::newRow("key, a tab") << u"A0A1A2\tA3A4A5"_qs << 6 << QByteArray();
+    QTest::newRow("block of 16 bytes") << u"00112233445566778899AABBCCDDEEFF"_qs << 16
+                                       << QByteArray::fromHex("00112233445566778899AABBCCDDEEFF");
+    QTest::newRow("empty") << QString() << 6 << QByteArray();
+}
+
+void TestHexText::hexDigitsOfTable()
+{
+    QFETCH(QString, text);
+    QFETCH(int, bytes);
+    QFETCH(QByteArray, expected);
+    const std::optional<QByteArray> got = hexDigitsOf(text, bytes);
+    QCOMPARE(got.has_value(), !expected.isEmpty());
+    if (got)
+        QCOMPARE(*got, expected);
 }
 
 QTEST_APPLESS_MAIN(TestHexText)
