@@ -53,7 +53,10 @@ struct StepOutcome
 // type, without which the trailer could not be written.
 //
 // write() writes each sector's changed data blocks and then its trailer,
-// each with the first of the step's keys the card takes; every written data
+// each with the first of the step's keys the card takes (a data block the
+// card refuses them for is then tried with the list's keys of the type the
+// step has none of: a key B that alone may write, which the read did not
+// need); every written data
 // block is read back with that key and compared. A written trailer is read
 // with its new key A and compared by what a card shows of it (access bits,
 // GPB, a readable key B); where the new bits make key B a key, the trailer is
@@ -104,8 +107,9 @@ public:
 
 private:
     enum class Sent { Done, Refused, Stopped };
+    // Asks stop first when mayStop.
     Sent send(core::protocol::Command command, const core::protocol::Parameters &p, Answer &answer,
-              Result &result);
+              Result &result, bool mayStop = true);
     StepOutcome writeStep(const card::WriteStep &step, Result &result);
     // Reads block with key for the read-back: its bytes, or none when the
     // card refuses (result says when it stopped).

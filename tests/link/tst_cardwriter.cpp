@@ -1,5 +1,6 @@
 // The card writer over a real pseudo-terminal against the simulated module:
 // what it reads, what it writes, what it reads back.
+#include "card/AccessConditions.h"
 #include "card/KeyList.h"
 #include "link/CardWriter.h"
 #include "link/Link.h"
@@ -30,6 +31,7 @@ private slots:
     void cleanup();
     void rerunFinishesWithTheImagesKeys();
     void readBackCatchesALostWrite();
+    void blockOnlyKeyBWritesIsWritten();
 
 private:
     link::Link &openLink();
@@ -153,6 +155,35 @@ void TestCardWriter::readBackCatchesALostWrite()
     QCOMPARE(result.differs[0].written, QByteArray(16, 'b'));
     QCOMPARE(result.differs[0].readBack, before);
     QCOMPARE(bytesOf(m_sim->block(5)), QByteArray(16, 'a'));
+}
+
+// Block 4 is read by key A or B and written by key B only (100), and the
+// trailer hides key B (011): the read needs no key B, so the plan has only
+// key A for the block; the write finds key B in the list, as a restore
+// before the plan did. A raw file holds key B as zeros.
+void TestCardWriter::blockOnlyKeyBWritesIsWritten()
+{
+    const QByteArray trailer =
+        card::withAccess(QByteArray::fromHex("FFFFFFFFFFFF00000000B0B1B2B3B4B5"),
+                         {card::AccessBits::fromCode(4), card::AccessBits::fromCode(0),
+                          card::AccessBits::fromCode(0), card::AccessBits::fromCode(3)});
+    sim::BlockData block{};
+    std::copy(trailer.begin(), trailer.end(), block.begin());
+    QVERIFY(m_sim->setBlock(7, block));
+    CardImage image = cardImage();
+    QByteArray asDumped = trailer;
+    asDumped.replace(10, 6, QByteArray(6, '\0'));
+    image.setBlock(7, asDumped);
+    image.setKey(1, KeyType::B, QByteArray(6, '\0'));
+    image.setBlock(4, QByteArray(16, 'k'));
+    link::CardWriter writer(openLink(), link::keysToTry(card::defaultKeys()));
+    const link::CardWriter::Reading reading = writer.readCard(image, {});
+    const card::WritePlan plan(image, reading.card, {});
+    QCOMPARE(plan.writes().size(), 1);
+    const link::CardWriter::Result result = writer.write(plan);
+    QCOMPARE(result.written, 1);
+    QVERIFY(result.refused.isEmpty());
+    QCOMPARE(bytesOf(m_sim->block(4)), QByteArray(16, 'k'));
 }
 
 QTEST_GUILESS_MAIN(TestCardWriter)
