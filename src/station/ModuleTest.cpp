@@ -350,13 +350,14 @@ bool ModuleTest::runCardType()
                                      QStringLiteral("no card on the module: put a card on it"));
             if (!reading.kind)
                 return Outcome::fail(FailureKind::Refused, reading.why());
-            present = true;
             m_kind = reading.kind;
             const QString name = card::kindName(*reading.kind);
+            // Not the card the user named: nothing is written to it.
             if (m_options.card && *m_options.card != *reading.kind)
                 return Outcome::fail(FailureKind::Refused,
                                      QStringLiteral("the card is an %1, not an %2")
                                          .arg(name, card::kindName(*m_options.card)));
+            present = true;
             return Outcome::pass(name);
         });
     }

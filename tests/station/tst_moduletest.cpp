@@ -89,6 +89,7 @@ private slots:
     void whatCannotBePutBackIsSaid_data();
     void whatCannotBePutBackIsSaid();
     void stopStillPutsTheBlockBack();
+    void noCardSkipsTheCardSteps_data();
     void noCardSkipsTheCardSteps();
     void answerTimesAreTheModulesOwn_data();
     void answerTimesAreTheModulesOwn();
@@ -404,18 +405,33 @@ void TestModuleTest::stopStillPutsTheBlockBack()
     QVERIFY(stateOf(*m_sim) == before);
 }
 
+// No card, or a card of another kind than the user asked for: no step
+// that writes to a card runs.
+void TestModuleTest::noCardSkipsTheCardSteps_data()
+{
+    QTest::addColumn<bool>("cardThere");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("no card") << false << u"no card on the module: put a card on it"_qs;
+    QTest::newRow("an S50 where an S70 is asked for")
+        << true << u"the card is an S50, not an S70"_qs;
+}
+
 void TestModuleTest::noCardSkipsTheCardSteps()
 {
-    m_sim->removeCard();
+    QFETCH(bool, cardThere);
+    QFETCH(QString, reason);
+    if (!cardThere)
+        m_sim->removeCard();
     makeLink(115200);
-    const TestReport report = ModuleTest(*m_link, quickOptions()).run();
+    TestOptions options = quickOptions();
+    options.card = card::CardKind::S70;
+    const TestReport report = ModuleTest(*m_link, options).run();
 
     QCOMPARE(stepsOf(report),
              QStringLiteral("port opens:PASS|card type:FAIL|EEPROM 01F0-01FF read:PASS|EEPROM "
                             "01F0-01FF write:PASS|EEPROM 01F0-01FF read back:PASS|EEPROM "
                             "01F0-01FF restore:PASS|EndFunction:PASS"));
-    QCOMPARE(report.firstFailure()->reason,
-             QStringLiteral("no card on the module: put a card on it"));
+    QCOMPARE(report.firstFailure()->reason, reason);
 }
 
 void TestModuleTest::answerTimesAreTheModulesOwn_data()
