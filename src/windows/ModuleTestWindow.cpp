@@ -96,12 +96,15 @@ QColor verdictColor(station::Verdict verdict)
     return kIdleColor;
 }
 
-QString leftChangedText(const QList<station::LeftChange> &changes)
+// What is left changed, each with the whole rfidtool-cli command line that
+// puts it back, as rfidtool-cli test prints it.
+QString leftChangedText(const station::testoutput::ModuleRun &run)
 {
     QStringList lines;
-    for (const station::LeftChange &change : changes)
+    for (const station::LeftChange &change : run.report.leftChanged)
         lines.append(QStringLiteral("Left changed: %1 holds %2 (it held %3); put it back with: %4")
-                         .arg(change.what, change.now, change.before, change.restore));
+                         .arg(change.what, change.now, change.before,
+                              station::testoutput::restoreCommand(run, change)));
     return lines.join(u'\n');
 }
 
@@ -475,10 +478,12 @@ void ModuleTestWindow::showReport(const station::TestReport &report)
         setBanner(QStringLiteral("PASS"), count, kPassColor);
     else
         setBanner(QStringLiteral("FAIL"), count, kFailColor);
-    statusLabel->setText(report.leftChanged.isEmpty()
-                             ? QStringLiteral("Nothing was left changed on the card, the list "
-                                              "or the EEPROM.")
-                             : leftChangedText(report.leftChanged));
+    statusLabel->setText(
+        report.leftChanged.isEmpty()
+            ? QStringLiteral("Nothing was left changed on the card, the list "
+                             "or the EEPROM.")
+            : leftChangedText(
+                  {.port = m_device, .device = m_device, .baud = m_baud, .report = report}));
 }
 
 QByteArray ModuleTestWindow::reportJson(const station::TestReport &report, const QString &device,

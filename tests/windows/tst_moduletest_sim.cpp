@@ -461,6 +461,10 @@ void TestModuleTestSim::whatIsLeftChangedIsShown()
     const QString status = window->statusLabel->text();
     QVERIFY2(status.startsWith(shown + u"; put it back with: "_qs), qPrintable(status));
     QVERIFY2(status.contains(restore), qPrintable(status));
+    // A command line a person can run as it stands.
+    QVERIFY2(status.contains(u"put it back with: rfidtool-cli --port "_qs +
+                             main.port().deviceName() + u" --baud 9600 "_qs),
+             qPrintable(status));
     // The port is the main window's again, whatever became of the device.
     QVERIFY(!main.dispatcher().isBusy());
     QCOMPARE(main.port().portOpen(), !loseTheDevice);
