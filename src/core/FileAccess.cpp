@@ -75,7 +75,7 @@ void waitForWriter(int fd, QByteArray &content, qint64 maxBytes)
 
 QByteArray readAtMost(const QString &path, qint64 maxBytes)
 {
-    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    Descriptor file{::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC)};
     if (file.fd < 0)
         failWithErrno(errno);
     struct stat st
