@@ -182,27 +182,32 @@ QByteArray junitXml(const QList<ModuleRun> &runs)
     w.writeStartDocument();
     w.writeStartElement(QStringLiteral("testsuites"));
     w.writeAttribute(QStringLiteral("name"), QStringLiteral("rfidtool-cli test"));
-    int tests = 0, failures = 0, skips = 0;
+    // A run that was stopped is an error of its own, a testcase "stopped":
+    // its missing steps must not read as a pass.
+    int tests = 0, failures = 0, skips = 0, errors = 0;
     qint64 ms = 0;
     for (const ModuleRun &run : runs) {
-        tests += int(run.report.steps.size());
+        const int stopped = run.report.stopped ? 1 : 0;
+        tests += int(run.report.steps.size()) + stopped;
+        errors += stopped;
         failures += int(run.report.steps.size()) - run.report.stepsPassed() - skipped(run.report);
         skips += skipped(run.report);
         ms += totalMs(run.report);
     }
     w.writeAttribute(QStringLiteral("tests"), QString::number(tests));
     w.writeAttribute(QStringLiteral("failures"), QString::number(failures));
-    w.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
+    w.writeAttribute(QStringLiteral("errors"), QString::number(errors));
     w.writeAttribute(QStringLiteral("skipped"), QString::number(skips));
     w.writeAttribute(QStringLiteral("time"), seconds(ms));
     for (const ModuleRun &run : runs) {
         const station::TestReport &r = run.report;
         w.writeStartElement(QStringLiteral("testsuite"));
         w.writeAttribute(QStringLiteral("name"), run.port);
-        w.writeAttribute(QStringLiteral("tests"), QString::number(r.steps.size()));
+        w.writeAttribute(QStringLiteral("tests"),
+                         QString::number(r.steps.size() + (r.stopped ? 1 : 0)));
         w.writeAttribute(QStringLiteral("failures"),
                          QString::number(r.steps.size() - r.stepsPassed() - skipped(r)));
-        w.writeAttribute(QStringLiteral("errors"), QStringLiteral("0"));
+        w.writeAttribute(QStringLiteral("errors"), QString::number(r.stopped ? 1 : 0));
         w.writeAttribute(QStringLiteral("skipped"), QString::number(skipped(r)));
         w.writeAttribute(QStringLiteral("time"), seconds(totalMs(r)));
         w.writeStartElement(QStringLiteral("properties"));
@@ -230,6 +235,15 @@ QByteArray junitXml(const QList<ModuleRun> &runs)
             } else if (!step.reason.isEmpty()) {
                 w.writeTextElement(QStringLiteral("system-out"), step.reason);
             }
+            w.writeEndElement();
+        }
+        if (r.stopped) {
+            w.writeStartElement(QStringLiteral("testcase"));
+            w.writeAttribute(QStringLiteral("classname"), run.port);
+            w.writeAttribute(QStringLiteral("name"), QStringLiteral("stopped"));
+            w.writeEmptyElement(QStringLiteral("error"));
+            w.writeAttribute(QStringLiteral("message"),
+                             QStringLiteral("the test was stopped before every step had run"));
             w.writeEndElement();
         }
         const QStringList lines = moduleLines(run);

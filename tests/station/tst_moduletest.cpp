@@ -7,8 +7,10 @@
 #include "sim/PtySimulator.h"
 #include "station/AnswerTimes.h"
 #include "station/ModuleTest.h"
+#include "station/TestOutput.h"
 
 #include <QTest>
+#include <QXmlStreamReader>
 
 using namespace rfid;
 using station::ModuleTest;
@@ -95,6 +97,7 @@ private slots:
     void answerTimesAreTheModulesOwn();
     void answerFigures_data();
     void answerFigures();
+    void junitCountsAStoppedRun();
 
 private:
     // The port on the simulator's pty, not yet open, and its link at baud.
@@ -511,6 +514,31 @@ void TestModuleTest::answerFigures()
     QTEST(f.p95Ms, "p95");
     QTEST(f.maxMs, "max");
     QTEST(f.totalMs, "total");
+}
+
+// A stopped run in JUnit: an error of its own, never a suite of passes.
+void TestModuleTest::junitCountsAStoppedRun()
+{
+    station::testoutput::ModuleRun run;
+    run.port = run.device = u"/tmp/m1"_qs;
+    StepResult opened;
+    opened.name = u"port opens"_qs;
+    run.report.steps.append(opened);
+    run.report.stopped = true;
+    QXmlStreamReader xml(station::testoutput::junitXml({run}));
+    QStringList cases;
+    QString suiteErrors;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == u"testsuite")
+            suiteErrors = xml.attributes().value(QStringLiteral("errors")).toString();
+        else if (xml.name() == u"testcase")
+            cases.append(xml.attributes().value(QStringLiteral("name")).toString());
+    }
+    QVERIFY(!xml.hasError());
+    QCOMPARE(suiteErrors, u"1"_qs);
+    QCOMPARE(cases, (QStringList{u"port opens"_qs, u"stopped"_qs}));
 }
 
 QTEST_GUILESS_MAIN(TestModuleTest)
