@@ -11,7 +11,7 @@
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
-#include "windows/CardMapWindow.h"
+#include "windows/cardmap/CardMapWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

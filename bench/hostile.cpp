@@ -11,11 +11,11 @@
 #include "app/MainWindow.h"
 #include "core/TraceLog.h"
 #include "widgets/ReceiveView.h"
-#include "windows/CardBlockWindow.h"
-#include "windows/CardListWindow.h"
-#include "windows/CardTypeWindow.h"
-#include "windows/EepromWindow.h"
-#include "windows/TraceWindow.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
+#include "windows/functions/EepromWindow.h"
+#include "windows/trace/TraceWindow.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

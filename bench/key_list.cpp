@@ -9,7 +9,7 @@
 #include "card/KeyList.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
-#include "windows/CardMapWindow.h"
+#include "windows/cardmap/CardMapWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

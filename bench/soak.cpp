@@ -12,10 +12,10 @@
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/CardBlockWindow.h"
-#include "windows/CardListWindow.h"
-#include "windows/CardTypeWindow.h"
-#include "windows/EepromWindow.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
+#include "windows/functions/EepromWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

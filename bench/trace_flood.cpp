@@ -11,7 +11,7 @@
 
 #include "BenchInfo.h"
 #include "core/Protocol.h"
-#include "windows/TraceWindow.h"
+#include "windows/trace/TraceWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

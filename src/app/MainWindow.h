@@ -4,9 +4,9 @@
 #include "core/Function.h"
 #include "serial/SerialComponent.h"
 #include "serial/SystemPorts.h"
-#include "windows/FunctionDispatcher.h"
-#include "windows/PortControl.h"
-#include "windows/TerminalSide.h"
+#include "windows/functions/FunctionDispatcher.h"
+#include "windows/shared/PortControl.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QWidget>
 #include <array>

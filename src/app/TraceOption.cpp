@@ -1,7 +1,7 @@
 #include "TraceOption.h"
 
 #include "MainWindow.h"
-#include "windows/PortTrace.h"
+#include "windows/shared/PortTrace.h"
 
 #include <QDir>
 #include <cstdio>

@@ -1,7 +1,7 @@
 #include "MainWindow.h"
 #include "StartOptions.h"
 #include "TraceOption.h"
-#include "windows/Fonts.h"
+#include "windows/shared/Fonts.h"
 
 #include <QApplication>
 #include <cstdio>

@@ -3,7 +3,7 @@
 #include "Pty.h"
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
-#include "windows/InformationWindow.h"
+#include "windows/functions/InformationWindow.h"
 
 #include <QApplication>
 #include <QDesktopServices>

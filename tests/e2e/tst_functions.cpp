@@ -5,8 +5,8 @@
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/CardListWindow.h"
-#include "windows/CardTypeWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -4,7 +4,7 @@
 #include "Modal.h"
 #include "app/MainWindow.h"
 #include "core/Function.h"
-#include "windows/FunctionDispatcher.h"
+#include "windows/functions/FunctionDispatcher.h"
 
 #include <QString>
 #include <QStringView>

@@ -2,14 +2,14 @@
 #include "Pty.h"
 #include "app/Indicator.h"
 #include "app/MainWindow.h"
-#include "windows/AccessEditor.h"
-#include "windows/CardBlockWindow.h"
-#include "windows/CardListWindow.h"
-#include "windows/CardMapWindow.h"
-#include "windows/CardTypeWindow.h"
-#include "windows/EepromWindow.h"
-#include "windows/InformationWindow.h"
-#include "windows/ModuleTestWindow.h"
+#include "windows/cardmap/AccessEditor.h"
+#include "windows/cardmap/CardMapWindow.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
+#include "windows/functions/EepromWindow.h"
+#include "windows/functions/InformationWindow.h"
+#include "windows/moduletest/ModuleTestWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -3,8 +3,8 @@
 #include "app/MainWindow.h"
 #include "serial/SerialComponent.h"
 #include "sim/PtySimulator.h"
-#include "windows/CardBlockWindow.h"
-#include "windows/EepromWindow.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/EepromWindow.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

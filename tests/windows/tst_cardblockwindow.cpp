@@ -2,7 +2,7 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
-#include "windows/CardBlockWindow.h"
+#include "windows/functions/CardBlockWindow.h"
 
 #include <QLineEdit>
 #include <QPlainTextEdit>

@@ -2,7 +2,7 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
-#include "windows/EepromWindow.h"
+#include "windows/functions/EepromWindow.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -6,12 +6,12 @@
 #include "serial/SerialComponent.h"
 #include "widgets/ReceiveText.h"
 #include "widgets/ReceiveView.h"
-#include "windows/CardBlockWindow.h"
-#include "windows/CardListWindow.h"
-#include "windows/CardTypeWindow.h"
-#include "windows/EepromWindow.h"
-#include "windows/FunctionDispatcher.h"
-#include "windows/TraceWindow.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
+#include "windows/functions/EepromWindow.h"
+#include "windows/functions/FunctionDispatcher.h"
+#include "windows/trace/TraceWindow.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

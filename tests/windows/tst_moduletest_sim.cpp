@@ -5,9 +5,9 @@
 #include "app/MainWindow.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
-#include "windows/AnswerHistogram.h"
-#include "windows/FunctionDispatcher.h"
-#include "windows/ModuleTestWindow.h"
+#include "windows/functions/FunctionDispatcher.h"
+#include "windows/moduletest/AnswerHistogram.h"
+#include "windows/moduletest/ModuleTestWindow.h"
 
 #include <QAccessible>
 #include <QApplication>

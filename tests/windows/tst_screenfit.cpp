@@ -1,8 +1,8 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
-#include "windows/AnswerHistogram.h"
-#include "windows/EepromWindow.h"
-#include "windows/ModuleTestWindow.h"
+#include "windows/functions/EepromWindow.h"
+#include "windows/moduletest/AnswerHistogram.h"
+#include "windows/moduletest/ModuleTestWindow.h"
 
 #include <QGuiApplication>
 #include <QLabel>

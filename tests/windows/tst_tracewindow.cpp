@@ -1,5 +1,5 @@
 #include "Modal.h"
-#include "windows/TraceWindow.h"
+#include "windows/trace/TraceWindow.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,6 +1,6 @@
-#include "CardTypeWindow.h"
+#include "windows/functions/CardTypeWindow.h"
 
-#include "Controls.h"
+#include "windows/shared/Controls.h"
 
 #include <QApplication>
 #include <QLabel>

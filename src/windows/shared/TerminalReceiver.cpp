@@ -1,7 +1,7 @@
-#include "TerminalReceiver.h"
+#include "windows/shared/TerminalReceiver.h"
 
-#include "UiSleep.h"
 #include "serial/SerialComponent.h"
+#include "windows/shared/UiSleep.h"
 
 #include <QElapsedTimer>
 #include <QTimer>

@@ -1,7 +1,7 @@
-#include "PortLine.h"
+#include "windows/shared/PortLine.h"
 
-#include "PortControl.h"
 #include "widgets/ElidingLineEdit.h"
+#include "windows/shared/PortControl.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
-#include "FunctionDispatcher.h"
+#include "windows/functions/FunctionDispatcher.h"
 
-#include "CardBlockWindow.h"
-#include "CardListWindow.h"
-#include "CardTypeWindow.h"
-#include "EepromWindow.h"
-#include "LinkWaits.h"
-#include "MessageBox.h"
-#include "TerminalSide.h"
-#include "UiSleep.h"
 #include "core/Protocol.h"
 #include "link/CardAccess.h"
 #include "serial/SerialComponent.h"
+#include "windows/functions/CardBlockWindow.h"
+#include "windows/functions/CardListWindow.h"
+#include "windows/functions/CardTypeWindow.h"
+#include "windows/functions/EepromWindow.h"
+#include "windows/shared/LinkWaits.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/TerminalSide.h"
+#include "windows/shared/UiSleep.h"
 
 #include <QDialog>
 

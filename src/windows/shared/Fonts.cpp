@@ -1,4 +1,4 @@
-#include "Fonts.h"
+#include "windows/shared/Fonts.h"
 
 #include <QFont>
 #include <QStringList>

@@ -1,17 +1,17 @@
-#include "EepromWindow.h"
+#include "windows/functions/EepromWindow.h"
 
-#include "Controls.h"
-#include "LinkWaits.h"
-#include "MessageBox.h"
-#include "ResultBox.h"
-#include "ScreenFit.h"
-#include "TerminalSide.h"
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
 #include "core/TextError.h"
 #include "widgets/HexEntry.h"
+#include "windows/functions/ResultBox.h"
+#include "windows/shared/Controls.h"
+#include "windows/shared/LinkWaits.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/ScreenFit.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

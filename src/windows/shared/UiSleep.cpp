@@ -1,4 +1,4 @@
-#include "UiSleep.h"
+#include "windows/shared/UiSleep.h"
 
 #include <QThread>
 

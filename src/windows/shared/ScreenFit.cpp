@@ -1,4 +1,4 @@
-#include "ScreenFit.h"
+#include "windows/shared/ScreenFit.h"
 
 #include <QHBoxLayout>
 #include <QScreen>

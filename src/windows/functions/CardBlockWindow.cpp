@@ -1,14 +1,14 @@
-#include "CardBlockWindow.h"
+#include "windows/functions/CardBlockWindow.h"
 
-#include "Controls.h"
-#include "LinkWaits.h"
-#include "MessageBox.h"
-#include "ResultBox.h"
-#include "TerminalSide.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
 #include "widgets/HexEntry.h"
+#include "windows/functions/ResultBox.h"
+#include "windows/shared/Controls.h"
+#include "windows/shared/LinkWaits.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QGroupBox>
 #include <QKeyEvent>

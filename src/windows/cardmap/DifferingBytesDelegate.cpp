@@ -1,6 +1,6 @@
-#include "DifferingBytesDelegate.h"
+#include "windows/cardmap/DifferingBytesDelegate.h"
 
-#include "CardMapModel.h"
+#include "windows/cardmap/CardMapModel.h"
 
 #include <QApplication>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "ResultBox.h"
+#include "windows/functions/ResultBox.h"
 
 #include "core/CodePage.h"
 #include "core/HexText.h"

@@ -1,6 +1,6 @@
-#include "InformationWindow.h"
+#include "windows/functions/InformationWindow.h"
 
-#include "Controls.h"
+#include "windows/shared/Controls.h"
 
 #include <QDesktopServices>
 #include <QLabel>

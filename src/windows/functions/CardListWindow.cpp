@@ -1,11 +1,11 @@
-#include "CardListWindow.h"
+#include "windows/functions/CardListWindow.h"
 
-#include "Controls.h"
-#include "ResultBox.h"
-#include "TerminalSide.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
 #include "serial/SerialComponent.h"
+#include "windows/functions/ResultBox.h"
+#include "windows/shared/Controls.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QGroupBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
-#include "TraceWindow.h"
+#include "windows/trace/TraceWindow.h"
 
-#include "MessageBox.h"
+#include "windows/shared/MessageBox.h"
 
 #include <QApplication>
 #include <QClipboard>

@@ -1,7 +1,7 @@
-#include "CardSession.h"
+#include "windows/cardmap/CardSession.h"
 
-#include "LinkWaits.h"
-#include "TerminalSide.h"
+#include "windows/shared/LinkWaits.h"
+#include "windows/shared/TerminalSide.h"
 
 namespace rfid::windows {
 

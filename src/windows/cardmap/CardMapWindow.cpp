@@ -1,14 +1,5 @@
-#include "CardMapWindow.h"
+#include "windows/cardmap/CardMapWindow.h"
 
-#include "AccessEditor.h"
-#include "CardMapModel.h"
-#include "CardSession.h"
-#include "DifferingBytesDelegate.h"
-#include "FunctionDispatcher.h"
-#include "MessageBox.h"
-#include "PortControl.h"
-#include "PortLine.h"
-#include "TerminalSide.h"
 #include "card/CardError.h"
 #include "card/KeyList.h"
 #include "card/ValueBlock.h"
@@ -19,6 +10,15 @@
 #include "core/TextError.h"
 #include "link/CardWriter.h"
 #include "serial/SerialComponent.h"
+#include "windows/cardmap/AccessEditor.h"
+#include "windows/cardmap/CardMapModel.h"
+#include "windows/cardmap/CardSession.h"
+#include "windows/cardmap/DifferingBytesDelegate.h"
+#include "windows/functions/FunctionDispatcher.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/PortControl.h"
+#include "windows/shared/PortLine.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FunctionDialog.h"
+#include "windows/functions/FunctionDialog.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -1,9 +1,9 @@
-#include "LinkWaits.h"
+#include "windows/shared/LinkWaits.h"
 
-#include "MessageBox.h"
-#include "TerminalSide.h"
 #include "core/HexText.h"
 #include "serial/SerialComponent.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/TerminalSide.h"
 
 namespace rfid::windows {
 

@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "windows/shared/Controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "FunctionDialog.h"
 #include "core/Protocol.h"
+#include "windows/functions/FunctionDialog.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,4 +1,4 @@
-#include "CardMapModel.h"
+#include "windows/cardmap/CardMapModel.h"
 
 #include "card/AccessConditions.h"
 #include "card/ManufacturerBlock.h"

@@ -1,11 +1,11 @@
-#include "AccessEditor.h"
+#include "windows/cardmap/AccessEditor.h"
 
-#include "MessageBox.h"
 #include "card/CardError.h"
 #include "card/KeyList.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
+#include "windows/shared/MessageBox.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

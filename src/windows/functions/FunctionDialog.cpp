@@ -1,6 +1,6 @@
-#include "FunctionDialog.h"
+#include "windows/functions/FunctionDialog.h"
 
-#include "MessageBox.h"
+#include "windows/shared/MessageBox.h"
 
 namespace rfid::windows {
 

@@ -1,4 +1,4 @@
-#include "AnswerHistogram.h"
+#include "windows/moduletest/AnswerHistogram.h"
 
 #include <QAccessible>
 #include <QAccessibleWidget>

@@ -1,15 +1,15 @@
-#include "ModuleTestWindow.h"
+#include "windows/moduletest/ModuleTestWindow.h"
 
-#include "AnswerHistogram.h"
-#include "FunctionDispatcher.h"
-#include "LinkWaits.h"
-#include "MessageBox.h"
-#include "TerminalSide.h"
 #include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "serial/SerialComponent.h"
 #include "station/TestOutput.h"
+#include "windows/functions/FunctionDispatcher.h"
+#include "windows/moduletest/AnswerHistogram.h"
+#include "windows/shared/LinkWaits.h"
+#include "windows/shared/MessageBox.h"
+#include "windows/shared/TerminalSide.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
