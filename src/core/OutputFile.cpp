@@ -3,7 +3,12 @@
 #include "FileAccess.h"
 #include "FileError.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 namespace rfid::core {
 
@@ -11,24 +16,20 @@ OutputFile::OutputFile(QString name, QString path)
     : m_name(std::move(name)), m_path(std::move(path))
 {
     const QFileInfo info(m_path);
-    // QSaveFile would write through a link into the file it names, which may
-    // be anyone's: a link to a file (or to nothing yet) is refused. A link to
-    // a device or a pipe (/dev/stdout) is written directly, as the device is.
+    // A rename would replace the link, not the file it names, and writing
+    // through it would reach a file that may be anyone's: a link to a file
+    // (or to nothing yet) is refused. A link to a device or a pipe
+    // (/dev/stdout) is written directly, as the device is.
     if (info.isSymLink() && (!info.exists() || info.isFile()))
         fail(QStringLiteral("is a symbolic link to %1; give the file itself")
                  .arg(info.symLinkTarget().isEmpty() ? QStringLiteral("nothing")
                                                      : info.symLinkTarget()));
     if (!info.exists() || info.isFile()) {
-        m_save = std::make_unique<QSaveFile>(m_path);
-        if (!m_save->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        // QTemporaryFile creates its file with O_EXCL and mode 0600.
+        m_save = std::make_unique<QTemporaryFile>(
+            info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
+        if (!m_save->open())
             fail(m_save->errorString());
-        // The temporary file takes the mode of the one it replaces, or the
-        // umask's; set before the first byte goes in.
-        if (!m_save->setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
-            const QString reason = m_save->errorString();
-            discard();
-            fail(reason);
-        }
         return;
     }
     m_direct = std::make_unique<QFile>(m_path);
@@ -48,9 +49,9 @@ void OutputFile::fail(const QString &reason) const
 void OutputFile::writeAll(QByteArrayView bytes)
 {
     QFileDevice &device = m_save ? static_cast<QFileDevice &>(*m_save) : *m_direct;
-    // Unbuffered, and written in a loop: a short write (a full disk, a file
-    // size limit) then shows here, where a buffered flush would count it as
-    // written and let the short file replace the old one.
+    // Written in a loop: a short write (a full disk, a file size limit) to a
+    // device shows here, as it is unbuffered; to the temporary file it shows
+    // here or in commit()'s flush, and the short file never replaces the old.
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = device.write(bytes.data() + done, bytes.size() - done);
@@ -65,10 +66,9 @@ void OutputFile::writeAll(QByteArrayView bytes)
         done += n;
     }
     if (m_save) {
-        const bool committed = m_save->commit();
-        const QString reason = m_save->errorString();
+        const QString reason = commit();
         m_save.reset();
-        if (!committed)
+        if (!reason.isEmpty())
             fail(reason);
         return;
     }
@@ -78,10 +78,26 @@ void OutputFile::writeAll(QByteArrayView bytes)
         fail(m_direct->errorString());
 }
 
+QString OutputFile::commit()
+{
+    if (!m_save->flush())
+        return m_save->errorString();
+    if (::fsync(m_save->handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    // rename() replaces the target in one step: a reader sees the old file
+    // or the new one, never a part.
+    const QByteArray from = QFile::encodeName(m_save->fileName());
+    const QByteArray to = QFile::encodeName(m_path);
+    if (std::rename(from.constData(), to.constData()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    m_save->setAutoRemove(false);
+    m_save->close();
+    return {};
+}
+
 void OutputFile::discard()
 {
-    if (m_save)
-        m_save->cancelWriting();
+    // The temporary file removes itself.
     m_save.reset();
     m_direct.reset();
 }

@@ -2,8 +2,8 @@
 
 #include <QByteArray>
 #include <QFile>
-#include <QSaveFile>
 #include <QString>
+#include <QTemporaryFile>
 #include <memory>
 
 namespace rfid::core {
@@ -12,11 +12,13 @@ namespace rfid::core {
 // keys: opened before anything is sent, so that a name that cannot be
 // written costs no exchange with the card.
 //
-// A regular file (or a new name) is written through QSaveFile: nothing
-// replaces it until every byte is on disk, so a full disk or a failure part
-// way leaves an existing file as it was. What it writes holds keys or card
-// data, so the file is its owner's alone (0600), also when it replaces one
-// that others could read. Anything else (a device, a pipe, a terminal) is
+// A regular file (or a new name) is written to a temporary file beside it
+// that is renamed over it once every byte is on disk, so a full disk or a
+// failure part way leaves an existing file as it was. What it writes holds
+// keys or card data, so the file is its owner's alone (0600), also when it
+// replaces one that others could read: the temporary file is created 0600,
+// never with a wider mode first (a reader that opened it in between would
+// keep reading what comes in). Anything else (a device, a pipe, a terminal) is
 // written directly, its mode left alone, with every write and the close
 // checked; it is never replaced by a renamed file, which as root would
 // replace the device node itself. A named pipe that no program reads from is
@@ -40,10 +42,13 @@ public:
 
 private:
     [[noreturn]] void fail(const QString &reason) const;
+    // Syncs the temporary file and renames it over the target; the reason
+    // when that fails.
+    QString commit();
 
     QString m_name;
     QString m_path;
-    std::unique_ptr<QSaveFile> m_save;
+    std::unique_ptr<QTemporaryFile> m_save;
     std::unique_ptr<QFile> m_direct;
 };
 
