@@ -598,9 +598,9 @@ void Restorer::showSectorsBefore(int sector)
             object.insert(QStringLiteral("notInFile"), outcome.notInFile);
         if (outcome.opener)
             addKey(object, *outcome.opener);
-        m_out.result(QStringLiteral("sector %1: %2 blocks written%3")
+        m_out.result(QStringLiteral("sector %1: %2 written%3")
                          .arg(m_shownSectors, 2)
-                         .arg(outcome.written)
+                         .arg(counted(outcome.written, u"block", u"blocks"))
                          .arg(outcome.opener ? QStringLiteral(" with ") + outcome.opener->text()
                                              : QString()),
                      object);
@@ -649,11 +649,11 @@ int Restorer::run(bool dryRun)
 void Restorer::summarise(int notInFileCount)
 {
     const QString cardName = card::kindName(m_image.kind());
-    m_out.result(QStringLiteral("%1: %2 blocks written, %3 not written; %4 exchanges%5")
+    m_out.result(QStringLiteral("%1: %2 written, %3 not written; %4%5")
                      .arg(cardName)
-                     .arg(m_written)
+                     .arg(counted(m_written, u"block", u"blocks"))
                      .arg(m_failed.size())
-                     .arg(m_module.link().exchanges() + 1)
+                     .arg(counted(m_module.link().exchanges() + 1, u"exchange", u"exchanges"))
                      .arg(notInFileCount == 0
                               ? QString()
                               : QStringLiteral("; %1 blocks left as they are, not read "

@@ -109,6 +109,11 @@ void Output::note(const QString &line) const
     put(m_err, line);
 }
 
+QString counted(qint64 n, QStringView one, QStringView many)
+{
+    return QString::number(n) + u' ' + (n == 1 ? one : many).toString();
+}
+
 QString escapedText(const QString &text)
 {
     QString out;

@@ -57,5 +57,7 @@ using core::spacedHex;
 // cannot move the cursor or retitle the terminal, and every escape reads
 // back unambiguously.
 QString escapedText(const QString &text);
+// A count with its noun: "1 block", "48 blocks", "0 keys".
+QString counted(qint64 n, QStringView one, QStringView many);
 
 } // namespace rfid::cli

@@ -1373,7 +1373,7 @@ void TestCli::progressOnATerminalOnly()
     const QByteArray out = p.readAllStandardOutput();
     const QByteArray err = terminal ? onTerminal : p.readAllStandardError();
     QVERIFY(out.contains("sector  1: key A A1A2A3A4A53C"));
-    QVERIFY2(!out.contains("keys tried") && !out.contains('\r'), out.constData());
+    QVERIFY2(!out.contains(" tried,") && !out.contains('\r'), out.constData());
     if (!terminal) {
         QCOMPARE(err, QByteArray());
         return;
@@ -1381,7 +1381,7 @@ void TestCli::progressOnATerminalOnly()
     const QByteArray name = args.first().toLatin1();
     // Lines such as "\rkeys: sector 1 of 15, 40 keys tried, about 2 s left":
     // several, the count going up.
-    const QRegularExpression line(QStringLiteral("\r%1: sector (\\d+) of 15, (\\d+) keys tried, "
+    const QRegularExpression line(QStringLiteral("\r%1: sector (\\d+) of 15, (\\d+) keys? tried, "
                                                  "about \\d+ s left \\(Ctrl\\+C stops\\)")
                                       .arg(QString::fromLatin1(name)));
     QList<int> tried;
@@ -1427,7 +1427,7 @@ void TestCli::ctrlCDuringALongSearch()
     QVERIFY2(out.contains("\nS50: stopped in sector 1 of 15; of sectors 0 to 0, 1 opened by a key "
                           "A, 0 by a key B, 0 by none;"),
              out.constData());
-    QVERIFY2(out.contains("; 1 keys saved to " + saved.toUtf8() + '\n'), out.constData());
+    QVERIFY2(out.contains("; 1 key saved to " + saved.toUtf8() + '\n'), out.constData());
     QVERIFY(p->readAllStandardError().contains("rfidtool-cli: interrupted"));
     QVERIFY(fileBytes(saved).contains("# sector 0: key A A1A2A3A4A501\nA1A2A3A4A501\n"));
     QVERIFY(waitForReceived(hex("AB0210")));
