@@ -12,6 +12,20 @@
 
 namespace rfid::core {
 
+namespace {
+
+// QTemporaryFile opens buffered; unbuffered, a short write (a full disk, a
+// file size limit) fails the write that meets it, with the system's reason,
+// instead of a later flush that has lost it.
+class UnbufferedTemporaryFile : public QTemporaryFile
+{
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openUnbuffered() { return open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
+} // namespace
+
 OutputFile::OutputFile(QString name, QString path)
     : m_name(std::move(name)), m_path(std::move(path))
 {
@@ -26,10 +40,11 @@ OutputFile::OutputFile(QString name, QString path)
                                                      : info.symLinkTarget()));
     if (!info.exists() || info.isFile()) {
         // QTemporaryFile creates its file with O_EXCL and mode 0600.
-        m_save = std::make_unique<QTemporaryFile>(
+        auto file = std::make_unique<UnbufferedTemporaryFile>(
             info.absoluteDir().filePath(QStringLiteral(".%1.XXXXXX").arg(info.fileName())));
-        if (!m_save->open())
-            fail(m_save->errorString());
+        if (!file->openUnbuffered())
+            fail(file->errorString());
+        m_save = std::move(file);
         return;
     }
     m_direct = std::make_unique<QFile>(m_path);
@@ -49,9 +64,9 @@ void OutputFile::fail(const QString &reason) const
 void OutputFile::writeAll(QByteArrayView bytes)
 {
     QFileDevice &device = m_save ? static_cast<QFileDevice &>(*m_save) : *m_direct;
-    // Written in a loop: a short write (a full disk, a file size limit) to a
-    // device shows here, as it is unbuffered; to the temporary file it shows
-    // here or in commit()'s flush, and the short file never replaces the old.
+    // Unbuffered, and written in a loop: a short write (a full disk, a file
+    // size limit) then shows here, where a buffered flush would count it as
+    // written and let the short file replace the old one.
     qint64 done = 0;
     while (done < bytes.size()) {
         const qint64 n = device.write(bytes.data() + done, bytes.size() - done);

@@ -178,6 +178,9 @@ void TestTraceWindow::saveAsReplacesTheFile()
         QFile old(path);
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(10'000, 'x'));
+        // Readable by others, as an earlier save or another tool left it.
+        QVERIFY(old.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
+                                   QFile::ReadOther));
     }
     recordCommands(*m_window, 0, 3);
     // Queued lines are saved too, without waiting for the event loop.
@@ -186,6 +189,9 @@ void TestTraceWindow::saveAsReplacesTheFile()
     QCOMPARE(contentOf(path), (lineAt(0) + u'\n' + lineAt(1) + u'\n' + lineAt(2) + u'\n').toUtf8());
     // Only the file itself is left: the temporary one is gone.
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{u"trace.txt"_qs});
+    // It holds the keys sent: its owner's alone.
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile::permissions(path) & others, QFileDevice::Permissions());
 }
 
 // A save that fails part way (a file size limit, its signal ignored, as a
@@ -224,8 +230,7 @@ void TestTraceWindow::saveAsFailureNamesFileAndReason_data()
     QTest::addColumn<QString>("reason");
     QTest::newRow("a folder that does not exist")
         << u"missing/trace.txt"_qs << u"No such file or directory"_qs;
-    QTest::newRow("a name taken by a folder")
-        << u"taken"_qs << u"Filename refers to a directory"_qs;
+    QTest::newRow("a name taken by a folder") << u"taken"_qs << u"Is a directory"_qs;
 }
 
 void TestTraceWindow::saveAsFailureNamesFileAndReason()

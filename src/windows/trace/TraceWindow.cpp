@@ -1,5 +1,7 @@
 #include "windows/trace/TraceWindow.h"
 
+#include "core/FileError.h"
+#include "core/OutputFile.h"
 #include "windows/shared/MessageBox.h"
 
 #include <QApplication>
@@ -13,7 +15,6 @@
 #include <QListView>
 #include <QLocale>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QShortcut>
 #include <QStyledItemDelegate>
@@ -187,21 +188,14 @@ void TraceWindow::saveAs()
 
 bool TraceWindow::saveTo(const QString &path, QString *reason) const
 {
-    // Unbuffered, with every short write followed up: a buffered QSaveFile
-    // counts a short write at commit() as done and puts a truncated file in
-    // place of the old one.
-    QSaveFile file(path);
-    const QByteArray bytes = m_log->text().toUtf8();
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
-    for (qint64 done = 0; written && done < bytes.size();) {
-        const qint64 n = file.write(bytes.constData() + done, bytes.size() - done);
-        written = n > 0;
-        done += n;
-    }
-    if (!written || !file.commit()) {
+    // The trace holds every key sent: the file is its owner's alone (0600),
+    // and an old file stays whole until the new one is.
+    try {
+        core::OutputFile file(QString(), path);
+        file.writeAll(m_log->text().toUtf8());
+    } catch (const core::FileError &e) {
         if (reason)
-            *reason = file.errorString();
-        file.cancelWriting();
+            *reason = e.message();
         return false;
     }
     return true;
