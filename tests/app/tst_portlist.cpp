@@ -2,7 +2,7 @@
 #include "Pty.h"
 #include "app/MainWindow.h"
 #include "app/PickList.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "serial/SystemPorts.h"
 
 #include <QPlainTextEdit>
@@ -188,7 +188,7 @@ void TestPortList::systemDeviceOpensAndIsRefusedWhileOpen()
     emit form->baudList->activated(5);
     pick(*form, u"ttyUSB0"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
     QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
     form->sendArea->setPlainText(u"hi"_qs);
@@ -215,13 +215,13 @@ void TestPortList::systemDeviceOpensAndIsRefusedWhileOpen()
     QCOMPARE(m_boxes->boxes().first().text,
              u"Com doesn't exist or is already used by other software"_qs);
     QVERIFY(m_boxes->boxes().first().informativeText.contains(u"/dev/rfidtool-usb1"));
-    QVERIFY(!form->port().portOpen());
+    QVERIFY(!form->port().isOpen());
 
     // And back to COM3 by its item.
     m_boxes->clear();
     pick(*form, u"COM3"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     QCOMPARE(form->port().deviceName(), m_com3->slavePath());
 }
 
@@ -231,7 +231,7 @@ void TestPortList::lossOfASystemDeviceNamesIt()
     std::unique_ptr<MainWindow> form(makeForm());
     pick(*form, u"ttyUSB0"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     m_usb->closeMaster();
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
@@ -302,7 +302,7 @@ void TestPortList::startOptions()
     QCOMPARE(form->port().lineSettings().toString(), settings);
     QCOMPARE(form->baudList->currentText(), baud ? QString::number(baud) : u"9600"_qs);
     const bool opens = open && box.isEmpty();
-    QTRY_COMPARE(form->port().portOpen(), opens);
+    QTRY_COMPARE(form->port().isOpen(), opens);
     if (open) {
         QTRY_COMPARE(form->openButton->text(), opens ? u"CLOSE COM"_qs : u"Open"_qs);
         QTest::qWait(50); // the opening is queued: let it have run
