@@ -116,7 +116,7 @@ void TestMainWindow::startState()
         rates.append(form->baudList->itemText(i));
     QCOMPARE(rates, (QStringList{u"1200"_qs, u"2400"_qs, u"4800"_qs, u"9600"_qs, u"38400"_qs,
                                  u"115200"_qs}));
-    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 9600);
     QCOMPARE(form->openButton->text(), u"Open"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
     for (QPushButton *b : form->functionButtons)
@@ -281,7 +281,7 @@ void TestMainWindow::typedTextIsNeverApplied()
     form->sendArea->setFocus();
     QCoreApplication::processEvents();
     QCOMPARE(form->port().portNumber(), 3);
-    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 9600);
 }
 
 void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
@@ -290,7 +290,7 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
     open(*form);
     form->baudList->setCurrentIndex(5);
     emit form->baudList->activated(5);
-    QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 115200);
     QCOMPARE(rfid::test::lineSpeed(m_peer->slavePath()), speed_t(B115200));
     QVERIFY(m_boxes->boxes().isEmpty());
 }

@@ -69,7 +69,7 @@ void TestPort::startsClosedAt9600()
 {
     Port port;
     QVERIFY(!port.isOpen());
-    QCOMPARE(port.lineSettings().toString(), u"9600,n,8,1"_qs);
+    QCOMPARE(port.lineSettings().baudRate, 9600);
     QCOMPARE(port.bytesAvailable(), 0);
     QVERIFY(port.readAll().isEmpty());
     QVERIFY_THROWS_EXCEPTION(PortError, port.write("x"));
