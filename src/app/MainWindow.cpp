@@ -134,10 +134,10 @@ void MainWindow::buildPortSetting()
     baudList = new PickList(portSettingFrame);
     baudList->setObjectName(QStringLiteral("Combo2"));
     baudList->setAccessibleName(QStringLiteral("Baud rate"));
-    for (int rate : kListedRates)
+    for (int rate : serial::kListedRates)
         baudList->addItem(QString::number(rate));
     baudList->setCurrentIndex(-1);
-    baudList->setEditText(QStringLiteral("9600"));
+    baudList->setEditText(QString::number(serial::kDefaultBaudRate));
     baudList->setGeometry(10, 57, 80, 26);
     connect(baudList, &PickList::picked, this, &MainWindow::baudChoice);
     baudList->lineEdit()->setAccessibleName(baudList->accessibleName());
@@ -251,8 +251,9 @@ void MainWindow::buildSendArea()
 
 void MainWindow::load()
 {
-    portList->setCurrentIndex(2);
-    portChoice(2); // picking from code runs the handler as a user's pick does
+    const int defaultItem = serial::kDefaultPortNumber - 1;
+    portList->setCurrentIndex(defaultItem);
+    portChoice(defaultItem); // picking from code runs the handler as a user's pick does
     receiveHexBox->setChecked(false);
     sendHexBox->setChecked(false);
     enableFunctions(false);

@@ -35,7 +35,7 @@ public:
     struct Settings
     {
         QString device;
-        qint32 baud = 9600;
+        qint32 baud = serial::kDefaultBaudRate;
         std::optional<int> timeoutMs; // replaces every reply's budget
         int answerTimeMs = link::WaitPolicy::kDefaultAnswerTimeMs;
     };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/LineSettings.h"
+
 #include <QtGlobal>
 #include <optional>
 
@@ -26,7 +28,7 @@ struct WaitPolicy
     // the command has left the line.
     static constexpr int kFunctionWindowPauseMs = 200;
 
-    qint32 baudRate = 9600;
+    qint32 baudRate = serial::kDefaultBaudRate;
     int answerTimeMs = kDefaultAnswerTimeMs;
     // A user's time-out replaces the whole budget of every command.
     std::optional<int> overrideMs = {};

@@ -512,6 +512,9 @@ void TestCli::helpListsTheCommands()
     const qsizetype to = out.indexOf("\nBLOCK is decimal");
     QVERIFY2(from > 10 && to > from, out.constData());
     QCOMPARE(out.sliced(from, to - from), commands);
+    // The defaults that the options list states.
+    QVERIFY2(out.contains("or a device path; default COM3;\n"), out.constData());
+    QVERIFY2(out.contains("--baud RATE    line speed, default 9600 (8 data bits"), out.constData());
 }
 
 void TestCli::portError()
@@ -529,6 +532,12 @@ void TestCli::portError()
     env.insert(QStringLiteral("RFIDTOOL_COM7"), QString::fromStdString(m_sim->slavePath()));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port COM7 card-type"));
+    QVERIFY(finished(p, 10000));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
+    // Without --port it is COM3, rfidtool's default too.
+    env.insert(QStringLiteral("RFIDTOOL_COM3"), QString::fromStdString(m_sim->slavePath()));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("card-type"));
     QVERIFY(finished(p, 10000));
     QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("ports"));
