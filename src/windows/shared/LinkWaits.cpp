@@ -10,7 +10,7 @@ namespace rfid::windows {
 link::WaitPolicy functionWindowWaits(const serial::Port &port)
 {
     return {.baudRate = port.lineSettings().baudRate,
-            .pauseAfterCommandMs = link::WaitPolicy::kFunctionWindowPauseMs};
+            .pauseAfterCommandMs = link::WaitPolicy::kWindowReplyPauseMs};
 }
 
 link::WaitPolicy cardMapWaits(const serial::Port &port, int answerTimeMs)

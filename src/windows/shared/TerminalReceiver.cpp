@@ -1,5 +1,6 @@
 #include "windows/shared/TerminalReceiver.h"
 
+#include "link/WaitPolicy.h"
 #include "serial/Port.h"
 #include "windows/shared/UiSleep.h"
 
@@ -52,7 +53,7 @@ void TerminalReceiver::bytesArrived()
     // Let the rest of a reply arrive before showing it. The wait has held
     // the window already: the event loop gets in after the first piece.
     m_streaming = false;
-    uiSleep(kReplyWaitMs);
+    uiSleep(link::WaitPolicy::kWindowReplyPauseMs);
     drainFor(0);
 }
 
