@@ -2,6 +2,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "card/AccessConditions.h"
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
@@ -316,7 +317,7 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
                                  .arg(data.size()));
     }
     try {
-        core::checkTrailerWrite(block, data);
+        card::checkTrailerWrite(block, data);
     } catch (const core::TextError &e) {
         throw UsageError(QStringLiteral("DATA: ") + e.message());
     }

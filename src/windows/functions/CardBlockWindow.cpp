@@ -1,5 +1,6 @@
 #include "windows/functions/CardBlockWindow.h"
 
+#include "card/AccessConditions.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -213,7 +214,7 @@ void CardBlockWindow::write()
         block = core::blockNumber(blockEdit->text());
         key = core::keyBytes(keyEdit->text());
         blockBytes = core::blockData(dataEdit->text());
-        core::checkTrailerWrite(block, blockBytes);
+        card::checkTrailerWrite(block, blockBytes);
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }
