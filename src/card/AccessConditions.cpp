@@ -163,7 +163,7 @@ bool SectorAccess::consistent() const
 
 SectorAccess decodeAccess(QByteArrayView trailer)
 {
-    Q_ASSERT(trailer.size() == 16);
+    Q_ASSERT(trailer.size() == kBlockBytes);
     const quint8 b6 = quint8(trailer[6]);
     const quint8 b7 = quint8(trailer[7]);
     const quint8 b8 = quint8(trailer[8]);
@@ -201,7 +201,7 @@ QByteArray encodeAccess(const std::array<AccessBits, 4> &groups)
 
 QByteArray withAccess(QByteArray trailer, const std::array<AccessBits, 4> &groups)
 {
-    Q_ASSERT(trailer.size() == 16);
+    Q_ASSERT(trailer.size() == kBlockBytes);
     trailer.replace(6, 3, encodeAccess(groups));
     return trailer;
 }

@@ -392,9 +392,14 @@ void TestCli::refusedBeforeSending_data()
     QTest::newRow("key with a letter past F")
         << words("read-block 4 --key FFFFFFFFFFFG") << QByteArray("--key");
     QTest::newRow("block data of 15 bytes")
-        << words("write-block 4 00112233445566778899AABBCCDDEE") << QByteArray("DATA");
+        << words("write-block 4 00112233445566778899AABBCCDDEE")
+        << QByteArray("DATA: 15 bytes given; a block holds exactly 16 (32 hex digits)");
     QTest::newRow("text of 17 characters")
-        << words("write-block 4 abcdefghijklmnopq --text") << QByteArray("DATA");
+        << words("write-block 4 abcdefghijklmnopq --text")
+        << QByteArray("DATA: \"abcdefghijklmnopq\" has 17 characters; a block holds 16");
+    QTest::newRow("text of 17 characters with percent signs is quoted as typed")
+        << words("write-block 4 %2%3%2%3%2%3%2%3% --text")
+        << QByteArray("DATA: \"%2%3%2%3%2%3%2%3%\" has 17 characters; a block holds 16");
     QTest::newRow("trailer that would lock sector 1")
         << words("write-block 7 FFFFFFFFFFFF000000000000FFFFFFFFFFFF") << QByteArray("DATA");
     QTest::newRow("EEPROM write past FFFF")

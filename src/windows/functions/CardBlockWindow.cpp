@@ -1,6 +1,7 @@
 #include "windows/functions/CardBlockWindow.h"
 
 #include "card/AccessConditions.h"
+#include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -127,7 +128,7 @@ void CardBlockWindow::buildFields()
     dataEdit = makeField(this, {.name = QStringLiteral("Text3"),
                                 .accessibleName = QStringLiteral("Data"),
                                 .text = QString(),
-                                .maxLength = 16,
+                                .maxLength = card::kBlockBytes,
                                 .geometry = {68, 366, 240, 26}});
     dataLabel->setBuddy(dataEdit);
 }
