@@ -9,7 +9,7 @@
 #include "DumpRun.h"
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "windows/cardmap/CardMapWindow.h"
 
@@ -56,16 +56,16 @@ struct WindowRun
 };
 
 // Counts what the port writes and reads, as the protocol trace is fed.
-void countChunks(rfid::serial::SerialComponent &port, LineCount &line)
+void countChunks(rfid::serial::Port &port, LineCount &line)
 {
-    using rfid::serial::SerialComponent;
-    QObject::connect(&port, &SerialComponent::wrote, &port,
+    using rfid::serial::Port;
+    QObject::connect(&port, &Port::chunkWritten, &port,
                      [&line](qint64 ms, const QByteArray &bytes) { line.addWritten(ms, bytes); });
     const auto read = [&line](qint64 ms, const QByteArray &bytes) {
         line.addRead(ms, bytes.size());
     };
-    QObject::connect(&port, &SerialComponent::read, &port, read);
-    QObject::connect(&port, &SerialComponent::discarded, &port, read);
+    QObject::connect(&port, &Port::chunkRead, &port, read);
+    QObject::connect(&port, &Port::chunkDiscarded, &port, read);
 }
 
 // "S50: 64 of 64 blocks read in 66 exchanges."; 0 when the status says
@@ -87,7 +87,7 @@ WindowRun readInWindow(PtySimulator &sim, int baud)
     rfid::test::FunctionWindowUser user(QString::fromStdString(sim.slavePath()));
     if (!user.portOpen())
         return run;
-    rfid::serial::SerialComponent &port = user.mainWindow().port();
+    rfid::serial::Port &port = user.mainWindow().port();
     rfid::serial::LineSettings settings = port.lineSettings();
     settings.baudRate = baud;
     port.setLineSettings(settings);

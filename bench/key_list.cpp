@@ -7,7 +7,7 @@
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
 #include "card/KeyList.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "windows/cardmap/CardMapWindow.h"
 
@@ -151,7 +151,7 @@ int main(int argc, char *argv[])
     rfid::test::FunctionWindowUser user(QString::fromStdString(sim.slavePath()));
     if (!user.portOpen())
         return 1;
-    rfid::serial::SerialComponent &port = user.mainWindow().port();
+    rfid::serial::Port &port = user.mainWindow().port();
     rfid::serial::LineSettings settings = port.lineSettings();
     settings.baudRate = 115200;
     port.setLineSettings(settings);

@@ -5,7 +5,7 @@
 #include "BenchInfo.h"
 #include "FloodWriter.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "widgets/ReceiveView.h"
 
 #include <QApplication>
@@ -179,7 +179,7 @@ int runOnce(const Options &options)
     form.show();
     form.receiveHexBox->setChecked(hex);
     form.openButton->click();
-    if (!form.port().portOpen()) {
+    if (!form.port().isOpen()) {
         std::fprintf(stderr, "the window did not open %s\n", qPrintable(path));
         return 1;
     }
@@ -217,7 +217,7 @@ int runOnce(const Options &options)
         const qint64 stored = form.receiveArea->content().byteCount();
         while (!paced && stored >= qint64(cpuAtMib.size()) * kMiB)
             cpuAtMib.push_back(rfid::bench::threadCpuSeconds());
-        if (!form.port().portOpen())
+        if (!form.port().isOpen())
             return true; // lost: nothing more will come
         if (!writer.done() || form.receiveArea->content().byteCount() < writer.expectedBytes())
             return false;
@@ -230,11 +230,11 @@ int runOnce(const Options &options)
         runUntil([] { return false; }, options.pacedSeconds * 1000 - 50,
                  options.pacedSeconds * 1000);
     const bool complete =
-        runUntil(allShown, paced ? 5000 : 600000, paced ? 10 : 1) && form.port().portOpen();
+        runUntil(allShown, paced ? 5000 : 600000, paced ? 10 : 1) && form.port().isOpen();
     const double wallSeconds = double(wall.nsecsElapsed()) / 1e9;
     const double cpuSeconds = rfid::bench::processCpuSeconds() - cpuStart;
     writer.stop();
-    if (!form.port().portOpen())
+    if (!form.port().isOpen())
         std::fprintf(stderr, "the port closed during the run\n");
     if (!complete) {
         std::fprintf(stderr, "the area holds %lld of %lld characters after the feed\n",
@@ -313,7 +313,7 @@ int runOnce(const Options &options)
     }
     emitValue("hwm_end_kb", double(rfid::bench::statusKb("VmHWM")));
     emitValue("verified", same ? 1 : 0);
-    if (form.port().portOpen())
+    if (form.port().isOpen())
         form.openButton->click();
     return same ? 0 : 2;
 }

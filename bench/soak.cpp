@@ -9,7 +9,7 @@
 #include "BenchInfo.h"
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
 #include "windows/functions/CardBlockWindow.h"

@@ -8,6 +8,8 @@
 #include "FuzzInput.h"
 #include "HexReference.h"
 #include "Windows1252.h"
+#include "card/AccessConditions.h"
+#include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
@@ -107,7 +109,7 @@ void checkKeyAndData(QStringView text, quint8 block)
     check(data->size() == 16, "sixteen data bytes");
     check(data->startsWith(*codes) && data->sliced(codes->size()).count('\0') == 16 - codes->size(),
           "data bytes are the characters' codes, then 00");
-    const bool refused = refuses([&] { core::checkTrailerWrite(block, *data); });
+    const bool refused = refuses([&] { card::checkTrailerWrite(block, *data); });
     const bool consistent =
         accessCopiesAgree(quint8(data->at(6)), quint8(data->at(7)), quint8(data->at(8)));
     check(refused == (isTrailer(block) && !consistent), "trailer refusal");
@@ -115,9 +117,10 @@ void checkKeyAndData(QStringView text, quint8 block)
 
 void checkSectors(int block)
 {
-    check(core::isSectorTrailer(block) == isTrailer(block), "trailer");
-    if (block >= 0 && block <= 255)
-        check(core::sectorOfBlock(block) == sectorOf(block), "sector of a block");
+    if (block < 0 || block > 255)
+        return;
+    check(card::isTrailer(block) == isTrailer(block), "trailer");
+    check(card::sectorOfBlock(block).number == sectorOf(block), "sector of a block");
 }
 
 void checkEeprom(QStringView text, quint16 address, int length, bool hex)

@@ -48,9 +48,9 @@ constexpr int kDevicePathRole = Qt::UserRole;
 
 } // namespace
 
-MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
-                       serial::PortEnumerator enumerator, QWidget *parent)
-    : QWidget(parent), m_port(new serial::SerialComponent(this, std::move(resolver))),
+MainWindow::MainWindow(serial::Port::Resolver resolver, serial::PortEnumerator enumerator,
+                       QWidget *parent)
+    : QWidget(parent), m_port(new serial::Port(this, std::move(resolver))),
       m_enumerator(std::move(enumerator))
 {
     if (!m_enumerator)
@@ -76,9 +76,8 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     m_receiver = new windows::TerminalReceiver(
         *m_port, [this] { return m_dispatcher->isBusy(); },
         [this](QByteArrayView bytes) { showReceived(bytes); }, this);
-    connect(m_port, &serial::SerialComponent::readyRead, m_receiver,
-            &windows::TerminalReceiver::bytesArrived);
-    connect(m_port, &serial::SerialComponent::deviceLost, this, &MainWindow::deviceLost);
+    connect(m_port, &serial::Port::readyRead, m_receiver, &windows::TerminalReceiver::bytesArrived);
+    connect(m_port, &serial::Port::deviceLost, this, &MainWindow::deviceLost);
     // The list may show a path with its middle left out: the whole device is
     // a hover away.
     connect(this, &MainWindow::portStateChanged, this,
@@ -135,10 +134,10 @@ void MainWindow::buildPortSetting()
     baudList = new PickList(portSettingFrame);
     baudList->setObjectName(QStringLiteral("Combo2"));
     baudList->setAccessibleName(QStringLiteral("Baud rate"));
-    for (int rate : kListedRates)
+    for (int rate : serial::kListedRates)
         baudList->addItem(QString::number(rate));
     baudList->setCurrentIndex(-1);
-    baudList->setEditText(QStringLiteral("9600"));
+    baudList->setEditText(QString::number(serial::kDefaultBaudRate));
     baudList->setGeometry(10, 57, 80, 26);
     connect(baudList, &PickList::picked, this, &MainWindow::baudChoice);
     baudList->lineEdit()->setAccessibleName(baudList->accessibleName());
@@ -252,8 +251,9 @@ void MainWindow::buildSendArea()
 
 void MainWindow::load()
 {
-    portList->setCurrentIndex(2);
-    portChoice(2); // picking from code runs the handler as a user's pick does
+    const int defaultItem = serial::kDefaultPortNumber - 1;
+    portList->setCurrentIndex(defaultItem);
+    portChoice(defaultItem); // picking from code runs the handler as a user's pick does
     receiveHexBox->setChecked(false);
     sendHexBox->setChecked(false);
     enableFunctions(false);
@@ -301,13 +301,13 @@ void MainWindow::listSystemPorts()
 
 void MainWindow::portChoice(int index)
 {
-    if (m_port->portOpen()) {
+    if (m_port->isOpen()) {
         windows::showMessage(this, QStringLiteral("Please close the port first"),
                              QStringLiteral("Error"));
         return;
     }
     if (index < kComItems)
-        m_port->setCommPort(index + 1);
+        m_port->setPortNumber(index + 1);
     else
         m_port->setDevicePath(portList->itemData(index, kDevicePathRole).toString());
     emit portStateChanged();
@@ -364,7 +364,7 @@ void MainWindow::start(const StartOptions &options)
 
 QString MainWindow::portName() const
 {
-    return m_port->devicePath().isEmpty() ? QStringLiteral("COM%1").arg(m_port->commPort())
+    return m_port->devicePath().isEmpty() ? QStringLiteral("COM%1").arg(m_port->portNumber())
                                           : m_port->devicePath();
 }
 
@@ -372,7 +372,7 @@ QString MainWindow::lostDeviceText() const
 {
     if (m_port->devicePath().isEmpty())
         return QStringLiteral("The device of COM%1 has gone away; the port is closed.")
-            .arg(m_port->commPort());
+            .arg(m_port->portNumber());
     return QStringLiteral("The device %1 has gone away; the port is closed.")
         .arg(m_port->devicePath());
 }
@@ -394,8 +394,11 @@ void MainWindow::baudChoice(int index)
 void MainWindow::openOrCloseOver(QWidget *boxParent)
 {
     try {
-        m_port->setPortOpen(!m_port->portOpen());
-        showPortState(m_port->portOpen());
+        if (m_port->isOpen())
+            m_port->close();
+        else
+            m_port->open();
+        showPortState(m_port->isOpen());
     } catch (const serial::PortError &e) {
         QString details = e.details();
         if (e.kind() == serial::PortError::Kind::NotFound)
@@ -435,7 +438,7 @@ QString MainWindow::rateText() const
 
 void MainWindow::pickPort(int row)
 {
-    if (m_port->portOpen()) {
+    if (m_port->isOpen()) {
         portChoice(row); // refused with the main window's box
         return;
     }
@@ -452,7 +455,7 @@ void MainWindow::pickRate(int row)
 bool MainWindow::openOrClosePort(QWidget *boxParent)
 {
     openOrCloseOver(boxParent);
-    return m_port->portOpen();
+    return m_port->isOpen();
 }
 
 void MainWindow::enableFunctions(bool enable)
@@ -514,7 +517,7 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
 void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
 {
     try {
-        m_port->output(bytes);
+        m_port->write(bytes);
     } catch (const serial::PortError &e) {
         // A lost device is reported once, by deviceLost().
         if (e.kind() != serial::PortError::Kind::Lost &&
@@ -534,7 +537,7 @@ void MainWindow::emptyInputBuffer()
     QElapsedTimer spent;
     spent.start();
     qint64 dropped = 0;
-    while (m_port->inBufferCount() != 0 && dropped < kMaxBytes && spent.elapsed() < kMaxMs)
+    while (m_port->bytesAvailable() != 0 && dropped < kMaxBytes && spent.elapsed() < kMaxMs)
         dropped += m_port->discardInput(-1);
 }
 
@@ -584,7 +587,7 @@ void MainWindow::portHeld(bool held)
     openButton->setEnabled(!held);
     portList->setEnabled(!held);
     baudList->setEnabled(!held);
-    enableFunctions(!held && m_port->portOpen());
+    enableFunctions(!held && m_port->isOpen());
     emit portStateChanged();
 }
 

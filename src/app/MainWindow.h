@@ -2,7 +2,7 @@
 
 #include "StartOptions.h"
 #include "core/Function.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "serial/SystemPorts.h"
 #include "windows/functions/FunctionDispatcher.h"
 #include "windows/shared/PortControl.h"
@@ -44,7 +44,7 @@ public:
     // resolver maps COMn to its device (by default RFIDTOOL_COMn or
     // /dev/ttyS<n-1>); enumerator lists the system's serial devices for the
     // port list (by default serial::systemPorts()).
-    explicit MainWindow(serial::SerialComponent::Resolver resolver = {},
+    explicit MainWindow(serial::Port::Resolver resolver = {},
                         serial::PortEnumerator enumerator = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
@@ -57,7 +57,7 @@ public:
     // own failures in a message box.
     void sendHex(const QString &text);
     void emptyInputBuffer() override;
-    serial::SerialComponent &port() override { return *m_port; }
+    serial::Port &port() override { return *m_port; }
     void clearReceiveArea() override;
     QWidget *terminalWindow() override { return this; }
 
@@ -69,7 +69,7 @@ public:
     void pickPort(int row) override;
     void pickRate(int row) override;
     void listPorts() override { listSystemPorts(); }
-    bool isPortOpen() override { return m_port->portOpen(); }
+    bool isPortOpen() override { return m_port->isOpen(); }
     bool isPortHeld() const override { return m_portHeld; }
     bool openOrClosePort(QWidget *boxParent) override;
 
@@ -164,7 +164,7 @@ private:
     // it is disabled meanwhile.
     void portHeld(bool held);
 
-    serial::SerialComponent *m_port;
+    serial::Port *m_port;
     serial::PortEnumerator m_enumerator;
     windows::FunctionDispatcher *m_dispatcher = nullptr;
     windows::TerminalReceiver *m_receiver = nullptr;

@@ -1,5 +1,7 @@
 #include "StartOptions.h"
 
+#include "serial/LineSettings.h"
+
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <algorithm>
@@ -10,7 +12,7 @@ namespace {
 QString listedRatesText()
 {
     QStringList rates;
-    for (int rate : kListedRates)
+    for (int rate : serial::kListedRates)
         rates.append(QString::number(rate));
     return rates.join(QStringLiteral(", "));
 }
@@ -97,9 +99,9 @@ CommandLine parseCommandLine(const QStringList &arguments)
     if (parser.isSet(baud)) {
         const QString text = parser.value(baud);
         // Exactly as the list writes them: no "+9600", "09600" or " 9600".
-        const auto listed = std::find_if(kListedRates.begin(), kListedRates.end(),
+        const auto listed = std::find_if(serial::kListedRates.begin(), serial::kListedRates.end(),
                                          [&](int rate) { return QString::number(rate) == text; });
-        if (listed == kListedRates.end())
+        if (listed == serial::kListedRates.end())
             return refused(QStringLiteral("--baud %1: the rate must be one of %2")
                                .arg(text, listedRatesText()));
         line.options.baudRate = *listed;

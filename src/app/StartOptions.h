@@ -2,20 +2,16 @@
 
 #include <QString>
 #include <QStringList>
-#include <array>
 
 namespace rfid::app {
 
-// The rates the module runs at: the baud list, in its order, and the ones
-// --baud accepts. The only list of them; the count follows from it.
-inline constexpr std::array kListedRates{1200, 2400, 4800, 9600, 38400, 115200};
-
-// How rfidtool starts. The defaults are the start without options: COM3
-// preselected, 9600 shown with no rate picked, the port closed.
+// How rfidtool starts. The defaults are the start without options: the
+// default port (serial::kDefaultPortNumber) preselected, the default rate
+// shown with no rate picked, the port closed.
 struct StartOptions
 {
     QString port;            // --port: COMn, a system name (ttyUSB0) or a device path
-    int baudRate = 0;        // --baud: one of kListedRates; 0 for none
+    int baudRate = 0;        // --baud: one of serial::kListedRates; 0 for none
     bool open = false;       // --open
     QString traceFile;       // --trace: the protocol trace goes to this file
     bool cardMap = false;    // --card-map: the card map window opens at start

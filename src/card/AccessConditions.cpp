@@ -1,5 +1,9 @@
 #include "AccessConditions.h"
 
+#include "Layout.h"
+#include "core/HexText.h"
+#include "core/TextError.h"
+
 #include <QStringList>
 
 namespace rfid::card {
@@ -159,7 +163,7 @@ bool SectorAccess::consistent() const
 
 SectorAccess decodeAccess(QByteArrayView trailer)
 {
-    Q_ASSERT(trailer.size() == 16);
+    Q_ASSERT(trailer.size() == kBlockBytes);
     const quint8 b6 = quint8(trailer[6]);
     const quint8 b7 = quint8(trailer[7]);
     const quint8 b8 = quint8(trailer[8]);
@@ -197,9 +201,23 @@ QByteArray encodeAccess(const std::array<AccessBits, 4> &groups)
 
 QByteArray withAccess(QByteArray trailer, const std::array<AccessBits, 4> &groups)
 {
-    Q_ASSERT(trailer.size() == 16);
+    Q_ASSERT(trailer.size() == kBlockBytes);
     trailer.replace(6, 3, encodeAccess(groups));
     return trailer;
+}
+
+void checkTrailerWrite(quint8 block, QByteArrayView data)
+{
+    if (!isTrailer(block) || decodeAccess(data).consistent())
+        return;
+    const QString access = core::formatBytes(data.sliced(kAccessOffset, 3), true).trimmed();
+    throw core::TextError::refused(
+        QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
+                       "%3) do not match their inverted copies, and writing them would lock "
+                       "sector %2 of the card for good.")
+            .arg(block)
+            .arg(sectorOfBlock(block).number)
+            .arg(access));
 }
 
 } // namespace rfid::card

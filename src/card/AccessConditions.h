@@ -117,6 +117,12 @@ QByteArray encodeAccess(const std::array<AccessBits, 4> &groups);
 // and the GPB (byte 9) kept.
 QByteArray withAccess(QByteArray trailer, const std::array<AccessBits, 4> &groups);
 
+// Refuses writing data (16 bytes) to block when block is a sector trailer
+// whose access bits disagree with their inverted copies, which locks that
+// sector of a real card for good: a core::TextError of kind Refused whose
+// message names the block, its sector and bytes 6 to 8.
+void checkTrailerWrite(quint8 block, QByteArrayView data);
+
 // The transport configuration: data blocks 000, trailer 001 (bytes FF 07 80).
 inline constexpr std::array<AccessBits, 4> kTransportAccess{
     AccessBits{false, false, false}, AccessBits{false, false, false},

@@ -1,5 +1,7 @@
 #include "ManufacturerBlock.h"
 
+#include "Layout.h"
+
 namespace rfid::card {
 
 quint8 bccOf(QByteArrayView uid)
@@ -17,7 +19,7 @@ quint8 ManufacturerBlock::expectedBcc() const
 
 ManufacturerBlock decodeManufacturerBlock(QByteArrayView block, int uidBytes)
 {
-    Q_ASSERT(block.size() == 16 && (uidBytes == 4 || uidBytes == 7));
+    Q_ASSERT(block.size() == kBlockBytes && (uidBytes == 4 || uidBytes == 7));
     ManufacturerBlock out;
     out.uid = block.first(uidBytes).toByteArray();
     // A 4-byte UID is followed by its BCC; a 7-byte one by SAK at once.

@@ -1,12 +1,14 @@
 #include "ValueBlock.h"
 
+#include "Layout.h"
+
 #include <QtEndian>
 
 namespace rfid::card {
 
 std::optional<ValueBlock> decodeValueBlock(QByteArrayView block)
 {
-    if (block.size() != 16)
+    if (block.size() != kBlockBytes)
         return std::nullopt;
     const auto byte = [&](int i) { return quint8(block[i]); };
     for (int i = 0; i < 4; ++i) {
@@ -21,7 +23,7 @@ std::optional<ValueBlock> decodeValueBlock(QByteArrayView block)
 
 QByteArray encodeValueBlock(ValueBlock value)
 {
-    QByteArray out(16, '\0');
+    QByteArray out(kBlockBytes, '\0');
     qToLittleEndian<qint32>(value.value, out.data());
     for (int i = 0; i < 4; ++i) {
         out[4 + i] = char(~quint8(out[i]));

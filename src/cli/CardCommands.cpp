@@ -2,6 +2,8 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "card/AccessConditions.h"
+#include "card/Layout.h"
 #include "core/CodePage.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
@@ -299,10 +301,10 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
     QByteArray data;
     if (inv.has(QStringLiteral("--text"))) {
         const QString text = inv.arguments.at(1);
-        if (text.size() > 16)
-            throw UsageError(QStringLiteral("DATA: \"%1\" has %2 characters; a block holds 16")
-                                 .arg(text)
-                                 .arg(text.size()));
+        if (text.size() > card::kBlockBytes)
+            throw UsageError(
+                QStringLiteral("DATA: \"%1\" has %2 characters; a block holds %3")
+                    .arg(text, QString::number(text.size()), QString::number(card::kBlockBytes)));
         try {
             data = core::blockData(text);
         } catch (const core::TextError &e) {
@@ -310,13 +312,15 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
         }
     } else {
         data = arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
-        if (data.size() != 16)
-            throw UsageError(QStringLiteral("DATA: %1 bytes given; a block holds exactly 16 "
-                                            "(32 hex digits)")
-                                 .arg(data.size()));
+        if (data.size() != card::kBlockBytes)
+            throw UsageError(QStringLiteral("DATA: %1 bytes given; a block holds exactly %2 "
+                                            "(%3 hex digits)")
+                                 .arg(data.size())
+                                 .arg(card::kBlockBytes)
+                                 .arg(2 * card::kBlockBytes));
     }
     try {
-        core::checkTrailerWrite(block, data);
+        card::checkTrailerWrite(block, data);
     } catch (const core::TextError &e) {
         throw UsageError(QStringLiteral("DATA: ") + e.message());
     }

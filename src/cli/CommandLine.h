@@ -1,5 +1,8 @@
 #pragma once
 
+#include "serial/LineSettings.h"
+#include "serial/PortNames.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -11,10 +14,10 @@ namespace rfid::cli {
 // text: each command checks its own (Arguments.h) before anything is sent.
 struct Invocation
 {
-    QString port = QStringLiteral("COM3"); // the GUI's default port too
+    QString port = QStringLiteral("COM%1").arg(serial::kDefaultPortNumber);
     // Every --port and --ports in order (test takes several); empty: port.
     QStringList ports;
-    QString baud = QStringLiteral("9600");
+    QString baud = QString::number(serial::kDefaultBaudRate);
     QString timeout;    // empty: derived for each command
     QString answerTime; // empty: the default
     bool trace = false;

@@ -3,13 +3,14 @@
 #include "Commands.h"
 #include "Failure.h"
 #include "ProgressLine.h"
+#include "card/AccessConditions.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
 #include "card/CardImage.h"
 #include "card/KeyList.h"
 #include "card/WritePlan.h"
-#include "core/FieldRules.h"
 #include "core/OutputFile.h"
+#include "core/TextError.h"
 #include "link/CardAccess.h"
 #include "link/CardWriter.h"
 
@@ -353,7 +354,7 @@ void checkTrailers(const card::CardImage &image, const QString &path)
         if (!image.isRead(sector.trailer()) || card::isZeroSector(image, sector))
             continue;
         try {
-            core::checkTrailerWrite(quint8(sector.trailer()), image.block(sector.trailer()));
+            card::checkTrailerWrite(quint8(sector.trailer()), image.block(sector.trailer()));
         } catch (const core::TextError &e) {
             throw UsageError(
                 QStringLiteral("FILE %1: %2 Nothing was written.").arg(path, e.message()));

@@ -36,13 +36,13 @@ Link::Link(Settings settings, SignalWatch *signalWatch, TraceSink trace)
         return;
     // The trace lists what the port itself wrote, read and dropped, so it
     // shows every byte whichever part of the program moved it.
-    connect(
-        &m_port, &serial::SerialComponent::wrote, this,
-        [this](qint64 ms, const QByteArray &bytes) { record(ms, core::Chunk::Written, bytes); });
-    connect(&m_port, &serial::SerialComponent::read, this,
+    connect(&m_port, &serial::Port::chunkWritten, this, [this](qint64 ms, const QByteArray &bytes) {
+        record(ms, core::Chunk::Written, bytes);
+    });
+    connect(&m_port, &serial::Port::chunkRead, this,
             [this](qint64 ms, const QByteArray &bytes) { record(ms, core::Chunk::Read, bytes); });
     connect(
-        &m_port, &serial::SerialComponent::discarded, this,
+        &m_port, &serial::Port::chunkDiscarded, this,
         [this](qint64 ms, const QByteArray &bytes) { record(ms, core::Chunk::Discarded, bytes); });
 }
 
@@ -51,7 +51,7 @@ void Link::open()
     serial::LineSettings line;
     line.baudRate = m_settings.baud;
     m_port.setLineSettings(line);
-    m_port.setPortOpen(true);
+    m_port.open();
 }
 
 bool Link::interrupted() const
@@ -87,7 +87,7 @@ void Link::send(QByteArrayView bytes)
     // for the answer.
     m_port.discardInput(link::Link::kMaxStrayBytes);
     m_lastSent = core::decoder::commandOf(bytes);
-    m_port.output(bytes);
+    m_port.write(bytes);
 }
 
 QByteArray Link::awaitRaw(int ms, bool stopOnSignal)

@@ -3,7 +3,7 @@
 #include "core/ProtocolDecoder.h"
 #include "core/TraceLog.h"
 #include "link/Link.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -15,7 +15,7 @@ namespace rfid::cli {
 
 class SignalWatch;
 
-// The port of a command-line run: the product's serial component (opening,
+// The port of a command-line run: the product's serial port (opening,
 // line settings, error reasons and hints, device-loss detection), the
 // module's link over it (link::Link: every command and its reply), the
 // protocol trace of everything the port writes, reads and drops, and raw
@@ -35,7 +35,7 @@ public:
     struct Settings
     {
         QString device;
-        qint32 baud = 9600;
+        qint32 baud = serial::kDefaultBaudRate;
         std::optional<int> timeoutMs; // replaces every reply's budget
         int answerTimeMs = link::WaitPolicy::kDefaultAnswerTimeMs;
     };
@@ -88,7 +88,7 @@ private:
     Settings m_settings;
     SignalWatch *m_signals;
     TraceSink m_trace;
-    serial::SerialComponent m_port;
+    serial::Port m_port;
     link::Link m_link;
     core::decoder::Command m_lastSent = core::decoder::Command::None;
     core::TraceAssembler m_assembler;

@@ -8,8 +8,8 @@
 #include "core/FieldRules.h"
 #include "core/OutputFile.h"
 #include "link/Link.h"
+#include "serial/Port.h"
 #include "serial/PortNames.h"
-#include "serial/SerialComponent.h"
 #include "station/ModuleTest.h"
 #include "station/TestOutput.h"
 
@@ -197,7 +197,7 @@ void TestRun::start(Worker &worker)
 {
     QObject::connect(&worker.thread, &QThread::started, [this, &worker] {
         const QString device = worker.run.device;
-        serial::SerialComponent port(nullptr, [device](int) { return device; });
+        serial::Port port(nullptr, [device](int) { return device; });
         link::Link link(port, m_plan.policy);
         ModuleTest test(link, m_plan.options);
         const QString module = m_plan.ports.size() > 1 ? worker.run.port : QString();

@@ -6,11 +6,8 @@
 namespace rfid::core {
 namespace {
 
+// A card block's size: the card layer's kBlockBytes, out of this layer's reach.
 constexpr int kBlockBytes = 16;
-// Access bytes of a trailer: byte 6, 7 and 8 of the block.
-constexpr int kAccessByte = 6;
-// S50 and the first 2K of S70: 32 sectors of 4 blocks; then 16-block sectors.
-constexpr int kSmallSectorBlocks = 128;
 
 QString quoted(QStringView text)
 {
@@ -130,50 +127,6 @@ QByteArray blockData(QStringView text)
     QByteArray bytes = CodePage::encode(used);
     bytes.append(kBlockBytes - bytes.size(), '\0');
     return bytes;
-}
-
-bool isSectorTrailer(int block)
-{
-    if (block < 0 || block > 255)
-        return false;
-    if (block < kSmallSectorBlocks)
-        return block % 4 == 3;
-    return block % 16 == 15;
-}
-
-int sectorOfBlock(int block)
-{
-    if (block < kSmallSectorBlocks)
-        return block / 4;
-    return kSmallSectorBlocks / 4 + (block - kSmallSectorBlocks) / 16;
-}
-
-bool accessBitsConsistent(QByteArrayView blockData)
-{
-    const quint8 b6 = quint8(blockData[kAccessByte]);
-    const quint8 b7 = quint8(blockData[kAccessByte + 1]);
-    const quint8 b8 = quint8(blockData[kAccessByte + 2]);
-    const int c1 = b7 >> 4;
-    const int c2 = b8 & 0x0F;
-    const int c3 = b8 >> 4;
-    const int notC1 = b6 & 0x0F;
-    const int notC2 = b6 >> 4;
-    const int notC3 = b7 & 0x0F;
-    return (c1 ^ notC1) == 0x0F && (c2 ^ notC2) == 0x0F && (c3 ^ notC3) == 0x0F;
-}
-
-void checkTrailerWrite(quint8 block, QByteArrayView blockData)
-{
-    if (!isSectorTrailer(block) || accessBitsConsistent(blockData))
-        return;
-    const QString access = formatBytes(blockData.sliced(kAccessByte, 3), true).trimmed();
-    throw TextError::refused(
-        QStringLiteral("Block %1 is the trailer of sector %2. Its access bits (bytes 6 to 8: "
-                       "%3) do not match their inverted copies, and writing them would lock "
-                       "sector %2 of the card for good.")
-            .arg(block)
-            .arg(sectorOfBlock(block))
-            .arg(access));
 }
 
 quint16 eepromAddress(QStringView text)

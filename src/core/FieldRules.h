@@ -8,8 +8,9 @@
 #include <QStringView>
 
 // What the card block and EEPROM windows check before a frame goes out, so
-// that no frame lies about its length byte, addresses a block the user did not
-// mean, or locks a card sector for good. Every refusal is a TextError of kind
+// that no frame lies about its length byte or addresses a block the user did
+// not mean (the card layer's checkTrailerWrite() keeps a write from locking a
+// card sector for good). Every refusal is a TextError of kind
 // Refused whose message is a sentence for the window's "Error" box that names
 // the offending text, character or block.
 namespace rfid::core {
@@ -34,21 +35,6 @@ QByteArray keyBytes(QStringView text);
 // of text, then 00 up to 16 bytes. Characters past the 16th are not used; a
 // character with no single-byte code is refused by name.
 QByteArray blockData(QStringView text);
-
-// Sector trailers of S50 and S70 numbering: the last block of each 4-block
-// sector (3, 7, ... 127), then of each 16-block sector (143, 159, ... 255).
-bool isSectorTrailer(int block);
-int sectorOfBlock(int block);
-
-// Access bytes 6, 7 and 8 of a trailer carry each access bit twice, once
-// inverted: byte 6 = (~C2 << 4) | ~C1, byte 7 = (C1 << 4) | ~C3,
-// byte 8 = (C3 << 4) | C2. blockData must hold 16 bytes.
-bool accessBitsConsistent(QByteArrayView blockData);
-
-// Refuses writing data to block when it is a sector trailer whose access bits
-// disagree with their inverted copies, which locks that sector of a real card
-// for good.
-void checkTrailerWrite(quint8 block, QByteArrayView blockData);
 
 // EEPROM window.
 

@@ -39,10 +39,10 @@ QString Failure::text(Command command) const
     return {};
 }
 
-Link::Link(serial::SerialComponent &port, WaitPolicy policy, UserInput input, QObject *parent)
+Link::Link(serial::Port &port, WaitPolicy policy, UserInput input, QObject *parent)
     : QObject(parent), m_port(port), m_policy(policy), m_input(input)
 {
-    connect(&m_port, &serial::SerialComponent::deviceLost, this,
+    connect(&m_port, &serial::Port::deviceLost, this,
             [this](const QString &, const QString &reason) { m_lossReason = reason; });
 }
 
@@ -55,7 +55,7 @@ serial::PortError Link::lossError() const
 
 bool Link::portOpen() const
 {
-    return m_port.portOpen();
+    return m_port.isOpen();
 }
 
 void Link::interrupt()
@@ -67,16 +67,16 @@ void Link::interrupt()
 
 bool Link::waitForInput(int ms, bool interruptible)
 {
-    if (!m_port.portOpen())
+    if (!m_port.isOpen())
         return false;
-    if (ms == 0 || m_port.inBufferCount() > 0 || (interruptible && m_interrupted))
-        return m_port.portOpen();
+    if (ms == 0 || m_port.bytesAvailable() > 0 || (interruptible && m_interrupted))
+        return m_port.isOpen();
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
     connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-    connect(&m_port, &serial::SerialComponent::readyRead, &loop, &QEventLoop::quit);
-    connect(&m_port, &serial::SerialComponent::deviceLost, &loop, &QEventLoop::quit);
+    connect(&m_port, &serial::Port::readyRead, &loop, &QEventLoop::quit);
+    connect(&m_port, &serial::Port::deviceLost, &loop, &QEventLoop::quit);
     if (ms > 0)
         deadline.start(ms);
     QEventLoop *outer = std::exchange(m_loop, interruptible ? &loop : nullptr);
@@ -85,15 +85,15 @@ bool Link::waitForInput(int ms, bool interruptible)
     loop.exec(m_input == UserInput::HeldBack ? QEventLoop::ExcludeUserInputEvents
                                              : QEventLoop::AllEvents);
     m_loop = outer;
-    return m_port.portOpen();
+    return m_port.isOpen();
 }
 
-QList<serial::SerialComponent::Arrival> Link::takeInput()
+QList<serial::Port::Arrival> Link::takeInput()
 {
-    const qint64 held = m_port.inBufferCount();
+    const qint64 held = m_port.bytesAvailable();
     if (held > kMaxHeldBytes)
         m_discardedBytes += m_port.discardInput(held - kMaxHeldBytes);
-    return m_port.inputStamped(kMaxChunkBytes);
+    return m_port.readArrivals(kMaxChunkBytes);
 }
 
 std::optional<Failure> Link::write(const QByteArray &frame, bool stoppable)
@@ -106,7 +106,7 @@ std::optional<Failure> Link::write(const QByteArray &frame, bool stoppable)
     // coming reply.
     m_port.discardInput(kMaxStrayBytes);
     try {
-        m_port.output(frame);
+        m_port.write(frame);
     } catch (const serial::PortError &e) {
         const bool lost = e.kind() == serial::PortError::Kind::Lost ||
                           e.kind() == serial::PortError::Kind::NotOpen;
@@ -121,7 +121,7 @@ std::optional<Failure> Link::write(const QByteArray &frame, bool stoppable)
 
 bool Link::feed(protocol::FrameReader &reader, QByteArray &other)
 {
-    const QList<serial::SerialComponent::Arrival> arrivals = takeInput();
+    const QList<serial::Port::Arrival> arrivals = takeInput();
     for (const auto &arrival : arrivals)
         reader.feed(arrival.bytes, arrival.ms);
     for (const protocol::Piece &piece : reader.take()) {

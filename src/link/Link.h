@@ -3,8 +3,8 @@
 #include "WaitPolicy.h"
 #include "core/FrameReader.h"
 #include "core/Protocol.h"
+#include "serial/Port.h"
 #include "serial/PortError.h"
-#include "serial/SerialComponent.h"
 
 #include <QByteArray>
 #include <QList>
@@ -108,10 +108,10 @@ public:
     static constexpr qint64 kMaxChunkBytes = 64 * 1024;
     static constexpr qint64 kMaxHeldBytes = 1024 * 1024;
 
-    Link(serial::SerialComponent &port, WaitPolicy policy, UserInput input = UserInput::Allowed,
+    Link(serial::Port &port, WaitPolicy policy, UserInput input = UserInput::Allowed,
          QObject *parent = nullptr);
 
-    serial::SerialComponent &port() { return m_port; }
+    serial::Port &port() { return m_port; }
     // The rule of its waits, and the rate its line times are counted at.
     const WaitPolicy &policy() const { return m_policy; }
 
@@ -151,7 +151,7 @@ public:
     // when the port is no longer open. Bytes waiting already end it at once.
     bool waitForInput(int ms, bool interruptible = true);
     // What is waiting, in arrivals with their times, within the bounds above.
-    QList<serial::SerialComponent::Arrival> takeInput();
+    QList<serial::Port::Arrival> takeInput();
 
 private:
     Answer exchange(core::protocol::Command command, const QByteArray &frame, int largestReply,
@@ -162,7 +162,7 @@ private:
     bool feed(core::protocol::FrameReader &reader, QByteArray &other);
     void waitForLineToClear();
 
-    serial::SerialComponent &m_port;
+    serial::Port &m_port;
     WaitPolicy m_policy;
     UserInput m_input;
     QEventLoop *m_loop = nullptr;

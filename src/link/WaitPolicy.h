@@ -1,5 +1,7 @@
 #pragma once
 
+#include "serial/LineSettings.h"
+
 #include <QtGlobal>
 #include <optional>
 
@@ -23,10 +25,11 @@ struct WaitPolicy
     // buffering.
     static constexpr int kMarginMs = 100;
     // The function windows read no reply before this time has passed after
-    // the command has left the line.
-    static constexpr int kFunctionWindowPauseMs = 200;
+    // the command has left the line; the terminal's Send waits as long after
+    // the first bytes of a reply before it shows them.
+    static constexpr int kWindowReplyPauseMs = 200;
 
-    qint32 baudRate = 9600;
+    qint32 baudRate = serial::kDefaultBaudRate;
     int answerTimeMs = kDefaultAnswerTimeMs;
     // A user's time-out replaces the whole budget of every command.
     std::optional<int> overrideMs = {};

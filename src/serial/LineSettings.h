@@ -1,23 +1,24 @@
 #pragma once
 
 #include <QSerialPort>
-#include <QString>
-#include <QStringView>
-#include <optional>
+#include <array>
 
 namespace rfid::serial {
 
-// Line settings in the form "9600,n,8,1": rate, parity (n, e, o, m, s), data
-// bits (5 to 8), stop bits (1, 1.5, 2).
+// The rates the module runs at, in the order the main window lists them;
+// rfidtool's --baud takes exactly these.
+inline constexpr std::array kListedRates{1200, 2400, 4800, 9600, 38400, 115200};
+
+// The rate every front end uses until told another.
+inline constexpr qint32 kDefaultBaudRate = 9600;
+
+// Rate, parity, data bits and stop bits of the line.
 struct LineSettings
 {
-    qint32 baudRate = 9600;
+    qint32 baudRate = kDefaultBaudRate;
     QSerialPort::Parity parity = QSerialPort::NoParity;
     QSerialPort::DataBits dataBits = QSerialPort::Data8;
     QSerialPort::StopBits stopBits = QSerialPort::OneStop;
-
-    static std::optional<LineSettings> parse(QStringView text);
-    QString toString() const;
 
     friend bool operator==(const LineSettings &, const LineSettings &) = default;
 };

@@ -6,6 +6,9 @@
 
 namespace rfid::serial {
 
+// The port every front end uses until told another: COM3.
+inline constexpr int kDefaultPortNumber = 3;
+
 // The device behind port number n (COMn). On Windows COMn is the system's
 // COMn. Elsewhere the environment variable RFIDTOOL_COMn names the device path
 // (RFIDTOOL_COM3=/dev/ttyUSB0, or a pseudo-terminal); without it COMn is

@@ -196,13 +196,13 @@ ModuleTest::ModuleTest(link::Link &link, TestOptions options, QObject *parent)
 {
     qRegisterMetaType<StepResult>();
     m_options.repeat = qMax(1, m_options.repeat);
-    serial::SerialComponent &port = m_link.port();
-    connect(&port, &serial::SerialComponent::wrote, this, [this](qint64 ms, const QByteArray &b) {
+    serial::Port &port = m_link.port();
+    connect(&port, &serial::Port::chunkWritten, this, [this](qint64 ms, const QByteArray &b) {
         m_wroteMs = ms;
         m_wroteBytes = b.size();
         m_arrivals.clear();
     });
-    connect(&port, &serial::SerialComponent::read, this, [this](qint64 ms, const QByteArray &b) {
+    connect(&port, &serial::Port::chunkRead, this, [this](qint64 ms, const QByteArray &b) {
         if (m_arrivals.size() < kArrivalsKept)
             m_arrivals.append({b, ms});
     });
@@ -259,14 +259,14 @@ double ModuleTest::lineTimeMs(qsizetype bytes) const
 std::optional<double> ModuleTest::replyStartMs(const QByteArray &reply) const
 {
     QByteArray came;
-    for (const serial::SerialComponent::Arrival &arrival : m_arrivals)
+    for (const serial::Port::Arrival &arrival : m_arrivals)
         came += arrival.bytes;
     // Bytes before the reply (noise, a late report) are no answer.
     const qsizetype at = came.indexOf(reply);
     if (at < 0)
         return std::nullopt;
     qsizetype end = 0;
-    for (const serial::SerialComponent::Arrival &arrival : m_arrivals) {
+    for (const serial::Port::Arrival &arrival : m_arrivals) {
         end += arrival.bytes.size();
         // A chunk's stamp is when its last byte came: the reply's first byte
         // began the line time of the bytes from it to the chunk's end before.
@@ -325,7 +325,7 @@ bool ModuleTest::runPort()
         line.baudRate = baud;
         try {
             m_link.port().setLineSettings(line);
-            m_link.port().setPortOpen(true);
+            m_link.port().open();
         } catch (const serial::PortError &e) {
             return Outcome::fail(FailureKind::PortError, oneLine(e.details()));
         }

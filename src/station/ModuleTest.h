@@ -3,7 +3,7 @@
 #include "TestReport.h"
 #include "card/CardImage.h"
 #include "link/Link.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 
 #include <QByteArray>
 #include <QObject>
@@ -174,7 +174,7 @@ private:
     // What the port wrote and read during the exchange in progress.
     qint64 m_wroteMs = -1;
     qsizetype m_wroteBytes = 0;
-    QList<serial::SerialComponent::Arrival> m_arrivals;
+    QList<serial::Port::Arrival> m_arrivals;
 };
 
 } // namespace rfid::station

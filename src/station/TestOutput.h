@@ -1,6 +1,7 @@
 #pragma once
 
 #include "TestReport.h"
+#include "serial/LineSettings.h"
 
 #include <QByteArray>
 #include <QJsonObject>
@@ -17,7 +18,7 @@ struct ModuleRun
 {
     QString port;
     QString device;
-    qint32 baud = 9600;
+    qint32 baud = serial::kDefaultBaudRate;
     station::TestReport report;
 };
 

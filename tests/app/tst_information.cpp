@@ -2,7 +2,7 @@
 #include "Modal.h"
 #include "Pty.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "windows/functions/InformationWindow.h"
 
 #include <QApplication>

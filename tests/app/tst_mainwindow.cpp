@@ -5,7 +5,7 @@
 #include "app/Indicator.h"
 #include "app/MainWindow.h"
 #include "app/PickList.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "widgets/ElidingLineEdit.h"
 #include "widgets/ReceiveView.h"
 
@@ -108,7 +108,7 @@ void TestMainWindow::startState()
     QVERIFY(form->windowTitle().startsWith(u"RFID Software            "));
     QCOMPARE(form->portList->currentText(), u"COM3"_qs);
     QCOMPARE(form->portList->count(), 15);
-    QCOMPARE(form->port().commPort(), 3);
+    QCOMPARE(form->port().portNumber(), 3);
     QCOMPARE(form->baudList->currentText(), u"9600"_qs);
     QCOMPARE(form->baudList->currentIndex(), -1);
     QStringList rates;
@@ -116,7 +116,7 @@ void TestMainWindow::startState()
         rates.append(form->baudList->itemText(i));
     QCOMPARE(rates, (QStringList{u"1200"_qs, u"2400"_qs, u"4800"_qs, u"9600"_qs, u"38400"_qs,
                                  u"115200"_qs}));
-    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 9600);
     QCOMPARE(form->openButton->text(), u"Open"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
     for (QPushButton *b : form->functionButtons)
@@ -126,7 +126,7 @@ void TestMainWindow::startState()
     QVERIFY(!form->sendHexBox->isChecked());
     QVERIFY(form->receiveArea->text().isEmpty());
     QVERIFY(form->sendArea->toPlainText().isEmpty());
-    QVERIFY(!form->port().portOpen());
+    QVERIFY(!form->port().isOpen());
     QVERIFY(form->informationButton->isEnabled());
     QCOMPARE(form->findChild<QPushButton *>(u"Command4_5"_qs)->text(), u"W/R Card"_qs);
 }
@@ -182,7 +182,7 @@ void TestMainWindow::openAndClose()
     QVERIFY(form->sendButton->isEnabled());
 
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(!form->port().portOpen());
+    QVERIFY(!form->port().isOpen());
     QCOMPARE(form->openButton->text(), u"OPEN COM"_qs);
     QCOMPARE(form->portIndicator->backColor(), QColor(Qt::black));
     for (QPushButton *b : form->functionButtons)
@@ -238,7 +238,7 @@ void TestMainWindow::busyDevice()
     QTest::mouseClick(second->openButton, Qt::LeftButton);
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
-    QVERIFY(!second->port().portOpen());
+    QVERIFY(!second->port().isOpen());
     QCOMPARE(second->openButton->text(), u"Open"_qs);
 }
 
@@ -252,15 +252,15 @@ void TestMainWindow::portPickedWhileOpen()
     QCOMPARE(m_boxes->boxes().first().text, u"Please close the port first"_qs);
     QCOMPARE(m_boxes->boxes().first().title, u"Error"_qs);
     QCOMPARE(form->portList->currentText(), u"COM7"_qs);
-    QCOMPARE(form->port().commPort(), 3);
+    QCOMPARE(form->port().portNumber(), 3);
 
     // Closed again, the old port opens until an item is picked again.
     QTest::mouseClick(form->openButton, Qt::LeftButton);
     open(*form);
-    QCOMPARE(form->port().commPort(), 3);
+    QCOMPARE(form->port().portNumber(), 3);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
     emit form->portList->activated(6);
-    QCOMPARE(form->port().commPort(), 7);
+    QCOMPARE(form->port().portNumber(), 7);
 }
 
 void TestMainWindow::typedTextIsNeverApplied()
@@ -280,8 +280,8 @@ void TestMainWindow::typedTextIsNeverApplied()
     QTest::keyClick(rate, Qt::Key_Return);
     form->sendArea->setFocus();
     QCoreApplication::processEvents();
-    QCOMPARE(form->port().commPort(), 3);
-    QCOMPARE(form->port().lineSettings().toString(), u"9600,n,8,1"_qs);
+    QCOMPARE(form->port().portNumber(), 3);
+    QCOMPARE(form->port().lineSettings().baudRate, 9600);
 }
 
 void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
@@ -290,7 +290,7 @@ void TestMainWindow::ratePickedWhileOpenAppliesAtOnce()
     open(*form);
     form->baudList->setCurrentIndex(5);
     emit form->baudList->activated(5);
-    QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 115200);
     QCOMPARE(rfid::test::lineSpeed(m_peer->slavePath()), speed_t(B115200));
     QVERIFY(m_boxes->boxes().isEmpty());
 }
@@ -323,7 +323,7 @@ void TestMainWindow::deviceLossWhileOpen()
     *device = back.slavePath();
     open(*form);
     QTest::qWait(800);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
     QCOMPARE(m_boxes->boxes().size(), 1);
     back.expect(hex("AB0201"), hex("AB04010400"));
@@ -505,7 +505,7 @@ void TestMainWindow::bytesStayWhileAFunctionRuns()
             m_peer->send(hex("0102030405"));
             QTest::qWait(400);
             shown = form->receiveArea->text().size();
-            waiting = form->port().inBufferCount();
+            waiting = form->port().bytesAvailable();
             window->close();
         });
     });
@@ -515,7 +515,7 @@ void TestMainWindow::bytesStayWhileAFunctionRuns()
     QCOMPARE(waiting, 5);
     // The function's end empties the buffer: nothing reaches the Receive Area.
     QVERIFY(!form->dispatcher().isBusy());
-    QCOMPARE(form->port().inBufferCount(), 0);
+    QCOMPARE(form->port().bytesAvailable(), 0);
     QTest::qWait(300);
     QVERIFY(form->receiveArea->text().isEmpty());
     QCOMPARE(m_peer->received(), hex("AB0210"));

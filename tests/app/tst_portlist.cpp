@@ -2,7 +2,7 @@
 #include "Pty.h"
 #include "app/MainWindow.h"
 #include "app/PickList.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "serial/SystemPorts.h"
 
 #include <QPlainTextEdit>
@@ -188,9 +188,9 @@ void TestPortList::systemDeviceOpensAndIsRefusedWhileOpen()
     emit form->baudList->activated(5);
     pick(*form, u"ttyUSB0"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     QCOMPARE(form->openButton->text(), u"CLOSE COM"_qs);
-    QCOMPARE(form->port().lineSettings().toString(), u"115200,n,8,1"_qs);
+    QCOMPARE(form->port().lineSettings().baudRate, 115200);
     form->sendArea->setPlainText(u"hi"_qs);
     QTest::mouseClick(form->sendButton, Qt::LeftButton);
     QVERIFY(m_usb->waitForReceived(2));
@@ -215,13 +215,13 @@ void TestPortList::systemDeviceOpensAndIsRefusedWhileOpen()
     QCOMPARE(m_boxes->boxes().first().text,
              u"Com doesn't exist or is already used by other software"_qs);
     QVERIFY(m_boxes->boxes().first().informativeText.contains(u"/dev/rfidtool-usb1"));
-    QVERIFY(!form->port().portOpen());
+    QVERIFY(!form->port().isOpen());
 
     // And back to COM3 by its item.
     m_boxes->clear();
     pick(*form, u"COM3"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     QCOMPARE(form->port().deviceName(), m_com3->slavePath());
 }
 
@@ -231,7 +231,7 @@ void TestPortList::lossOfASystemDeviceNamesIt()
     std::unique_ptr<MainWindow> form(makeForm());
     pick(*form, u"ttyUSB0"_qs);
     QTest::mouseClick(form->openButton, Qt::LeftButton);
-    QVERIFY(form->port().portOpen());
+    QVERIFY(form->port().isOpen());
     m_usb->closeMaster();
     QTRY_COMPARE(m_boxes->boxes().size(), 1);
     QCOMPARE(m_boxes->boxes().first().title, u"COM ERROR"_qs);
@@ -254,28 +254,25 @@ void TestPortList::startOptions_data()
     QTest::addColumn<bool>("open");
     QTest::addColumn<QString>("shown");
     QTest::addColumn<QString>("device");
-    QTest::addColumn<QString>("settings");
+    QTest::addColumn<int>("rate"); // the port's rate
     QTest::addColumn<QString>("box");
 
     const QString closed; // no box
-    QTest::newRow("no options: COM3, 9600, closed") << true << QString() << 0 << false << u"COM3"_qs
-                                                    << u"$COM3"_qs << u"9600,n,8,1"_qs << closed;
+    QTest::newRow("no options: COM3, 9600, closed")
+        << true << QString() << 0 << false << u"COM3"_qs << u"$COM3"_qs << 9600 << closed;
     QTest::newRow("a pty path, opened at 38400")
-        << false << u"$USB"_qs << 38400 << true << u"$USB"_qs << u"$USB"_qs << u"38400,n,8,1"_qs
-        << closed;
+        << false << u"$USB"_qs << 38400 << true << u"$USB"_qs << u"$USB"_qs << 38400 << closed;
     QTest::newRow("a listed device by its path is its item")
-        << true << u"$USB"_qs << 0 << true << u"ttyUSB0"_qs << u"$USB"_qs << u"9600,n,8,1"_qs
-        << closed;
+        << true << u"$USB"_qs << 0 << true << u"ttyUSB0"_qs << u"$USB"_qs << 9600 << closed;
     QTest::newRow("a COM item") << true << u"COM5"_qs << 0 << false << u"COM5"_qs
-                                << u"/dev/rfidtool-none-5"_qs << u"9600,n,8,1"_qs << closed;
-    QTest::newRow("COM3's device by path is COM3") << true << u"$COM3"_qs << 0 << true << u"COM3"_qs
-                                                   << u"$COM3"_qs << u"9600,n,8,1"_qs << closed;
+                                << u"/dev/rfidtool-none-5"_qs << 9600 << closed;
+    QTest::newRow("COM3's device by path is COM3")
+        << true << u"$COM3"_qs << 0 << true << u"COM3"_qs << u"$COM3"_qs << 9600 << closed;
     QTest::newRow("a listed system device by name")
-        << true << u"ttyUSB0"_qs << 1200 << true << u"ttyUSB0"_qs << u"$USB"_qs << u"1200,n,8,1"_qs
-        << closed;
+        << true << u"ttyUSB0"_qs << 1200 << true << u"ttyUSB0"_qs << u"$USB"_qs << 1200 << closed;
     QTest::newRow("a device that is not there")
-        << true << u"ttyUSB7"_qs << 0 << true << u"ttyUSB7"_qs << u"/dev/ttyUSB7"_qs
-        << u"9600,n,8,1"_qs << u"Com doesn't exist or is already used by other software"_qs;
+        << true << u"ttyUSB7"_qs << 0 << true << u"ttyUSB7"_qs << u"/dev/ttyUSB7"_qs << 9600
+        << u"Com doesn't exist or is already used by other software"_qs;
 }
 
 void TestPortList::startOptions()
@@ -286,7 +283,7 @@ void TestPortList::startOptions()
     QFETCH(bool, open);
     QFETCH(QString, shown);
     QFETCH(QString, device);
-    QFETCH(QString, settings);
+    QFETCH(int, rate);
     QFETCH(QString, box);
     const auto paths = [this](QString text) {
         return text.replace(u"$COM3"_qs, m_com3->slavePath())
@@ -299,10 +296,10 @@ void TestPortList::startOptions()
 
     QCOMPARE(form->portList->currentText(), paths(shown));
     QCOMPARE(form->port().deviceName(), paths(device));
-    QCOMPARE(form->port().lineSettings().toString(), settings);
+    QCOMPARE(form->port().lineSettings().baudRate, rate);
     QCOMPARE(form->baudList->currentText(), baud ? QString::number(baud) : u"9600"_qs);
     const bool opens = open && box.isEmpty();
-    QTRY_COMPARE(form->port().portOpen(), opens);
+    QTRY_COMPARE(form->port().isOpen(), opens);
     if (open) {
         QTRY_COMPARE(form->openButton->text(), opens ? u"CLOSE COM"_qs : u"Open"_qs);
         QTest::qWait(50); // the opening is queued: let it have run

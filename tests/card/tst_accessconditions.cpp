@@ -1,5 +1,6 @@
 #include "card/AccessConditions.h"
 #include "card/Layout.h"
+#include "core/TextError.h"
 
 #include <QTest>
 
@@ -34,6 +35,17 @@ QByteArray block(const char *accessBytes)
     return trailer;
 }
 
+// The message a check that gives nothing was refused with; null when it passed.
+template<typename Check> QString refusalOf(Check check)
+{
+    try {
+        check();
+    } catch (const rfid::core::TextError &e) {
+        return e.message();
+    }
+    return {};
+}
+
 } // namespace
 
 class TestAccessConditions : public QObject
@@ -55,6 +67,8 @@ private slots:
     void permissionsInWords();
     void accessGroupsOfLargeSectors_data();
     void accessGroupsOfLargeSectors();
+    void trailerWrite_data();
+    void trailerWrite();
 };
 
 // MIFARE Classic datasheet, access conditions for data blocks.
@@ -254,6 +268,40 @@ void TestAccessConditions::accessGroupsOfLargeSectors()
     QFETCH(int, block);
     QFETCH(int, group);
     QCOMPARE(accessGroupOf(block), group);
+}
+
+void TestAccessConditions::trailerWrite_data()
+{
+    QTest::addColumn<int>("block");
+    QTest::addColumn<QByteArray>("data");
+    QTest::addColumn<QString>("named"); // empty: the write may go out
+
+    QTest::newRow("transport access bits") << 3 << block("FF0780") << QString();
+    QTest::newRow("key B usable (7F 07 88)") << 7 << block("7F0788") << QString();
+    QTest::newRow("printable consistent bits K D >>") << 143 << block("4B44BB") << QString();
+    QTest::newRow("all zero trailer") << 3 << block("000000") << u"Block 3"_qs;
+    QTest::newRow("typed text on a trailer")
+        << 7 << QByteArray("hello world\0\0\0\0\0", 16) << u"sector 1"_qs;
+    QTest::newRow("one bit of C1 flipped") << 159 << block("FF1780") << u"sector 33"_qs;
+    QTest::newRow("one bit of C2 flipped") << 255 << block("FF0781") << u"FF 07 81"_qs;
+    QTest::newRow("one bit of C3 flipped") << 127 << block("FF0790") << u"sector 31"_qs;
+    QTest::newRow("inconsistent bytes on a data block") << 4 << block("000000") << QString();
+    QTest::newRow("131 is no trailer on S70") << 131 << block("000000") << QString();
+}
+
+void TestAccessConditions::trailerWrite()
+{
+    QFETCH(int, block);
+    QFETCH(QByteArray, data);
+    QFETCH(QString, named);
+
+    const QString refusal = refusalOf([&] { checkTrailerWrite(quint8(block), data); });
+    if (named.isEmpty()) {
+        QVERIFY2(refusal.isNull(), qPrintable(refusal));
+    } else {
+        QVERIFY2(refusal.contains(named), qPrintable(refusal));
+        QVERIFY(refusal.contains(u"lock"_qs));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestAccessConditions)

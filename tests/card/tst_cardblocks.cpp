@@ -112,11 +112,18 @@ void TestCardBlocks::sectorOfBlock_data()
     QTest::addColumn<int>("first");
     QTest::addColumn<int>("trailer");
     QTest::newRow("block 0") << 0 << 0 << 0 << 3;
+    QTest::newRow("block 4, the first after a trailer") << 4 << 1 << 4 << 7;
+    QTest::newRow("trailer 7") << 7 << 1 << 4 << 7;
     QTest::newRow("trailer 63, the last of an S50") << 63 << 15 << 60 << 63;
     QTest::newRow("block 64, an S70's sector 16") << 64 << 16 << 64 << 67;
     QTest::newRow("block 127, the last small sector") << 127 << 31 << 124 << 127;
     QTest::newRow("block 128, the first large sector") << 128 << 32 << 128 << 143;
+    QTest::newRow("block 131 is data in a large sector") << 131 << 32 << 128 << 143;
+    QTest::newRow("block 142, the last data of sector 32") << 142 << 32 << 128 << 143;
+    QTest::newRow("trailer 143, the first of a large sector") << 143 << 32 << 128 << 143;
     QTest::newRow("block 144, sector 33") << 144 << 33 << 144 << 159;
+    QTest::newRow("trailer 159") << 159 << 33 << 144 << 159;
+    QTest::newRow("block 254 is data") << 254 << 39 << 240 << 255;
     QTest::newRow("block 255, the last") << 255 << 39 << 240 << 255;
 }
 

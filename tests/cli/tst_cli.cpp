@@ -392,9 +392,14 @@ void TestCli::refusedBeforeSending_data()
     QTest::newRow("key with a letter past F")
         << words("read-block 4 --key FFFFFFFFFFFG") << QByteArray("--key");
     QTest::newRow("block data of 15 bytes")
-        << words("write-block 4 00112233445566778899AABBCCDDEE") << QByteArray("DATA");
+        << words("write-block 4 00112233445566778899AABBCCDDEE")
+        << QByteArray("DATA: 15 bytes given; a block holds exactly 16 (32 hex digits)");
     QTest::newRow("text of 17 characters")
-        << words("write-block 4 abcdefghijklmnopq --text") << QByteArray("DATA");
+        << words("write-block 4 abcdefghijklmnopq --text")
+        << QByteArray("DATA: \"abcdefghijklmnopq\" has 17 characters; a block holds 16");
+    QTest::newRow("text of 17 characters with percent signs is quoted as typed")
+        << words("write-block 4 %2%3%2%3%2%3%2%3% --text")
+        << QByteArray("DATA: \"%2%3%2%3%2%3%2%3%\" has 17 characters; a block holds 16");
     QTest::newRow("trailer that would lock sector 1")
         << words("write-block 7 FFFFFFFFFFFF000000000000FFFFFFFFFFFF") << QByteArray("DATA");
     QTest::newRow("EEPROM write past FFFF")
@@ -512,6 +517,9 @@ void TestCli::helpListsTheCommands()
     const qsizetype to = out.indexOf("\nBLOCK is decimal");
     QVERIFY2(from > 10 && to > from, out.constData());
     QCOMPARE(out.sliced(from, to - from), commands);
+    // The defaults that the options list states.
+    QVERIFY2(out.contains("or a device path; default COM3;\n"), out.constData());
+    QVERIFY2(out.contains("--baud RATE    line speed, default 9600 (8 data bits"), out.constData());
 }
 
 void TestCli::portError()
@@ -529,6 +537,12 @@ void TestCli::portError()
     env.insert(QStringLiteral("RFIDTOOL_COM7"), QString::fromStdString(m_sim->slavePath()));
     p.setProcessEnvironment(env);
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("--port COM7 card-type"));
+    QVERIFY(finished(p, 10000));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
+    // Without --port it is COM3, rfidtool's default too.
+    env.insert(QStringLiteral("RFIDTOOL_COM3"), QString::fromStdString(m_sim->slavePath()));
+    p.setProcessEnvironment(env);
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("card-type"));
     QVERIFY(finished(p, 10000));
     QCOMPARE(p.readAllStandardOutput(), QByteArray("S50\n"));
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH), words("ports"));

@@ -43,14 +43,6 @@ QByteArray bytes(const char *hex)
     return QByteArray::fromHex(hex);
 }
 
-// A 16-byte block whose access bytes 6 to 8 are the three given.
-QByteArray blockWithAccess(const char *access)
-{
-    QByteArray block(16, '\0');
-    block.replace(6, 3, bytes(access));
-    return block;
-}
-
 } // namespace
 
 class TestFieldRules : public QObject
@@ -64,10 +56,6 @@ private slots:
     void keyBytes();
     void blockData_data();
     void blockData();
-    void sectorTrailers_data();
-    void sectorTrailers();
-    void trailerWrite_data();
-    void trailerWrite();
     void eepromByteFields_data();
     void eepromByteFields();
     void eepromSectorFit_data();
@@ -178,72 +166,6 @@ void TestFieldRules::blockData()
     } else {
         QVERIFY2(result.value.has_value(), qPrintable(result.refusal));
         QCOMPARE(*result.value, data);
-    }
-}
-
-void TestFieldRules::sectorTrailers_data()
-{
-    QTest::addColumn<int>("block");
-    QTest::addColumn<bool>("trailer");
-    QTest::addColumn<int>("sector");
-
-    QTest::newRow("manufacturer block") << 0 << false << 0;
-    QTest::newRow("first trailer") << 3 << true << 0;
-    QTest::newRow("data block after it") << 4 << false << 1;
-    QTest::newRow("second trailer") << 7 << true << 1;
-    QTest::newRow("last 4-block trailer") << 127 << true << 31;
-    QTest::newRow("first 16-block sector starts") << 128 << false << 32;
-    QTest::newRow("131 is data in a 16-block sector") << 131 << false << 32;
-    QTest::newRow("142 is data") << 142 << false << 32;
-    QTest::newRow("first 16-block trailer") << 143 << true << 32;
-    QTest::newRow("second 16-block trailer") << 159 << true << 33;
-    QTest::newRow("254 is data") << 254 << false << 39;
-    QTest::newRow("last trailer") << 255 << true << 39;
-}
-
-void TestFieldRules::sectorTrailers()
-{
-    QFETCH(int, block);
-    QFETCH(bool, trailer);
-    QFETCH(int, sector);
-
-    QCOMPARE(isSectorTrailer(block), trailer);
-    QCOMPARE(sectorOfBlock(block), sector);
-}
-
-void TestFieldRules::trailerWrite_data()
-{
-    QTest::addColumn<int>("block");
-    QTest::addColumn<QByteArray>("data");
-    QTest::addColumn<QString>("named"); // empty: the write may go out
-
-    QTest::newRow("transport access bits") << 3 << blockWithAccess("FF0780") << QString();
-    QTest::newRow("key B usable (7F 07 88)") << 7 << blockWithAccess("7F0788") << QString();
-    QTest::newRow("printable consistent bits K D >>")
-        << 143 << blockWithAccess("4B44BB") << QString();
-    QTest::newRow("all zero trailer") << 3 << blockWithAccess("000000") << u"Block 3"_qs;
-    QTest::newRow("typed text on a trailer")
-        << 7 << QByteArray("hello world\0\0\0\0\0", 16) << u"sector 1"_qs;
-    QTest::newRow("one bit of C1 flipped") << 159 << blockWithAccess("FF1780") << u"sector 33"_qs;
-    QTest::newRow("one bit of C2 flipped") << 255 << blockWithAccess("FF0781") << u"FF 07 81"_qs;
-    QTest::newRow("one bit of C3 flipped") << 127 << blockWithAccess("FF0790") << u"sector 31"_qs;
-    QTest::newRow("inconsistent bytes on a data block")
-        << 4 << blockWithAccess("000000") << QString();
-    QTest::newRow("131 is no trailer on S70") << 131 << blockWithAccess("000000") << QString();
-}
-
-void TestFieldRules::trailerWrite()
-{
-    QFETCH(int, block);
-    QFETCH(QByteArray, data);
-    QFETCH(QString, named);
-
-    const QString refusal = refusalOf([&] { checkTrailerWrite(quint8(block), data); });
-    if (named.isEmpty()) {
-        QVERIFY2(refusal.isNull(), qPrintable(refusal));
-    } else {
-        QVERIFY2(refusal.contains(named), qPrintable(refusal));
-        QVERIFY(refusal.contains(u"lock"_qs));
     }
 }
 

@@ -3,7 +3,7 @@
 #include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
 #include "windows/functions/CardBlockWindow.h"
@@ -136,7 +136,7 @@ void TestDeviceLoss::lossInEveryState()
             tipSeen = true;
             sim.closeMaster();
             // The loss is noticed, and reported, while the tip is still open.
-            QTRY_VERIFY(!form.port().portOpen());
+            QTRY_VERIFY(!form.port().isOpen());
         }
         if (state == State::CardTypeExchange && box.title == u"Tips")
             lossInCardType.arm();
@@ -181,7 +181,7 @@ void TestDeviceLoss::lossInEveryState()
     if (button >= 0)
         QTest::mouseClick(form.functionButtons[button], Qt::LeftButton);
 
-    QTRY_VERIFY(!form.port().portOpen());
+    QTRY_VERIFY(!form.port().isOpen());
     QTRY_VERIFY(boxes.titles().contains(u"COM ERROR"_qs));
     for (LossAfterCommand *loss : {&lossInCardType, &lossInBlockRead, &lossInEepromRead})
         loss->join();
@@ -215,7 +215,7 @@ void TestDeviceLoss::lossInEveryState()
     QCOMPARE(form.openButton->text(), u"CLOSE COM"_qs);
     QVERIFY(form.sendButton->isEnabled());
     QTest::qWait(800);
-    QVERIFY(form.port().portOpen());
+    QVERIFY(form.port().isOpen());
     QVERIFY(boxes.boxes().isEmpty());
     if (worksAgain == WorksAgain::Send) {
         sim.placeCard(rfid::sim::CardType::S70);

@@ -2,7 +2,7 @@
 #include "FunctionWindowUser.h"
 #include "Modal.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
 #include "windows/functions/CardListWindow.h"
@@ -199,7 +199,7 @@ void TestFunctions::closeBoxEndsTheFunction()
     // The module's answer to the end frame was discarded, not shown.
     QTest::qWait(400);
     QVERIFY(m_mainWindow->receiveArea->text().isEmpty());
-    QCOMPARE(m_mainWindow->port().inBufferCount(), 0);
+    QCOMPARE(m_mainWindow->port().bytesAvailable(), 0);
     QCOMPARE(m_mainWindow->dispatcher().lastFunction(), Function::AddToList);
 
     // The terminal has the port back.

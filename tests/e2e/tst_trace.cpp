@@ -2,7 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/StartOptions.h"
 #include "app/TraceOption.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
 #include "windows/functions/CardBlockWindow.h"

@@ -4,7 +4,7 @@
 #include "card/KeyList.h"
 #include "link/CardWriter.h"
 #include "link/Link.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 
 #include <QTest>
@@ -40,7 +40,7 @@ private:
     CardImage cardImage() const;
 
     std::unique_ptr<PtySimulator> m_sim;
-    std::unique_ptr<serial::SerialComponent> m_port;
+    std::unique_ptr<serial::Port> m_port;
     std::unique_ptr<link::Link> m_link;
 };
 
@@ -60,12 +60,12 @@ void TestCardWriter::cleanup()
 
 link::Link &TestCardWriter::openLink()
 {
-    m_port = std::make_unique<serial::SerialComponent>(
+    m_port = std::make_unique<serial::Port>(
         nullptr, [path = QString::fromStdString(m_sim->slavePath())](int) { return path; });
     serial::LineSettings line;
     line.baudRate = 115200;
     m_port->setLineSettings(line);
-    m_port->setPortOpen(true);
+    m_port->open();
     m_link = std::make_unique<link::Link>(*m_port, link::WaitPolicy{.baudRate = 115200});
     return *m_link;
 }

@@ -1,4 +1,3 @@
-#include "serial/LineSettings.h"
 #include "serial/PortError.h"
 #include "serial/PortNames.h"
 
@@ -123,32 +122,6 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, details);
         QCOMPARE(PortError(kind, u"/dev/ttyUSB0"_qs, reason, u"HINT"_qs).details(), details);
-    }
-
-    void settings_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("valid");
-        QTest::addColumn<int>("baud");
-        QTest::newRow("9600") << u"9600,n,8,1"_qs << true << 9600;
-        QTest::newRow("115200") << u"115200,n,8,1"_qs << true << 115200;
-        QTest::newRow("even 7 2") << u"1200,e,7,2"_qs << true << 1200;
-        QTest::newRow("no rate") << u",n,8,1"_qs << false << 0;
-        QTest::newRow("bad parity") << u"9600,x,8,1"_qs << false << 0;
-        QTest::newRow("bad bits") << u"9600,n,9,1"_qs << false << 0;
-        QTest::newRow("too few") << u"9600"_qs << false << 0;
-    }
-    void settings()
-    {
-        QFETCH(QString, text);
-        QFETCH(bool, valid);
-        QFETCH(int, baud);
-        const auto parsed = LineSettings::parse(text);
-        QCOMPARE(parsed.has_value(), valid);
-        if (valid) {
-            QCOMPARE(parsed->baudRate, baud);
-            QCOMPARE(parsed->toString(), text);
-        }
     }
 };
 

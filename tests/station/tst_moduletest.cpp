@@ -3,7 +3,7 @@
 // on the card, the list and the EEPROM, and its answer times.
 #include "Bytes.h"
 #include "link/Link.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "station/AnswerTimes.h"
 #include "station/ModuleTest.h"
@@ -105,7 +105,7 @@ private:
     TestOptions quickOptions() const;
 
     std::unique_ptr<sim::PtySimulator> m_sim;
-    std::unique_ptr<serial::SerialComponent> m_port;
+    std::unique_ptr<serial::Port> m_port;
     std::unique_ptr<link::Link> m_link;
 };
 
@@ -127,7 +127,7 @@ void TestModuleTest::cleanup()
 
 void TestModuleTest::makeLink(qint32 baud)
 {
-    m_port = std::make_unique<serial::SerialComponent>(
+    m_port = std::make_unique<serial::Port>(
         nullptr, [path = QString::fromStdString(m_sim->slavePath())](int) { return path; });
     m_link = std::make_unique<link::Link>(*m_port, link::WaitPolicy{.baudRate = baud});
 }

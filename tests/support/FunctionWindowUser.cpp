@@ -1,7 +1,7 @@
 #include "FunctionWindowUser.h"
 
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -25,7 +25,7 @@ FunctionWindowUser::~FunctionWindowUser() = default;
 
 bool FunctionWindowUser::portOpen() const
 {
-    return m_mainWindow->port().portOpen();
+    return m_mainWindow->port().isOpen();
 }
 
 bool FunctionWindowUser::inWindow(core::Function function,
@@ -57,7 +57,7 @@ QString openPort(app::MainWindow &window, ModalAnswerer &boxes)
     boxes.answerBoxes();
     const qsizetype before = boxes.boxes().size();
     QTest::mouseClick(window.openButton, Qt::LeftButton);
-    if (window.port().portOpen())
+    if (window.port().isOpen())
         return {};
     QStringList said;
     for (qsizetype i = before; i < boxes.boxes().size(); ++i) {

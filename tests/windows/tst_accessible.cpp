@@ -190,7 +190,7 @@ void TestAccessible::everyControlIsNamed()
     const std::unique_ptr<QWidget> window = makeWindow(which);
     QVERIFY(window);
     if (which == u"Form1 open")
-        QVERIFY2(static_cast<MainWindow *>(window.get())->port().portOpen(),
+        QVERIFY2(static_cast<MainWindow *>(window.get())->port().isOpen(),
                  qPrintable(m_openFailure));
     window->show();
 

@@ -1,7 +1,7 @@
 #include "Bytes.h"
 #include "FunctionWindowUser.h"
 #include "app/MainWindow.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "sim/PtySimulator.h"
 #include "windows/functions/CardBlockWindow.h"
 #include "windows/functions/EepromWindow.h"

@@ -3,7 +3,7 @@
 #include "Pty.h"
 #include "app/MainWindow.h"
 #include "core/TraceLog.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "widgets/ReceiveText.h"
 #include "widgets/ReceiveView.h"
 #include "windows/functions/CardBlockWindow.h"
@@ -245,7 +245,7 @@ void TestMisbehavingModule::replies()
     QVERIFY(!m_fixture.user().mainWindow().dispatcher().isBusy());
     QTest::qWait(300);
     QCOMPARE(m_fixture.user().mainWindow().receiveArea->length(), 0);
-    QVERIFY(m_fixture.user().mainWindow().port().portOpen());
+    QVERIFY(m_fixture.user().mainWindow().port().isOpen());
     QVERIFY(m_fixture.user().boxes().boxes().isEmpty());
     const QByteArray sent = function == Function::CardBlock || function == Function::Eeprom
                                 ? command.repeated(presses)
@@ -329,7 +329,7 @@ void TestMisbehavingModule::replyInTwoPiecesIsOneTraceLine()
 // at 115200 baud, where a pause of 1 ms ends a report; the test leaves 3 ms.
 void TestMisbehavingModule::cardListKeepsItsNewestLines()
 {
-    rfid::serial::SerialComponent &port = m_fixture.user().mainWindow().port();
+    rfid::serial::Port &port = m_fixture.user().mainWindow().port();
     rfid::serial::LineSettings line = port.lineSettings();
     line.baudRate = 115200;
     port.setLineSettings(line);
@@ -345,7 +345,7 @@ void TestMisbehavingModule::cardListKeepsItsNewestLines()
             // A report's time is when the port takes it in: each is taken in
             // (or polled away by the window) before the pause and the next,
             // however late a loaded machine hands the bytes over.
-            for (int waited = 0; waited < 200 && port.inBufferCount() == 0; ++waited)
+            for (int waited = 0; waited < 200 && port.bytesAvailable() == 0; ++waited)
                 QTest::qWait(1);
             QTest::qWait(3);
         }
@@ -407,16 +407,16 @@ void TestMisbehavingModule::floodWhileAFunctionWindowIsOpenIsBounded()
     m_fixture.user().mainWindow().showTrace();
     qint64 mostHeld = 0;
     QVERIFY(m_fixture.user().inWindow(Function::CardBlock, [&](QDialog *) {
-        rfid::serial::SerialComponent &port = m_fixture.user().mainWindow().port();
+        rfid::serial::Port &port = m_fixture.user().mainWindow().port();
         // In pieces the pty takes at once: the peer writes from this thread,
         // which must go on reading between them.
         for (int i = 0; i < 1024; ++i) {
             m_fixture.peer().send(QByteArray(4 * 1024, char(0x5A)));
             QCoreApplication::processEvents();
-            mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
+            mostHeld = qMax<qint64>(mostHeld, port.bytesAvailable());
         }
         QTest::qWait(300);
-        mostHeld = qMax<qint64>(mostHeld, port.inBufferCount());
+        mostHeld = qMax<qint64>(mostHeld, port.bytesAvailable());
     }));
     QVERIFY2(mostHeld <= 1024 * 1024 + 256 * 1024, qPrintable(QString::number(mostHeld)));
     const QStringList lines = linesFromModule(m_fixture.user().mainWindow());

@@ -467,7 +467,7 @@ void TestModuleTestSim::whatIsLeftChangedIsShown()
              qPrintable(status));
     // The port is the main window's again, whatever became of the device.
     QVERIFY(!main.dispatcher().isBusy());
-    QCOMPARE(main.port().portOpen(), !loseTheDevice);
+    QCOMPARE(main.port().isOpen(), !loseTheDevice);
     QVERIFY(main.openButton->isEnabled());
 }
 

@@ -499,7 +499,7 @@ void portList(PtySimulator &sim, const Camera &camera)
     // The stand-in is a port like any other: picked and opened, it answers.
     emit list->activated(item);
     click(form.openButton);
-    if (!form.port().portOpen() || form.port().deviceName() != link)
+    if (!form.port().isOpen() || form.port().deviceName() != link)
         fail(QStringLiteral("the stand-in ttyUSB0 did not open"));
     click(form.openButton);
     QFile::remove(link);

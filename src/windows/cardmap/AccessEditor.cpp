@@ -2,7 +2,6 @@
 
 #include "card/CardError.h"
 #include "card/KeyList.h"
-#include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
 #include "windows/shared/MessageBox.h"
@@ -129,7 +128,7 @@ QByteArray AccessEditor::build(QString *why) const
     trailer.replace(card::kKeyAOffset, card::kKeyBytes, keyA);
     trailer.replace(card::kKeyBOffset, card::kKeyBytes, keyB);
     try {
-        core::checkTrailerWrite(quint8(m_sector.trailer()), trailer);
+        card::checkTrailerWrite(quint8(m_sector.trailer()), trailer);
     } catch (const core::TextError &e) {
         *why = e.message();
         return {};

@@ -166,8 +166,9 @@ void CardMapModel::showBlock(int block)
     const int row = block - sector.firstBlock;
     const BlockRole role = card::roleOf(m_image, block);
     const QByteArray bytes = m_image.block(block);
-    QString hex = m_image.isRead(block) ? core::spacedHex(bytes)
-                                        : QStringLiteral("-- ").repeated(16).trimmed();
+    QString hex = m_image.isRead(block)
+                      ? core::spacedHex(bytes)
+                      : QStringLiteral("-- ").repeated(card::kBlockBytes).trimmed();
     if (role == BlockRole::Trailer) {
         // Key A | access bits and GPB | key B
         hex = QStringLiteral("%1 | %2 | %3")

@@ -9,7 +9,7 @@
 #include "core/OutputFile.h"
 #include "core/TextError.h"
 #include "link/CardWriter.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "windows/cardmap/AccessEditor.h"
 #include "windows/cardmap/CardMapModel.h"
 #include "windows/cardmap/CardSession.h"
@@ -383,7 +383,7 @@ bool CardMapWindow::offerToOpenPort()
         return false;
     // Opened meanwhile (from the main window, or by --open): Open/Close
     // would close it again.
-    if (m_terminal.port().portOpen())
+    if (m_terminal.port().isOpen())
         return true;
     // A port that does not open says why in a COM ERROR box over this window.
     return m_portControl.openOrClosePort(this);
@@ -391,7 +391,7 @@ bool CardMapWindow::offerToOpenPort()
 
 bool CardMapWindow::withPort(const std::function<void(CardSession &)> &work)
 {
-    if (!m_terminal.port().portOpen() && !offerToOpenPort())
+    if (!m_terminal.port().isOpen() && !offerToOpenPort())
         return false;
     if (!m_dispatcher.holdPort()) {
         refuse(QStringLiteral("A function is using the port."));

@@ -1,5 +1,7 @@
 #include "windows/functions/CardBlockWindow.h"
 
+#include "card/AccessConditions.h"
+#include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
 #include "core/Protocol.h"
@@ -126,7 +128,7 @@ void CardBlockWindow::buildFields()
     dataEdit = makeField(this, {.name = QStringLiteral("Text3"),
                                 .accessibleName = QStringLiteral("Data"),
                                 .text = QString(),
-                                .maxLength = 16,
+                                .maxLength = card::kBlockBytes,
                                 .geometry = {68, 366, 240, 26}});
     dataLabel->setBuddy(dataEdit);
 }
@@ -213,7 +215,7 @@ void CardBlockWindow::write()
         block = core::blockNumber(blockEdit->text());
         key = core::keyBytes(keyEdit->text());
         blockBytes = core::blockData(dataEdit->text());
-        core::checkTrailerWrite(block, blockBytes);
+        card::checkTrailerWrite(block, blockBytes);
     } catch (const core::TextError &e) {
         return refuse(e.message());
     }

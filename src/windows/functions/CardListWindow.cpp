@@ -2,7 +2,7 @@
 
 #include "core/HexText.h"
 #include "core/Protocol.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "windows/functions/ResultBox.h"
 #include "windows/shared/Controls.h"
 #include "windows/shared/TerminalSide.h"
@@ -113,8 +113,8 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
 void CardListWindow::poll()
 {
     pollTimer->setInterval(kPollMs);
-    serial::SerialComponent &port = m_terminal.port();
-    for (const auto &piece : port.inputStamped(kMaxPollBytes))
+    serial::Port &port = m_terminal.port();
+    for (const auto &piece : port.readArrivals(kMaxPollBytes))
         m_reports.feed(piece.bytes, piece.ms);
     show(m_reports.take(port.msSinceOpen()));
     if (m_function == core::Function::CardSerialNumbers) {
@@ -129,8 +129,8 @@ void CardListWindow::done(int result)
 {
     // What came since the last poll, and a report still waiting for its
     // quiet gap, are judged now.
-    serial::SerialComponent &port = m_terminal.port();
-    for (const auto &piece : port.inputStamped(kMaxPollBytes))
+    serial::Port &port = m_terminal.port();
+    for (const auto &piece : port.readArrivals(kMaxPollBytes))
         m_reports.feed(piece.bytes, piece.ms);
     show(m_reports.finish());
     pollTimer->stop();

@@ -2,7 +2,7 @@
 
 #include "core/Protocol.h"
 #include "link/CardAccess.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "windows/functions/CardBlockWindow.h"
 #include "windows/functions/CardListWindow.h"
 #include "windows/functions/CardTypeWindow.h"
@@ -100,7 +100,7 @@ void FunctionDispatcher::cardType()
     m_terminal.clearReceiveArea();
     showMessage(window, QStringLiteral("Please put the card on the module, then click OK"),
                 QStringLiteral("Tips"));
-    if (!m_terminal.port().portOpen())
+    if (!m_terminal.port().isOpen())
         return;
     const link::CardTypeReading reading = link::cardTypeOf(
         functionRequest(m_terminal, protocol::Command::CardTypeRequest, protocol::Parameters{}));
@@ -142,7 +142,7 @@ void FunctionDispatcher::runModal(QDialog *window)
 
 void FunctionDispatcher::endFunction()
 {
-    if (!m_terminal.port().portOpen())
+    if (!m_terminal.port().isOpen())
         return;
     link::Link link(m_terminal.port(), functionWindowWaits(m_terminal.port()),
                     link::Link::UserInput::HeldBack);

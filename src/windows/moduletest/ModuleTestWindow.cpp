@@ -3,7 +3,7 @@
 #include "card/Layout.h"
 #include "core/FieldRules.h"
 #include "core/HexText.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "station/TestOutput.h"
 #include "windows/functions/FunctionDispatcher.h"
 #include "windows/moduletest/AnswerHistogram.h"
@@ -386,8 +386,8 @@ void ModuleTestWindow::run()
     const auto chosen = options();
     if (!chosen)
         return;
-    serial::SerialComponent &port = m_terminal.port();
-    if (!port.portOpen())
+    serial::Port &port = m_terminal.port();
+    if (!port.isOpen())
         return refuse(QStringLiteral("Open the port first."));
     if (!m_dispatcher.holdPort())
         return refuse(QStringLiteral("A function is using the port."));

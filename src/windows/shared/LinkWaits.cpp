@@ -1,19 +1,19 @@
 #include "windows/shared/LinkWaits.h"
 
 #include "core/HexText.h"
-#include "serial/SerialComponent.h"
+#include "serial/Port.h"
 #include "windows/shared/MessageBox.h"
 #include "windows/shared/TerminalSide.h"
 
 namespace rfid::windows {
 
-link::WaitPolicy functionWindowWaits(const serial::SerialComponent &port)
+link::WaitPolicy functionWindowWaits(const serial::Port &port)
 {
     return {.baudRate = port.lineSettings().baudRate,
-            .pauseAfterCommandMs = link::WaitPolicy::kFunctionWindowPauseMs};
+            .pauseAfterCommandMs = link::WaitPolicy::kWindowReplyPauseMs};
 }
 
-link::WaitPolicy cardMapWaits(const serial::SerialComponent &port, int answerTimeMs)
+link::WaitPolicy cardMapWaits(const serial::Port &port, int answerTimeMs)
 {
     return {.baudRate = port.lineSettings().baudRate, .answerTimeMs = answerTimeMs};
 }

@@ -17,10 +17,10 @@ class TerminalSide;
 // The function windows read no reply before 200 ms have passed after the
 // command has left the line, and then by frames; clicks and keys wait
 // meanwhile.
-link::WaitPolicy functionWindowWaits(const serial::SerialComponent &port);
+link::WaitPolicy functionWindowWaits(const serial::Port &port);
 // The card map reads each reply as it comes, with the module's answer time
 // the user set.
-link::WaitPolicy cardMapWaits(const serial::SerialComponent &port, int answerTimeMs);
+link::WaitPolicy cardMapWaits(const serial::Port &port, int answerTimeMs);
 
 // A write the port refused, in the box the terminal's Send shows (the
 // application's title); nothing for any other answer. A lost device is said

@@ -1,6 +1,7 @@
 #include "windows/shared/TerminalReceiver.h"
 
-#include "serial/SerialComponent.h"
+#include "link/WaitPolicy.h"
+#include "serial/Port.h"
 #include "windows/shared/UiSleep.h"
 
 #include <QElapsedTimer>
@@ -23,7 +24,7 @@ constexpr qsizetype kMaxShownBytes = 64 * 1024;
 
 } // namespace
 
-TerminalReceiver::TerminalReceiver(serial::SerialComponent &port, std::function<bool()> busy,
+TerminalReceiver::TerminalReceiver(serial::Port &port, std::function<bool()> busy,
                                    std::function<void(QByteArrayView)> show, QObject *parent)
     : QObject(parent), m_port(port), m_busy(std::move(busy)), m_show(std::move(show))
 {
@@ -35,7 +36,7 @@ void TerminalReceiver::bytesArrived()
         // The function reads its replies itself. A device that floods
         // meanwhile must not grow the port's buffer without end: the oldest
         // bytes past the bound go, through the trace, which counts them.
-        const qint64 held = m_port.inBufferCount();
+        const qint64 held = m_port.bytesAvailable();
         if (held > kMaxHeldWhileBusy)
             m_port.discardInput(held - kMaxHeldWhileBusy);
         return;
@@ -52,7 +53,7 @@ void TerminalReceiver::bytesArrived()
     // Let the rest of a reply arrive before showing it. The wait has held
     // the window already: the event loop gets in after the first piece.
     m_streaming = false;
-    uiSleep(kReplyWaitMs);
+    uiSleep(link::WaitPolicy::kWindowReplyPauseMs);
     drainFor(0);
 }
 
@@ -79,10 +80,10 @@ void TerminalReceiver::drainFor(int sliceMs)
     for (;;) {
         // Everything waiting is taken, so that the port's buffer never
         // grows while a device floods; it is shown in bounded pieces.
-        const QByteArray bytes = m_port.input();
+        const QByteArray bytes = m_port.readAll();
         if (bytes.isEmpty()) {
             // A stream gets a moment to deliver its next bytes.
-            if (m_streaming && m_port.waitForInput(kStreamGapMs))
+            if (m_streaming && m_port.waitForReadyRead(kStreamGapMs))
                 continue;
             break;
         }

@@ -6,7 +6,7 @@
 #include <functional>
 
 namespace rfid::serial {
-class SerialComponent;
+class Port;
 }
 
 namespace rfid::windows {
@@ -25,7 +25,7 @@ class TerminalReceiver : public QObject
 public:
     // busy() tells whether a function holds the port; show() takes each chunk
     // read, in order.
-    TerminalReceiver(serial::SerialComponent &port, std::function<bool()> busy,
+    TerminalReceiver(serial::Port &port, std::function<bool()> busy,
                      std::function<void(QByteArrayView)> show, QObject *parent = nullptr);
 
     // The port's receive event.
@@ -47,7 +47,7 @@ private:
     void drainFor(int sliceMs);
     bool streamGoesOn() const;
 
-    serial::SerialComponent &m_port;
+    serial::Port &m_port;
     std::function<bool()> m_busy;
     std::function<void(QByteArrayView)> m_show;
     bool m_drainQueued = false;

@@ -6,7 +6,7 @@
 class QWidget;
 
 namespace rfid::serial {
-class SerialComponent;
+class Port;
 }
 
 namespace rfid::windows {
@@ -24,7 +24,7 @@ public:
 
     // Reads and discards everything waiting in the port's input buffer.
     virtual void emptyInputBuffer() = 0;
-    virtual serial::SerialComponent &port() = 0;
+    virtual serial::Port &port() = 0;
     virtual void clearReceiveArea() = 0;
     virtual QWidget *terminalWindow() = 0;
 };

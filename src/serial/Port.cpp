@@ -1,4 +1,4 @@
-#include "SerialComponent.h"
+#include "Port.h"
 
 #include "PortError.h"
 #include "PortNames.h"
@@ -37,34 +37,33 @@ bool isLossError(QSerialPort::SerialPortError error)
 
 } // namespace
 
-SerialComponent::SerialComponent(QObject *parent, Resolver resolver)
-    : QObject(parent), m_resolver(std::move(resolver))
+Port::Port(QObject *parent, Resolver resolver) : QObject(parent), m_resolver(std::move(resolver))
 {
     if (!m_resolver)
         m_resolver = [](int n) { return resolvePortName(n); };
-    connect(&m_port, &QSerialPort::readyRead, this, &SerialComponent::onReadyRead);
-    connect(&m_port, &QSerialPort::errorOccurred, this, &SerialComponent::onError);
+    connect(&m_port, &QSerialPort::readyRead, this, &Port::onReadyRead);
+    connect(&m_port, &QSerialPort::errorOccurred, this, &Port::onError);
     m_watch.setInterval(kWatchMs);
-    connect(&m_watch, &QTimer::timeout, this, &SerialComponent::pullIn);
+    connect(&m_watch, &QTimer::timeout, this, &Port::pullIn);
 }
 
-SerialComponent::~SerialComponent()
+Port::~Port()
 {
     if (m_port.isOpen())
         m_port.close();
 }
 
-void SerialComponent::setCommPort(int n)
+void Port::setPortNumber(int n)
 {
     if (m_port.isOpen()) {
         throw PortError(PortError::Kind::Busy, deviceName(),
                         QStringLiteral("the port number cannot change while the port is open"));
     }
-    m_commPort = n;
+    m_portNumber = n;
     m_devicePath.clear();
 }
 
-void SerialComponent::setDevicePath(const QString &path)
+void Port::setDevicePath(const QString &path)
 {
     if (m_port.isOpen()) {
         throw PortError(PortError::Kind::Busy, deviceName(),
@@ -73,17 +72,17 @@ void SerialComponent::setDevicePath(const QString &path)
     m_devicePath = path;
 }
 
-QString SerialComponent::deviceName() const
+QString Port::deviceName() const
 {
-    return m_devicePath.isEmpty() ? deviceNameOf(m_commPort) : m_devicePath;
+    return m_devicePath.isEmpty() ? deviceNameOf(m_portNumber) : m_devicePath;
 }
 
-QString SerialComponent::deviceNameOf(int n) const
+QString Port::deviceNameOf(int n) const
 {
     return m_resolver(n);
 }
 
-void SerialComponent::setLineSettings(const LineSettings &settings)
+void Port::setLineSettings(const LineSettings &settings)
 {
     const LineSettings *parsed = &settings;
     if (settings.baudRate <= 0) {
@@ -109,22 +108,25 @@ void SerialComponent::setLineSettings(const LineSettings &settings)
     m_settings = *parsed;
 }
 
-bool SerialComponent::portOpen() const
+bool Port::isOpen() const
 {
     return m_port.isOpen();
 }
 
-void SerialComponent::setPortOpen(bool open)
+void Port::close()
 {
-    if (open == m_port.isOpen())
+    if (!m_port.isOpen())
         return;
-    if (!open) {
-        m_watch.stop();
-        m_port.close();
-        m_arrivals.clear();
-        m_stamped = 0;
+    m_watch.stop();
+    m_port.close();
+    m_arrivals.clear();
+    m_stamped = 0;
+}
+
+void Port::open()
+{
+    if (m_port.isOpen())
         return;
-    }
     m_device = deviceName();
     m_port.setPortName(m_device);
     m_port.setBaudRate(m_settings.baudRate);
@@ -148,7 +150,7 @@ void SerialComponent::setPortOpen(bool open)
     m_watch.start();
 }
 
-PortError SerialComponent::openError() const
+PortError Port::openError() const
 {
     const QString device = m_device;
     const QString reason = m_port.errorString();
@@ -172,7 +174,7 @@ PortError SerialComponent::openError() const
     }
 }
 
-void SerialComponent::output(QByteArrayView bytes)
+void Port::write(QByteArrayView bytes)
 {
     if (!m_port.isOpen())
         throw PortError(PortError::Kind::NotOpen, deviceName(),
@@ -206,11 +208,11 @@ void SerialComponent::output(QByteArrayView bytes)
     }
     if (!m_pendingLoss.isEmpty() || !m_port.isOpen())
         throw PortError(PortError::Kind::Lost, m_device, cutShort(m_pendingLoss, left));
-    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::wrote)))
-        emit wrote(msSinceOpen(), bytes.toByteArray());
+    if (isSignalConnected(QMetaMethod::fromSignal(&Port::chunkWritten)))
+        emit chunkWritten(msSinceOpen(), bytes.toByteArray());
 }
 
-void SerialComponent::pullIn()
+void Port::pullIn()
 {
     if (!m_port.isOpen() || m_pulling)
         return;
@@ -224,7 +226,7 @@ void SerialComponent::pullIn()
         handleLoss(m_pendingLoss);
 }
 
-bool SerialComponent::waitForInput(int milliseconds)
+bool Port::waitForReadyRead(int milliseconds)
 {
     if (!m_port.isOpen() || m_pulling)
         return false;
@@ -239,7 +241,7 @@ bool SerialComponent::waitForInput(int milliseconds)
     return m_port.isOpen() && m_port.bytesAvailable() != 0;
 }
 
-void SerialComponent::stampArrivals()
+void Port::stampArrivals()
 {
     // What came into QSerialPort's buffer since the last look arrived now.
     const qint64 waiting = m_port.bytesAvailable();
@@ -249,7 +251,7 @@ void SerialComponent::stampArrivals()
     }
 }
 
-SerialComponent::Taken SerialComponent::take(qint64 maxBytes)
+Port::Taken Port::take(qint64 maxBytes)
 {
     pullIn();
     if (!m_port.isOpen())
@@ -273,7 +275,7 @@ SerialComponent::Taken SerialComponent::take(qint64 maxBytes)
     return taken;
 }
 
-QList<SerialComponent::Arrival> SerialComponent::Taken::pieces() const
+QList<Port::Arrival> Port::Taken::pieces() const
 {
     QList<Arrival> list;
     qsizetype at = 0;
@@ -284,64 +286,74 @@ QList<SerialComponent::Arrival> SerialComponent::Taken::pieces() const
     return list;
 }
 
-QList<SerialComponent::Arrival> SerialComponent::inputStamped(qint64 maxBytes)
+void Port::emitChunksRead(const QList<Arrival> &pieces)
+{
+    for (const Arrival &piece : pieces)
+        emit chunkRead(piece.ms, piece.bytes);
+}
+
+QList<Port::Arrival> Port::readArrivals(qint64 maxBytes)
 {
     const QList<Arrival> pieces = take(maxBytes).pieces();
-    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read))) {
-        for (const Arrival &piece : pieces)
-            emit read(piece.ms, piece.bytes);
-    }
+    if (isSignalConnected(QMetaMethod::fromSignal(&Port::chunkRead)))
+        emitChunksRead(pieces);
     return pieces;
 }
 
-QByteArray SerialComponent::input(qint64 maxBytes)
+QByteArray Port::read(qint64 maxBytes)
 {
-    Taken taken = take(maxBytes);
-    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::read))) {
-        for (const Arrival &piece : taken.pieces())
-            emit read(piece.ms, piece.bytes);
-    }
+    Taken taken = take(qMax<qint64>(maxBytes, 0));
+    if (isSignalConnected(QMetaMethod::fromSignal(&Port::chunkRead)))
+        emitChunksRead(taken.pieces());
     return std::move(taken.bytes);
 }
 
-qint64 SerialComponent::discardInput(qint64 maxBytes)
+QByteArray Port::readAll()
+{
+    Taken taken = take(-1);
+    if (isSignalConnected(QMetaMethod::fromSignal(&Port::chunkRead)))
+        emitChunksRead(taken.pieces());
+    return std::move(taken.bytes);
+}
+
+qint64 Port::discardInput(qint64 maxBytes)
 {
     const Taken taken = take(maxBytes);
-    if (isSignalConnected(QMetaMethod::fromSignal(&SerialComponent::discarded))) {
+    if (isSignalConnected(QMetaMethod::fromSignal(&Port::chunkDiscarded))) {
         for (const Arrival &piece : taken.pieces())
-            emit discarded(piece.ms, piece.bytes);
+            emit chunkDiscarded(piece.ms, piece.bytes);
     }
     return taken.bytes.size();
 }
 
-int SerialComponent::inBufferCount()
+qint64 Port::bytesAvailable()
 {
     pullIn();
     if (!m_port.isOpen())
         return 0;
-    return int(qMin<qint64>(m_port.bytesAvailable(), std::numeric_limits<int>::max()));
+    return m_port.bytesAvailable();
 }
 
-void SerialComponent::onReadyRead()
+void Port::onReadyRead()
 {
     stampArrivals();
     // May run inside waitForReadyRead(), that is inside one of our own calls:
     // only queue the notification here.
-    if (m_commQueued)
+    if (m_readyReadQueued)
         return;
-    m_commQueued = true;
-    QMetaObject::invokeMethod(this, &SerialComponent::dispatchComm, Qt::QueuedConnection);
+    m_readyReadQueued = true;
+    QMetaObject::invokeMethod(this, &Port::emitReadyRead, Qt::QueuedConnection);
 }
 
-void SerialComponent::dispatchComm()
+void Port::emitReadyRead()
 {
-    m_commQueued = false;
+    m_readyReadQueued = false;
     if (!m_port.isOpen() || m_port.bytesAvailable() == 0)
         return;
     emit readyRead();
 }
 
-bool SerialComponent::deviceGone()
+bool Port::deviceGone()
 {
 #ifdef Q_OS_UNIX
     // Qt reports a read that found nothing as a read error: the read
@@ -359,7 +371,7 @@ bool SerialComponent::deviceGone()
 #endif
 }
 
-void SerialComponent::onError(QSerialPort::SerialPortError error)
+void Port::onError(QSerialPort::SerialPortError error)
 {
     if (!m_port.isOpen() || !isLossError(error))
         return;
@@ -378,7 +390,7 @@ void SerialComponent::onError(QSerialPort::SerialPortError error)
     handleLoss(reason);
 }
 
-void SerialComponent::handleLoss(const QString &reason)
+void Port::handleLoss(const QString &reason)
 {
     // Qt keeps a vanished device open and repeats the error in a busy loop;
     // closing here stops it.

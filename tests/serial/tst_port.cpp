@@ -1,8 +1,8 @@
 #include "Bytes.h"
 #include "CpuTime.h"
 #include "Pty.h"
+#include "serial/Port.h"
 #include "serial/PortError.h"
-#include "serial/SerialComponent.h"
 
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -19,14 +19,14 @@ using rfid::test::ScriptedPeer;
 
 namespace {
 
-SerialComponent::Resolver mapTo(const QString &path)
+Port::Resolver mapTo(const QString &path)
 {
     return [path](int) { return path; };
 }
 
 } // namespace
 
-class TestSerialComponent : public QObject
+class TestPort : public QObject
 {
     Q_OBJECT
 
@@ -52,66 +52,66 @@ private:
     ScriptedPeer *m_peer = nullptr;
 };
 
-void TestSerialComponent::init()
+void TestPort::init()
 {
     m_peer = new ScriptedPeer;
     QString error;
     QVERIFY2(m_peer->start(&error), qPrintable(error));
 }
 
-void TestSerialComponent::cleanup()
+void TestPort::cleanup()
 {
     delete m_peer;
     m_peer = nullptr;
 }
 
-void TestSerialComponent::startsClosedAt9600()
+void TestPort::startsClosedAt9600()
 {
-    SerialComponent port;
-    QVERIFY(!port.portOpen());
-    QCOMPARE(port.lineSettings().toString(), u"9600,n,8,1"_qs);
-    QCOMPARE(port.inBufferCount(), 0);
-    QVERIFY(port.input().isEmpty());
-    QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
+    Port port;
+    QVERIFY(!port.isOpen());
+    QCOMPARE(port.lineSettings().baudRate, 9600);
+    QCOMPARE(port.bytesAvailable(), 0);
+    QVERIFY(port.readAll().isEmpty());
+    QVERIFY_THROWS_EXCEPTION(PortError, port.write("x"));
 }
 
-void TestSerialComponent::replyArrivingDuringUiSleepIsSeen()
+void TestPort::replyArrivingDuringUiSleepIsSeen()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
     m_peer->expect(hex("AB0201"), hex("AB04010400"));
 
     // The product's exchange: write, sleep on this thread, read, with no
     // event loop in between.
-    port.output(hex("AB0201"));
+    port.write(hex("AB0201"));
     QThread::msleep(200);
-    QCOMPARE(port.inBufferCount(), 5);
-    QCOMPARE(port.input(), hex("AB04010400"));
-    QCOMPARE(port.inBufferCount(), 0);
+    QCOMPARE(port.bytesAvailable(), 5);
+    QCOMPARE(port.readAll(), hex("AB04010400"));
+    QCOMPARE(port.bytesAvailable(), 0);
     QCOMPARE(m_peer->received(), hex("AB0201"));
 }
 
-void TestSerialComponent::largeOutputIsHandedOverWhole()
+void TestPort::largeOutputIsHandedOverWhole()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
     QByteArray big(200 * 1024, '\0');
     for (qsizetype i = 0; i < big.size(); ++i)
         big[i] = char(i * 7);
-    port.output(big);
+    port.write(big);
     QVERIFY(m_peer->waitForReceived(big.size()));
     QCOMPARE(m_peer->received(), big);
 }
 
-void TestSerialComponent::notificationComesFromTheEventLoopOnly()
+void TestPort::notificationComesFromTheEventLoopOnly()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
     int depth = 0;
     int maxDepth = 0;
     QByteArray seen;
     bool sentMeanwhile = false;
-    connect(&port, &SerialComponent::readyRead, this, [&] {
+    connect(&port, &Port::readyRead, this, [&] {
         ++depth;
         maxDepth = qMax(maxDepth, depth);
         // More bytes arrive while the handler sleeps; they must not enter it
@@ -127,16 +127,16 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
         QThread::msleep(50);
         if (meanwhile.joinable())
             meanwhile.join();
-        while (port.inBufferCount() != 0)
-            seen += port.input();
+        while (port.bytesAvailable() != 0)
+            seen += port.readAll();
         --depth;
     });
-    QSignalSpy spy(&port, &SerialComponent::readyRead);
+    QSignalSpy spy(&port, &Port::readyRead);
 
     m_peer->send("first");
     QThread::msleep(100);
     // Nothing is raised until the event loop runs, even though the bytes wait.
-    QCOMPARE(port.inBufferCount(), 5);
+    QCOMPARE(port.bytesAvailable(), 5);
     QCOMPARE(spy.count(), 0);
     QTRY_COMPARE(seen, QByteArray("first+more"));
     m_peer->send("second");
@@ -144,10 +144,10 @@ void TestSerialComponent::notificationComesFromTheEventLoopOnly()
     QCOMPARE(maxDepth, 1);
 }
 
-void TestSerialComponent::settingsApplyToTheOpenPort()
+void TestPort::settingsApplyToTheOpenPort()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
     rfid::serial::LineSettings fast;
     fast.baudRate = 115200;
     port.setLineSettings(fast);
@@ -160,40 +160,40 @@ void TestSerialComponent::settingsApplyToTheOpenPort()
     QCOMPARE(port.lineSettings(), fast);
 }
 
-void TestSerialComponent::portNumberIsFixedWhileOpen()
+void TestPort::portNumberIsFixedWhileOpen()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setCommPort(3);
-    port.setPortOpen(true);
-    QVERIFY_THROWS_EXCEPTION(PortError, port.setCommPort(7));
-    QCOMPARE(port.commPort(), 3);
-    port.setPortOpen(false);
-    port.setCommPort(7);
-    QCOMPARE(port.commPort(), 7);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.setPortNumber(3);
+    port.open();
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setPortNumber(7));
+    QCOMPARE(port.portNumber(), 3);
+    port.close();
+    port.setPortNumber(7);
+    QCOMPARE(port.portNumber(), 7);
 }
 
-void TestSerialComponent::devicePathInsteadOfNumber()
+void TestPort::devicePathInsteadOfNumber()
 {
     // COMn maps to a missing device; the system device is the pty.
-    SerialComponent port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
-    port.setCommPort(3);
+    Port port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
+    port.setPortNumber(3);
     port.setDevicePath(m_peer->slavePath());
     QCOMPARE(port.deviceName(), m_peer->slavePath());
-    QCOMPARE(port.commPort(), 3);
-    port.setPortOpen(true);
-    port.output("x");
+    QCOMPARE(port.portNumber(), 3);
+    port.open();
+    port.write("x");
     QVERIFY(m_peer->waitForReceived(1));
     QVERIFY_THROWS_EXCEPTION(PortError, port.setDevicePath(u"/dev/ttyUSB0"_qs));
-    QVERIFY_THROWS_EXCEPTION(PortError, port.setCommPort(4));
+    QVERIFY_THROWS_EXCEPTION(PortError, port.setPortNumber(4));
     QCOMPARE(port.deviceName(), m_peer->slavePath());
 
     // Back to the number: the next opening uses COM4's device.
-    port.setPortOpen(false);
-    port.setCommPort(4);
+    port.close();
+    port.setPortNumber(4);
     QVERIFY(port.devicePath().isEmpty());
     QCOMPARE(port.deviceName(), u"/dev/rfidtool-no-such-device"_qs);
     try {
-        port.setPortOpen(true);
+        port.open();
         QFAIL("COM4's missing device was opened");
     } catch (const PortError &e) {
         QCOMPARE(e.kind(), PortError::Kind::NotFound);
@@ -201,27 +201,27 @@ void TestSerialComponent::devicePathInsteadOfNumber()
     }
 }
 
-void TestSerialComponent::openErrors()
+void TestPort::openErrors()
 {
-    SerialComponent port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
+    Port port(nullptr, mapTo(u"/dev/rfidtool-no-such-device"_qs));
     try {
-        port.setPortOpen(true);
+        port.open();
         QFAIL("a missing device was opened");
     } catch (const PortError &e) {
         QCOMPARE(e.kind(), PortError::Kind::NotFound);
         QCOMPARE(e.device(), u"/dev/rfidtool-no-such-device"_qs);
         QVERIFY(!e.reason().isEmpty());
     }
-    QVERIFY(!port.portOpen());
+    QVERIFY(!port.isOpen());
 }
 
-void TestSerialComponent::busyWhenAnotherHoldsIt()
+void TestPort::busyWhenAnotherHoldsIt()
 {
-    SerialComponent first(nullptr, mapTo(m_peer->slavePath()));
-    SerialComponent second(nullptr, mapTo(m_peer->slavePath()));
-    first.setPortOpen(true);
+    Port first(nullptr, mapTo(m_peer->slavePath()));
+    Port second(nullptr, mapTo(m_peer->slavePath()));
+    first.open();
     try {
-        second.setPortOpen(true);
+        second.open();
         QFAIL("a port held by another opener was opened again");
     } catch (const PortError &e) {
         QCOMPARE(e.kind(), PortError::Kind::Busy);
@@ -229,13 +229,13 @@ void TestSerialComponent::busyWhenAnotherHoldsIt()
         QVERIFY2(e.details().contains(u"Reason: The port is in use by another program.\nDetail: "),
                  qPrintable(e.details()));
     }
-    QVERIFY(!second.portOpen());
-    first.setPortOpen(false);
-    second.setPortOpen(true);
-    QVERIFY(second.portOpen());
+    QVERIFY(!second.isOpen());
+    first.close();
+    second.open();
+    QVERIFY(second.isOpen());
 }
 
-void TestSerialComponent::permissionDeniedForOrdinaryUser()
+void TestPort::permissionDeniedForOrdinaryUser()
 {
     const QByteArray path = m_peer->slavePath().toLocal8Bit();
     QCOMPARE(::chmod(path.constData(), 0600), 0);
@@ -248,9 +248,9 @@ void TestSerialComponent::permissionDeniedForOrdinaryUser()
             _exit(10);
         if (!root && ::chmod(path.constData(), 0) != 0)
             _exit(11);
-        SerialComponent port(nullptr, mapTo(QString::fromLocal8Bit(path)));
+        Port port(nullptr, mapTo(QString::fromLocal8Bit(path)));
         try {
-            port.setPortOpen(true);
+            port.open();
             _exit(1);
         } catch (const PortError &e) {
             _exit(e.kind() == PortError::Kind::PermissionDenied && e.hint().contains(u"dialout")
@@ -264,15 +264,15 @@ void TestSerialComponent::permissionDeniedForOrdinaryUser()
     QCOMPARE(WEXITSTATUS(status), 0);
 }
 
-void TestSerialComponent::deviceLossClosesWithoutSpinning()
+void TestPort::deviceLossClosesWithoutSpinning()
 {
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
-    QSignalSpy lost(&port, &SerialComponent::deviceLost);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
+    QSignalSpy lost(&port, &Port::deviceLost);
 
     m_peer->closeMaster();
     QTRY_COMPARE(lost.count(), 1);
-    QVERIFY(!port.portOpen());
+    QVERIFY(!port.isOpen());
     QCOMPARE(lost.first().at(0).toString(), m_peer->slavePath());
 
     // Qt alone would keep reporting the error in a busy loop here.
@@ -281,30 +281,30 @@ void TestSerialComponent::deviceLossClosesWithoutSpinning()
     QVERIFY2(threadCpuSeconds() - before < 0.25,
              "the port keeps the processor busy after the loss");
     QCOMPARE(lost.count(), 1);
-    QVERIFY_THROWS_EXCEPTION(PortError, port.output("x"));
+    QVERIFY_THROWS_EXCEPTION(PortError, port.write("x"));
 
     // The device comes back: opening works again.
     ScriptedPeer back;
     QString error;
     QVERIFY2(back.start(&error), qPrintable(error));
-    SerialComponent again(nullptr, mapTo(back.slavePath()));
-    again.setPortOpen(true);
-    again.output("ok");
+    Port again(nullptr, mapTo(back.slavePath()));
+    again.open();
+    again.write("ok");
     QVERIFY(back.waitForReceived(2));
 }
 
-void TestSerialComponent::streamIsNotTakenForLoss()
+void TestPort::streamIsNotTakenForLoss()
 {
     // A reader that sleeps and then pulls everything in, as the terminal does,
     // leaves the read notifier with nothing to read: that is no device loss.
-    SerialComponent port(nullptr, mapTo(m_peer->slavePath()));
-    port.setPortOpen(true);
-    QSignalSpy lost(&port, &SerialComponent::deviceLost);
+    Port port(nullptr, mapTo(m_peer->slavePath()));
+    port.open();
+    QSignalSpy lost(&port, &Port::deviceLost);
     QByteArray seen;
-    connect(&port, &SerialComponent::readyRead, this, [&] {
+    connect(&port, &Port::readyRead, this, [&] {
         QThread::msleep(20);
-        while (port.inBufferCount() != 0)
-            seen += port.input();
+        while (port.bytesAvailable() != 0)
+            seen += port.readAll();
     });
     QByteArray sent;
     std::thread writer([&] {
@@ -324,21 +324,21 @@ void TestSerialComponent::streamIsNotTakenForLoss()
     QTRY_COMPARE_WITH_TIMEOUT(seen.size(), sent.size(), 15000);
     QCOMPARE(seen, sent);
     QCOMPARE(lost.count(), 0);
-    QVERIFY(port.portOpen());
+    QVERIFY(port.isOpen());
 }
 
 // A device that stops taking data part way through a write: the error says
 // how many of the bytes went out, since the module may act on them.
-void TestSerialComponent::writeCutShortSaysHowFarItGot()
+void TestPort::writeCutShortSaysHowFarItGot()
 {
     rfid::test::Pty line; // nobody reads its master: the line fills up
     QString error;
     QVERIFY2(line.open(&error), qPrintable(error));
-    SerialComponent port(nullptr, mapTo(line.slavePath()));
-    port.setPortOpen(true);
+    Port port(nullptr, mapTo(line.slavePath()));
+    port.open();
     const QByteArray big(4 * 1024 * 1024, 'x');
     try {
-        port.output(big);
+        port.write(big);
         QFAIL("a write into a full line succeeded");
     } catch (const PortError &e) {
         const QRegularExpression howFar(
@@ -351,5 +351,5 @@ void TestSerialComponent::writeCutShortSaysHowFarItGot()
     }
 }
 
-QTEST_MAIN(TestSerialComponent)
-#include "tst_serialcomponent.moc"
+QTEST_MAIN(TestPort)
+#include "tst_port.moc"
