@@ -48,7 +48,7 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
             while (data.size() < count) {
                 const int at = address + int(data.size());
                 const int n = qMin(Module::kMaxEepromRead, count - int(data.size()));
-                const Frame f = module.readEeprom(at, n);
+                const Frame f = module.readEeprom({.address = quint16(at), .count = quint8(n)});
                 if (f.meaning != Meaning::EepromData || f.data.size() != n) {
                     out.problem(QStringLiteral("reading %1: %2")
                                     .arg(rangeText(at, n),
@@ -105,7 +105,8 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
                 const int n = std::min({core::kMaxEepromWrite, int(data.size()) - done,
                                         core::kEepromSectorBytes - at % core::kEepromSectorBytes});
                 Q_ASSERT(core::eepromSectorFit(quint16(at), n) == core::SectorFit::InOneSector);
-                const Frame f = module.writeEeprom(at, data.mid(done, n), cover);
+                const Frame f = module.writeEeprom(
+                    {.data = data.mid(done, n), .address = quint16(at), .cover = cover});
                 ++writes;
                 if (f.meaning != Meaning::WriteEepromSuccess) {
                     // Without cover the module refuses bytes that are not FF,

@@ -194,7 +194,8 @@ QByteArray EepromWindow::writeCommand()
     const bool hex = inputHexBox->isChecked();
     core::checkInputCount(core::eepromInputBytes(input, hex), length, hex);
     const QByteArray bytes = hex ? core::parseHexBytes(input) : core::CodePage::encode(input);
-    return protocol::writeEeprom(coverBox->isChecked(), address, bytes);
+    return protocol::frame(protocol::Command::WriteEeprom,
+                           {.data = bytes, .address = address, .cover = coverBox->isChecked()});
 }
 
 void EepromWindow::autoLength()
