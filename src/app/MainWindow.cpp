@@ -58,7 +58,7 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(
         QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
-    resize(545, 561); // the designed size, in pixels
+    resize(545, 561); // in pixels: every control below has a fixed place in it
     m_port->setObjectName(QStringLiteral("MSComm1"));
 
     buildPortSetting();

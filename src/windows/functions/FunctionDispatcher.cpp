@@ -83,8 +83,8 @@ void FunctionDispatcher::abandon()
 
 CardTypeWindow *FunctionDispatcher::loadCardTypeWindow()
 {
-    // Once closed, the window is unloaded: the next load starts from the design
-    // colours even if its deletion is still pending.
+    // Once closed, the window is unloaded: the next load starts with neither
+    // label lit even if its deletion is still pending.
     if (m_cardTypeWindow && !m_cardTypeWindow->isVisible())
         delete m_cardTypeWindow.data();
     if (!m_cardTypeWindow) {
@@ -113,7 +113,7 @@ void FunctionDispatcher::cardType()
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
     else if (reading.kind == card::CardKind::S70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
-    else // "Unkown" is the design's own spelling, kept verbatim: do not correct it.
+    else // verbatim, misspelling included: people and tests find the box by it
         showMessage(window,
                     {.title = QStringLiteral("Error"), .text = QStringLiteral("Unkown card")});
     cardTypeWindow->show();
