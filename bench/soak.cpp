@@ -69,7 +69,7 @@ void print(const QString &text)
 // "lookalike" counts results that are not what the module did but that the
 // protocol cannot tell from a real report: a noise byte that is a list mode's
 // report byte, or any four bytes read by one poll of Card SN. The real report
-// was dropped silently, as the design drops every report it cannot match.
+// was dropped silently, as the tool drops every report it cannot match.
 // "wrong" is everything else shown that the module did not do: a fault.
 struct Tally
 {

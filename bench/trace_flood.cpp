@@ -28,7 +28,9 @@ namespace protocol = rfid::core::protocol;
 // ReadBlock of block 4 with key A FFFFFFFFFFFF: AB 0A 03 04 00 FF FF FF FF FF FF.
 QByteArray readBlockCommand()
 {
-    return protocol::readBlock(4, protocol::KeyType::A, QByteArray(6, char(0xFF)));
+    return protocol::frame(
+        protocol::Command::ReadBlock,
+        {.block = 4, .keyType = protocol::KeyType::A, .key = QByteArray(6, char(0xFF))});
 }
 
 // Its data reply: AB 12 03 and the block's 16 bytes.

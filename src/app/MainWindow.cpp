@@ -58,7 +58,7 @@ MainWindow::MainWindow(serial::Port::Resolver resolver, serial::PortEnumerator e
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(
         QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
-    resize(545, 561); // the designed size, in pixels
+    resize(545, 561); // in pixels: every control below has a fixed place in it
     m_port->setObjectName(QStringLiteral("MSComm1"));
 
     buildPortSetting();
@@ -302,8 +302,8 @@ void MainWindow::listSystemPorts()
 void MainWindow::portChoice(int index)
 {
     if (m_port->isOpen()) {
-        windows::showMessage(this, QStringLiteral("Please close the port first"),
-                             QStringLiteral("Error"));
+        windows::showMessage(this, {.title = QStringLiteral("Error"),
+                                    .text = QStringLiteral("Please close the port first")});
         return;
     }
     if (index < kComItems)
@@ -385,8 +385,10 @@ void MainWindow::baudChoice(int index)
         settings.baudRate = rate.toInt();
         m_port->setLineSettings(settings);
     } catch (const serial::PortError &e) {
-        windows::showMessage(this, QStringLiteral("The port does not take the rate %1").arg(rate),
-                             QStringLiteral("COM ERROR"), e.details());
+        windows::showMessage(
+            this, {.title = QStringLiteral("COM ERROR"),
+                   .text = QStringLiteral("The port does not take the rate %1").arg(rate),
+                   .informative = e.details()});
     }
     emit portStateChanged();
 }
@@ -406,8 +408,10 @@ void MainWindow::openOrCloseOver(QWidget *boxParent)
                 u'\n' + serial::notFoundAdvice(portName(), QStringLiteral("See the ports "
                                                                           "in the port list"));
         windows::showMessage(
-            boxParent, QStringLiteral("Com doesn't exist or is already used by other software"),
-            QStringLiteral("COM ERROR"), details);
+            boxParent,
+            {.title = QStringLiteral("COM ERROR"),
+             .text = QStringLiteral("Com doesn't exist or is already used by other software"),
+             .informative = details});
     }
 }
 
@@ -485,7 +489,8 @@ void MainWindow::send()
 {
     const QString text = sendAreaText();
     if (text.isEmpty()) {
-        windows::showMessage(this, QStringLiteral("Enter Data First"), QStringLiteral("Tips"));
+        windows::showMessage(
+            this, {.title = QStringLiteral("Tips"), .text = QStringLiteral("Enter Data First")});
         return;
     }
     if (sendHexBox->isChecked()) {
@@ -507,8 +512,8 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
     try {
         bytes = convert(text);
     } catch (const core::TextError &e) {
-        windows::showMessage(this, e.message() + QStringLiteral(". Nothing was sent."),
-                             QString::fromUtf16(windows::kAppTitle));
+        windows::showMessage(this, {.title = QString::fromUtf16(windows::kAppTitle),
+                                    .text = e.message() + QStringLiteral(". Nothing was sent.")});
         return;
     }
     writeBytes(bytes, portFailureTitle);
@@ -522,8 +527,9 @@ void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitl
         // A lost device is reported once, by deviceLost().
         if (e.kind() != serial::PortError::Kind::Lost &&
             e.kind() != serial::PortError::Kind::NotOpen)
-            windows::showMessage(this, QStringLiteral("The port refused the data"),
-                                 portFailureTitle, e.details());
+            windows::showMessage(this, {.title = portFailureTitle,
+                                        .text = QStringLiteral("The port refused the data"),
+                                        .informative = e.details()});
     }
 }
 
@@ -566,7 +572,9 @@ void MainWindow::deviceLost(const QString &device, const QString &reason)
     m_dispatcher->abandon();
     const serial::PortError lost(serial::PortError::Kind::Lost, device, reason,
                                  QStringLiteral("Reconnect it and open the port again."));
-    windows::showMessage(this, lostDeviceText(), QStringLiteral("COM ERROR"), lost.details());
+    windows::showMessage(this, {.title = QStringLiteral("COM ERROR"),
+                                .text = lostDeviceText(),
+                                .informative = lost.details()});
 }
 
 void MainWindow::showInformation()

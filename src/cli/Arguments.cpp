@@ -27,8 +27,15 @@ std::pair<QString, int> numberText(const QString &text, int base)
 
 } // namespace
 
-QByteArray hexBytes(const QString &name, const QString &text)
+Argument option(const Invocation &inv, const QString &name)
 {
+    return {.name = name, .text = inv.value(name)};
+}
+
+QByteArray hexBytes(const Argument &argument)
+{
+    const QString &name = argument.name;
+    const QString &text = argument.text;
     QString digits;
     for (const QChar c : text) {
         if (c == u' ' || c == u':' || c == u'\t')
@@ -49,38 +56,40 @@ QByteArray hexBytes(const QString &name, const QString &text)
     return QByteArray::fromHex(digits.toLatin1());
 }
 
-quint8 block(const QString &name, const QString &text)
+quint8 block(const Argument &argument)
 {
     try {
-        return core::blockNumber(text);
+        return core::blockNumber(argument.text);
     } catch (const core::TextError &e) {
-        refuse(name, e.message());
+        refuse(argument.name, e.message());
     }
 }
 
-QByteArray key(const QString &name, const QString &text)
+QByteArray key(const Argument &argument)
 {
     // The card block window's rule: six byte values. A key given as twelve
     // digits in a row is the same six bytes.
-    const QByteArray bytes = hexBytes(name, text);
+    const QByteArray bytes = hexBytes(argument);
     try {
         return core::keyBytes(core::formatBytes(bytes, true).trimmed());
     } catch (const core::TextError &e) {
-        refuse(name, e.message());
+        refuse(argument.name, e.message());
     }
 }
 
-QList<QByteArray> keyFile(const QString &name, const QString &path)
+QList<QByteArray> keyFile(const Argument &file)
 {
     try {
-        return card::readKeyFile(path);
+        return card::readKeyFile(file.text);
     } catch (const card::CardError &e) {
-        throw UsageError(QStringLiteral("%1 %2").arg(name, e.message()));
+        throw UsageError(QStringLiteral("%1 %2").arg(file.name, e.message()));
     }
 }
 
-int eepromAddress(const QString &name, const QString &text)
+int eepromAddress(const Argument &argument)
 {
+    const QString &name = argument.name;
+    const QString &text = argument.text;
     const auto [digits, base] = numberText(QString(text).remove(u' '), 16);
     bool ok = false;
     const int value = digits.toInt(&ok, base);
@@ -90,8 +99,12 @@ int eepromAddress(const QString &name, const QString &text)
     return value;
 }
 
-int count(const QString &name, const QString &text, int min, int max)
+int count(const Argument &argument, Range range)
 {
+    const QString &name = argument.name;
+    const QString &text = argument.text;
+    const int min = range.min;
+    const int max = range.max;
     const auto [digits, base] = numberText(text, 10);
     bool ok = false;
     const qlonglong value = digits.toLongLong(&ok, base);
@@ -102,8 +115,12 @@ int count(const QString &name, const QString &text, int min, int max)
     return int(value);
 }
 
-int eepromCount(const QString &name, const QString &text, int min, int max)
+int eepromCount(const Argument &argument, Range range)
 {
+    const QString &name = argument.name;
+    const QString &text = argument.text;
+    const int min = range.min;
+    const int max = range.max;
     // Hex like the EEPROM window's Length (HEX) and the simulator's
     // `eeprom ADDR LEN`, so "10" is sixteen bytes.
     const auto [digits, base] = numberText(text, 16);
@@ -118,8 +135,12 @@ int eepromCount(const QString &name, const QString &text, int min, int max)
     return int(value);
 }
 
-int milliseconds(const QString &name, const QString &text, int min, int max)
+int milliseconds(const Argument &argument, Range range)
 {
+    const QString &name = argument.name;
+    const QString &text = argument.text;
+    const int min = range.min;
+    const int max = range.max;
     bool ok = false;
     const qlonglong value = text.trimmed().toLongLong(&ok, 10);
     if (!ok)
@@ -129,8 +150,10 @@ int milliseconds(const QString &name, const QString &text, int min, int max)
     return int(value);
 }
 
-QByteArray fileContent(const QString &name, const QString &path, qint64 maxBytes)
+QByteArray fileContent(const Argument &file, qint64 maxBytes)
 {
+    const QString &name = file.name;
+    const QString &path = file.text;
     // One byte more than may be given tells a file that is too big, whatever
     // it is (/dev/zero, a pipe that never ends) without reading it whole.
     QByteArray content;

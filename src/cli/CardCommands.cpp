@@ -27,7 +27,7 @@ card::SectorKey blockKey(const Invocation &inv)
     card::SectorKey key{inv.has(QStringLiteral("--key-b")) ? card::KeyType::B : card::KeyType::A,
                         kTransportKey};
     if (inv.has(QStringLiteral("--key")))
-        key.key = arguments::key(QStringLiteral("--key"), inv.value(QStringLiteral("--key")));
+        key.key = arguments::key(arguments::option(inv, QStringLiteral("--key")));
     return key;
 }
 
@@ -189,8 +189,8 @@ int countOption(const Invocation &inv)
 {
     if (!inv.has(QStringLiteral("--count")))
         return 0;
-    return arguments::count(QStringLiteral("--count"), inv.value(QStringLiteral("--count")), 1,
-                            1000000);
+    return arguments::count(arguments::option(inv, QStringLiteral("--count")),
+                            {.min = 1, .max = 1000000});
 }
 
 } // namespace
@@ -271,7 +271,8 @@ Runner prepareList(const Invocation &inv, const Output &out)
 
 Runner prepareReadBlock(const Invocation &inv, const Output &out)
 {
-    const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
+    const quint8 block =
+        arguments::block({.name = QStringLiteral("BLOCK"), .text = inv.arguments.at(0)});
     const card::SectorKey key = blockKey(inv);
     const bool asText = inv.has(QStringLiteral("--text"));
     return [=, &out](Module &module) {
@@ -296,7 +297,8 @@ Runner prepareReadBlock(const Invocation &inv, const Output &out)
 
 Runner prepareWriteBlock(const Invocation &inv, const Output &out)
 {
-    const quint8 block = arguments::block(QStringLiteral("BLOCK"), inv.arguments.at(0));
+    const quint8 block =
+        arguments::block({.name = QStringLiteral("BLOCK"), .text = inv.arguments.at(0)});
     const card::SectorKey key = blockKey(inv);
     QByteArray data;
     if (inv.has(QStringLiteral("--text"))) {
@@ -311,7 +313,7 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
             throw UsageError(QStringLiteral("DATA: ") + e.message());
         }
     } else {
-        data = arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
+        data = arguments::hexBytes({.name = QStringLiteral("DATA"), .text = inv.arguments.at(1)});
         if (data.size() != card::kBlockBytes)
             throw UsageError(QStringLiteral("DATA: %1 bytes given; a block holds exactly %2 "
                                             "(%3 hex digits)")
@@ -343,11 +345,12 @@ Runner prepareWriteBlock(const Invocation &inv, const Output &out)
 
 Runner prepareSend(const Invocation &inv, const Output &out)
 {
-    const QByteArray bytes = arguments::hexBytes(QStringLiteral("HEX"), inv.arguments.at(0));
+    const QByteArray bytes =
+        arguments::hexBytes({.name = QStringLiteral("HEX"), .text = inv.arguments.at(0)});
     std::optional<int> wait;
     if (inv.has(QStringLiteral("--wait")))
-        wait = arguments::milliseconds(QStringLiteral("--wait"),
-                                       inv.value(QStringLiteral("--wait")), 0, 3600000);
+        wait = arguments::milliseconds(arguments::option(inv, QStringLiteral("--wait")),
+                                       {.min = 0, .max = 3600000});
     return [=, &out](Module &module) {
         Link &link = module.link();
         link.send(bytes);

@@ -34,13 +34,15 @@ int runWithPort(const CommandRow &command, const Invocation &inv, const Output &
 {
     Link::Settings settings;
     settings.device = serial::deviceOfPortName(inv.port);
-    settings.baud = arguments::count(QStringLiteral("--baud"), inv.baud, 50, 4000000);
+    settings.baud = arguments::count({.name = QStringLiteral("--baud"), .text = inv.baud},
+                                     {.min = 50, .max = 4000000});
     if (!inv.timeout.isEmpty())
-        settings.timeoutMs =
-            arguments::milliseconds(QStringLiteral("--timeout"), inv.timeout, 1, 3600000);
+        settings.timeoutMs = arguments::milliseconds(
+            {.name = QStringLiteral("--timeout"), .text = inv.timeout}, {.min = 1, .max = 3600000});
     if (!inv.answerTime.isEmpty())
-        settings.answerTimeMs =
-            arguments::milliseconds(QStringLiteral("--answer-time"), inv.answerTime, 0, 60000);
+        settings.answerTimeMs = arguments::milliseconds(
+            {.name = QStringLiteral("--answer-time"), .text = inv.answerTime},
+            {.min = 0, .max = 60000});
     const Runner runner = command.prepare(inv, out);
 
     SignalWatch signalWatch;

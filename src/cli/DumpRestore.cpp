@@ -43,7 +43,7 @@ void addKey(QJsonObject &object, const card::SectorKey &key)
 QList<QByteArray> keysOption(const Invocation &inv)
 {
     if (inv.has(QStringLiteral("--keys")))
-        return arguments::keyFile(QStringLiteral("--keys"), inv.value(QStringLiteral("--keys")));
+        return arguments::keyFile(arguments::option(inv, QStringLiteral("--keys")));
     return card::defaultKeys();
 }
 
@@ -324,8 +324,8 @@ card::CardImage restoreImage(const Invocation &inv, const QString &path, QString
             throw UsageError(QStringLiteral("FILE ") + e.message());
         }
     }
-    const QByteArray raw =
-        arguments::fileContent(QStringLiteral("FILE"), path, kS70Blocks * kBlockBytes + kS70Blocks);
+    const QByteArray raw = arguments::fileContent({.name = QStringLiteral("FILE"), .text = path},
+                                                  kS70Blocks * kBlockBytes + kS70Blocks);
     for (const int cardBlocks : {kS50Blocks, kS70Blocks}) {
         if (raw.size() == cardBlocks * (kBlockBytes + 1))
             throw UsageError(QStringLiteral("FILE %1 is the partial image of a dump that could not "

@@ -35,9 +35,11 @@ void printListing(const Output &out, int address, const QByteArray &data)
 
 Runner prepareEepromRead(const Invocation &inv, const Output &out)
 {
-    const int address = arguments::eepromAddress(QStringLiteral("ADDR"), inv.arguments.at(0));
-    const int count = arguments::eepromCount(QStringLiteral("COUNT"), inv.arguments.at(1), 1,
-                                             core::kEepromEnd - address);
+    const int address =
+        arguments::eepromAddress({.name = QStringLiteral("ADDR"), .text = inv.arguments.at(0)});
+    const int count =
+        arguments::eepromCount({.name = QStringLiteral("COUNT"), .text = inv.arguments.at(1)},
+                               {.min = 1, .max = core::kEepromEnd - address});
     std::shared_ptr<core::OutputFile> file;
     if (inv.has(QStringLiteral("-o")))
         file = std::make_shared<core::OutputFile>(QStringLiteral("-o"),
@@ -48,7 +50,7 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
             while (data.size() < count) {
                 const int at = address + int(data.size());
                 const int n = qMin(Module::kMaxEepromRead, count - int(data.size()));
-                const Frame f = module.readEeprom(at, n);
+                const Frame f = module.readEeprom({.address = quint16(at), .count = quint8(n)});
                 if (f.meaning != Meaning::EepromData || f.data.size() != n) {
                     out.problem(QStringLiteral("reading %1: %2")
                                     .arg(rangeText(at, n),
@@ -79,14 +81,15 @@ Runner prepareEepromRead(const Invocation &inv, const Output &out)
 
 Runner prepareEepromWrite(const Invocation &inv, const Output &out)
 {
-    const int address = arguments::eepromAddress(QStringLiteral("ADDR"), inv.arguments.at(0));
+    const int address =
+        arguments::eepromAddress({.name = QStringLiteral("ADDR"), .text = inv.arguments.at(0)});
     const bool fromFile = inv.has(QStringLiteral("-i"));
     if (fromFile == (inv.arguments.size() == 2))
         throw UsageError(QStringLiteral("eeprom-write takes either DATA or -i FILE"));
     const QByteArray data =
-        fromFile ? arguments::fileContent(QStringLiteral("-i"), inv.value(QStringLiteral("-i")),
-                                          core::kEepromEnd)
-                 : arguments::hexBytes(QStringLiteral("DATA"), inv.arguments.at(1));
+        fromFile
+            ? arguments::fileContent(arguments::option(inv, QStringLiteral("-i")), core::kEepromEnd)
+            : arguments::hexBytes({.name = QStringLiteral("DATA"), .text = inv.arguments.at(1)});
     if (data.isEmpty())
         throw UsageError(
             QStringLiteral("-i %1: the file is empty").arg(inv.value(QStringLiteral("-i"))));
@@ -105,7 +108,8 @@ Runner prepareEepromWrite(const Invocation &inv, const Output &out)
                 const int n = std::min({core::kMaxEepromWrite, int(data.size()) - done,
                                         core::kEepromSectorBytes - at % core::kEepromSectorBytes});
                 Q_ASSERT(core::eepromSectorFit(quint16(at), n) == core::SectorFit::InOneSector);
-                const Frame f = module.writeEeprom(at, data.mid(done, n), cover);
+                const Frame f = module.writeEeprom(
+                    {.data = data.mid(done, n), .address = quint16(at), .cover = cover});
                 ++writes;
                 if (f.meaning != Meaning::WriteEepromSuccess) {
                     // Without cover the module refuses bytes that are not FF,

@@ -60,15 +60,14 @@ Frame Module::writeBlock(int block, const card::SectorKey &key, const QByteArray
     return reply(proto::Command::WriteBlock, link::blockParameters(block, key, data));
 }
 
-Frame Module::readEeprom(int address, int count)
+Frame Module::readEeprom(const proto::Parameters &p)
 {
-    return reply(proto::Command::ReadEeprom, {.address = quint16(address), .count = quint8(count)});
+    return reply(proto::Command::ReadEeprom, p);
 }
 
-Frame Module::writeEeprom(int address, const QByteArray &data, bool cover)
+Frame Module::writeEeprom(const proto::Parameters &p)
 {
-    return reply(proto::Command::WriteEeprom,
-                 {.data = data, .address = quint16(address), .cover = cover});
+    return reply(proto::Command::WriteEeprom, p);
 }
 
 void Module::startMode(core::Function function)

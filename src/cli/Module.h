@@ -26,10 +26,12 @@ public:
     core::decoder::Frame cardType();
     core::decoder::Frame readBlock(int block, const card::SectorKey &key);
     core::decoder::Frame writeBlock(int block, const card::SectorKey &key, const QByteArray &data);
+    // The EEPROM's parameters go by name: readEeprom({.address = ..., .count
+    // = ...}), writeEeprom({.data = ..., .address = ..., .cover = ...}).
     // count 1 to kMaxEepromRead.
-    core::decoder::Frame readEeprom(int address, int count);
+    core::decoder::Frame readEeprom(const core::protocol::Parameters &p);
     // 1 to 250 data bytes, within one 512-byte sector.
-    core::decoder::Frame writeEeprom(int address, const QByteArray &data, bool cover);
+    core::decoder::Frame writeEeprom(const core::protocol::Parameters &p);
 
     // Sends the mode command of a reporting function; its reports are read
     // with a link::ReportSession. Throws as above.

@@ -57,8 +57,7 @@ int blockOption(const Invocation &inv)
 {
     if (!inv.has(QStringLiteral("--block")))
         return 4;
-    const int block =
-        arguments::block(QStringLiteral("--block"), inv.value(QStringLiteral("--block")));
+    const int block = arguments::block(arguments::option(inv, QStringLiteral("--block")));
     if (block == 0 || card::sectorOfBlock(block).trailer() == block)
         throw UsageError(QStringLiteral("--block: %1 is %2; the test writes a data block")
                              .arg(block)
@@ -72,10 +71,11 @@ void eepromOption(const Invocation &inv, station::TestOptions &options)
     if (!inv.has(QStringLiteral("--eeprom")))
         return;
     const QStringList values = inv.value(QStringLiteral("--eeprom")).split(u' ');
-    options.eepromAddress = arguments::eepromAddress(QStringLiteral("--eeprom ADDR"), values.at(0));
+    options.eepromAddress =
+        arguments::eepromAddress({.name = QStringLiteral("--eeprom ADDR"), .text = values.at(0)});
     options.eepromLength = arguments::eepromCount(
-        QStringLiteral("--eeprom LEN"), values.at(1), 1,
-        qMin(core::kMaxEepromWrite, core::kEepromEnd - options.eepromAddress));
+        {.name = QStringLiteral("--eeprom LEN"), .text = values.at(1)},
+        {.min = 1, .max = qMin(core::kMaxEepromWrite, core::kEepromEnd - options.eepromAddress)});
     if (core::eepromSectorFit(quint16(options.eepromAddress), options.eepromLength) !=
         core::SectorFit::InOneSector)
         throw UsageError(QStringLiteral("--eeprom: %1 bytes at %2 cross a 512-byte sector; the "
@@ -88,13 +88,15 @@ TestPlan planOf(const Invocation &inv)
 {
     TestPlan plan;
     plan.ports = inv.ports.isEmpty() ? QStringList{inv.port} : inv.ports;
-    plan.policy.baudRate = arguments::count(QStringLiteral("--baud"), inv.baud, 50, 4000000);
+    plan.policy.baudRate = arguments::count({.name = QStringLiteral("--baud"), .text = inv.baud},
+                                            {.min = 50, .max = 4000000});
     if (!inv.timeout.isEmpty())
-        plan.policy.overrideMs =
-            arguments::milliseconds(QStringLiteral("--timeout"), inv.timeout, 1, 3600000);
+        plan.policy.overrideMs = arguments::milliseconds(
+            {.name = QStringLiteral("--timeout"), .text = inv.timeout}, {.min = 1, .max = 3600000});
     if (!inv.answerTime.isEmpty())
-        plan.policy.answerTimeMs =
-            arguments::milliseconds(QStringLiteral("--answer-time"), inv.answerTime, 0, 60000);
+        plan.policy.answerTimeMs = arguments::milliseconds(
+            {.name = QStringLiteral("--answer-time"), .text = inv.answerTime},
+            {.min = 0, .max = 60000});
     station::TestOptions &o = plan.options;
     o.card = cardOption(inv);
     o.skipModes = inv.has(QStringLiteral("--skip-modes"));
@@ -102,14 +104,14 @@ TestPlan planOf(const Invocation &inv)
     o.key = {inv.has(QStringLiteral("--key-b")) ? card::KeyType::B : card::KeyType::A,
              kTransportKey};
     if (inv.has(QStringLiteral("--key")))
-        o.key.key = arguments::key(QStringLiteral("--key"), inv.value(QStringLiteral("--key")));
+        o.key.key = arguments::key(arguments::option(inv, QStringLiteral("--key")));
     eepromOption(inv, o);
     if (inv.has(QStringLiteral("--repeat")))
-        o.repeat = arguments::count(QStringLiteral("--repeat"),
-                                    inv.value(QStringLiteral("--repeat")), 1, 100000);
+        o.repeat = arguments::count(arguments::option(inv, QStringLiteral("--repeat")),
+                                    {.min = 1, .max = 100000});
     if (inv.has(QStringLiteral("--card-wait")))
         o.cardWaitMs = arguments::milliseconds(
-            QStringLiteral("--card-wait"), inv.value(QStringLiteral("--card-wait")), 1, 3600000);
+            arguments::option(inv, QStringLiteral("--card-wait")), {.min = 1, .max = 3600000});
     // Opened before anything is sent: a name that cannot be written costs no
     // exchange.
     if (inv.has(QStringLiteral("--junit")))

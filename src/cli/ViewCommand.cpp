@@ -37,8 +37,9 @@ CardImage viewedImage(const Invocation &inv, const QString &path)
             return card::readCardFile(path, *format);
         }
         if (QFileInfo(path).suffix() == u"partial") {
-            const QByteArray content = arguments::fileContent(
-                QStringLiteral("FILE"), path, card::maxFileBytes(card::CardFormat::Raw));
+            const QByteArray content =
+                arguments::fileContent({.name = QStringLiteral("FILE"), .text = path},
+                                       card::maxFileBytes(card::CardFormat::Raw));
             return card::readPartialImage(content, path);
         }
         return card::readCardFile(path, card::formatOfPath(path).value_or(card::CardFormat::Raw));

@@ -295,42 +295,6 @@ QByteArray endFunction()
     return frame(Command::EndFunction);
 }
 
-QByteArray readBlock(quint8 block, KeyType keyType, QByteArrayView key)
-{
-    Parameters p;
-    p.block = block;
-    p.keyType = keyType;
-    p.key = key.toByteArray();
-    return frame(Command::ReadBlock, p);
-}
-
-QByteArray writeBlock(quint8 block, KeyType keyType, QByteArrayView key, QByteArrayView data)
-{
-    Parameters p;
-    p.block = block;
-    p.keyType = keyType;
-    p.key = key.toByteArray();
-    p.data = data.toByteArray();
-    return frame(Command::WriteBlock, p);
-}
-
-QByteArray readEeprom(quint16 address, quint8 count)
-{
-    Parameters p;
-    p.address = address;
-    p.count = count;
-    return frame(Command::ReadEeprom, p);
-}
-
-QByteArray writeEeprom(bool cover, quint16 address, QByteArrayView data)
-{
-    Parameters p;
-    p.cover = cover;
-    p.address = address;
-    p.data = data.toByteArray();
-    return frame(Command::WriteEeprom, p);
-}
-
 Command modeCommand(Function function)
 {
     switch (function) {

@@ -150,16 +150,14 @@ bool isFramed(Command command);
 bool isMode(Command command);
 
 // The frame of a framed command: AB, L, code and the parameters its row
-// builds from p. Mode commands are their one byte.
+// builds from p, named where they are given (frame(Command::WriteEeprom,
+// {.data = bytes, .address = 0x0010, .cover = true})). A WriteEeprom carries
+// 1 to 250 data bytes: its length byte n + 5 must fit in one byte. Mode
+// commands are their one byte.
 QByteArray frame(Command command, const Parameters &p = {});
 
 QByteArray cardTypeRequest();
 QByteArray endFunction();
-QByteArray readBlock(quint8 block, KeyType keyType, QByteArrayView key);
-QByteArray writeBlock(quint8 block, KeyType keyType, QByteArrayView key, QByteArrayView data);
-QByteArray readEeprom(quint16 address, quint8 count);
-// 1 to 250 data bytes: the length byte n + 5 must fit in one byte.
-QByteArray writeEeprom(bool cover, quint16 address, QByteArrayView data);
 
 // The mode command of a reporting function; None for any other function.
 Command modeCommand(Function function);

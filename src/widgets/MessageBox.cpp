@@ -4,28 +4,25 @@
 
 namespace rfid::widgets {
 
-std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const QString &text, const QString &title,
-                                        const QString &informative)
+std::unique_ptr<QMessageBox> messageBox(QWidget *parent, const Message &message)
 {
-    auto box =
-        std::make_unique<QMessageBox>(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+    auto box = std::make_unique<QMessageBox>(QMessageBox::NoIcon, message.title, message.text,
+                                             QMessageBox::Ok, parent);
     box->setObjectName(QStringLiteral("MessageBox"));
-    if (!informative.isEmpty())
-        box->setInformativeText(informative);
-    box->setAccessibleName(title);
+    if (!message.informative.isEmpty())
+        box->setInformativeText(message.informative);
+    box->setAccessibleName(message.title);
     return box;
 }
 
-void showMessage(QWidget *parent, const QString &text, const QString &title,
-                 const QString &informative)
+void showMessage(QWidget *parent, const Message &message)
 {
-    messageBox(parent, text, title, informative)->exec();
+    messageBox(parent, message)->exec();
 }
 
-void openMessage(QWidget *parent, const QString &text, const QString &title,
-                 const QString &informative)
+void openMessage(QWidget *parent, const Message &message)
 {
-    QMessageBox *box = messageBox(parent, text, title, informative).release();
+    QMessageBox *box = messageBox(parent, message).release();
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->open();
 }

@@ -69,9 +69,11 @@ bool ReceiveSave::write(QWidget *parent, const ReceiveText &text, const Target &
 
 void ReceiveSave::reportFailure(QWidget *parent, const QString &path, const QString &reason)
 {
-    showMessage(parent,
-                tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-                tr("Error"), tr("%1\nThe Receive Area keeps everything it shows.").arg(reason));
+    showMessage(
+        parent,
+        {.title = tr("Error"),
+         .text = tr("The Receive Area was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+         .informative = tr("%1\nThe Receive Area keeps everything it shows.").arg(reason)});
 }
 
 } // namespace rfid::widgets

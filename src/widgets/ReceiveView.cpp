@@ -77,9 +77,11 @@ void ReceiveView::showStoreFailure(const QString &reason)
     if (m_storeFailureShown)
         return;
     m_storeFailureShown = true;
-    openMessage(
-        this, tr("The Receive Area cannot move older bytes to a temporary file."), tr("Error"),
-        tr("%1\nEverything received is kept in memory instead; nothing is lost.").arg(reason));
+    openMessage(this, {.title = tr("Error"),
+                       .text = tr("The Receive Area cannot move older bytes to a temporary file."),
+                       .informative =
+                           tr("%1\nEverything received is kept in memory instead; nothing is lost.")
+                               .arg(reason)});
 }
 
 // A device that never stops: said once until Clear, in a box that does not
@@ -87,8 +89,11 @@ void ReceiveView::showStoreFailure(const QString &reason)
 void ReceiveView::showStoreLimit(qint64 cap)
 {
     openMessage(
-        this, tr("The Receive Area is full: it holds %1 MiB, its limit.").arg(cap / (1024 * 1024)),
-        tr("Error"), tr("Bytes received from now on are not kept. Clear empties it."));
+        this,
+        {.title = tr("Error"),
+         .text =
+             tr("The Receive Area is full: it holds %1 MiB, its limit.").arg(cap / (1024 * 1024)),
+         .informative = tr("Bytes received from now on are not kept. Clear empties it.")});
 }
 
 QString ReceiveView::text(qint64 start, qint64 end) const
@@ -191,13 +196,13 @@ void ReceiveView::copy()
 void ReceiveView::refuseCopy(qint64 length)
 {
     const QLocale locale;
-    const auto box = messageBox(this,
-                                tr("The selection is too large to copy: %1 characters (%2).")
-                                    .arg(locale.toString(length), locale.formattedDataSize(length)),
-                                tr("Tips"),
-                                tr("Copy takes up to %1 characters. Save As saves everything the "
-                                   "Receive Area holds to a file.")
-                                    .arg(locale.toString(kCopyLimit)));
+    const auto box = messageBox(
+        this, {.title = tr("Tips"),
+               .text = tr("The selection is too large to copy: %1 characters (%2).")
+                           .arg(locale.toString(length), locale.formattedDataSize(length)),
+               .informative = tr("Copy takes up to %1 characters. Save As saves everything the "
+                                 "Receive Area holds to a file.")
+                                  .arg(locale.toString(kCopyLimit))});
     QPushButton *save = box->addButton(tr("Save As\u2026"), QMessageBox::AcceptRole);
     box->setDefaultButton(QMessageBox::Ok);
     box->exec();

@@ -135,7 +135,7 @@ void TestMainWindow::functionButtons_data()
 {
     using rfid::core::Function;
     QTest::addColumn<Function>("function");
-    QTest::addColumn<QString>("designName");
+    QTest::addColumn<QString>("objectName");
     QTest::addColumn<QString>("caption");
     QTest::addColumn<QPoint>("place"); // in the Function frame
     QTest::newRow("Card Type, top left")
@@ -154,16 +154,16 @@ void TestMainWindow::functionButtons_data()
         << Function::Eeprom << u"Command4_6"_qs << u"W/R EEP"_qs << QPoint(10, 161);
 }
 
-// Each function's button: found by its design name, with the design's caption
-// as text and accessible name, in its place, and the one functionButton() gives.
+// Each function's button: found by its object name, with its caption as text
+// and accessible name, in its place, and the one functionButton() gives.
 void TestMainWindow::functionButtons()
 {
     QFETCH(rfid::core::Function, function);
-    QFETCH(QString, designName);
+    QFETCH(QString, objectName);
     QFETCH(QString, caption);
     QFETCH(QPoint, place);
     std::unique_ptr<MainWindow> form(makeForm(m_peer->slavePath()));
-    auto *button = form->functionFrame->findChild<QPushButton *>(designName);
+    auto *button = form->functionFrame->findChild<QPushButton *>(objectName);
     QVERIFY(button);
     QCOMPARE(button->text(), caption);
     QCOMPARE(button->accessibleName(), caption);

@@ -209,6 +209,8 @@ void TestHexText::parseHexBytesTable_data()
 
     QTest::newRow("runs collapse") << u"  ab  2   FF "_qs << bytes({0xAB, 0x02, 0xFF});
     QTest::newRow("token rule") << u"AB ZZ 1G"_qs << bytes({0xAB, 0x00, 0x01});
+    QTest::newRow("0x41 is one token read by its leading digit, 0")
+        << u"0x41 42"_qs << bytes({0x00, 0x42});
     QTest::newRow("one-digit block") << u"AB 1A 04 0 00"_qs << bytes({0xAB, 0x1A, 0x04, 0, 0});
     QTest::newRow("several lines") << u"AB 02\r\n01"_qs << bytes({0xAB, 0x02, 0x01});
 }

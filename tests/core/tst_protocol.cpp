@@ -69,25 +69,38 @@ void TestProtocol::wireBytes_data()
     QTest::newRow("mode check list") << frame(modeCommand(Function::CheckList)) << hex("04");
 
     QTest::newRow("read block, start fields")
-        << readBlock(0, KeyType::A, kFactoryKey) << hex("AB0A03 00 00 FFFFFFFFFFFF");
+        << frame(Command::ReadBlock, {.block = 0, .keyType = KeyType::A, .key = kFactoryKey})
+        << hex("AB0A03 00 00 FFFFFFFFFFFF");
     QTest::newRow("read block 18 with key B")
-        << readBlock(0x12, KeyType::B, hex("A0A1A2A3A4A5")) << hex("AB0A03 12 01 A0A1A2A3A4A5");
+        << frame(Command::ReadBlock,
+                 {.block = 0x12, .keyType = KeyType::B, .key = hex("A0A1A2A3A4A5")})
+        << hex("AB0A03 12 01 A0A1A2A3A4A5");
     QTest::newRow("write block 0, Hi")
-        << writeBlock(0, KeyType::A, kFactoryKey, hex("4869") + repeated(0, 14))
+        << frame(Command::WriteBlock, {.block = 0,
+                                       .keyType = KeyType::A,
+                                       .key = kFactoryKey,
+                                       .data = hex("4869") + repeated(0, 14)})
         << hex("AB1A04 00 00 FFFFFFFFFFFF 4869 0000000000000000000000000000");
     QTest::newRow("write block 12 with key B")
-        << writeBlock(12, KeyType::B, kFactoryKey, hex("41") + repeated(0x42, 15))
+        << frame(Command::WriteBlock, {.block = 12,
+                                       .keyType = KeyType::B,
+                                       .key = kFactoryKey,
+                                       .data = hex("41") + repeated(0x42, 15)})
         << hex("AB1A04 0C 01 FFFFFFFFFFFF 41 424242424242424242424242424242");
-    QTest::newRow("read eeprom") << readEeprom(0x0010, 4) << hex("AB0509 0010 04");
+    QTest::newRow("read eeprom") << frame(Command::ReadEeprom, {.address = 0x0010, .count = 4})
+                                 << hex("AB0509 0010 04");
     QTest::newRow("read eeprom, FD bytes from FFFF")
-        << readEeprom(0xFFFF, 0xFD) << hex("AB0509 FFFF FD");
+        << frame(Command::ReadEeprom, {.address = 0xFFFF, .count = 0xFD}) << hex("AB0509 FFFF FD");
     QTest::newRow("write eeprom, cover, four bytes: length 09")
-        << writeEeprom(true, 0x0010, hex("11223344")) << hex("AB090A 01 0010 11223344");
+        << frame(Command::WriteEeprom, {.data = hex("11223344"), .address = 0x0010, .cover = true})
+        << hex("AB090A 01 0010 11223344");
     QTest::newRow("write eeprom, no cover, 0B bytes: length 10")
-        << writeEeprom(false, 0x01F0, repeated(0x41, 11))
+        << frame(Command::WriteEeprom,
+                 {.data = repeated(0x41, 11), .address = 0x01F0, .cover = false})
         << hex("AB100A 00 01F0") + repeated(0x41, 11);
     QTest::newRow("write eeprom, 250 bytes: length FF")
-        << writeEeprom(false, 0x0200, repeated(0x55, 250))
+        << frame(Command::WriteEeprom,
+                 {.data = repeated(0x55, 250), .address = 0x0200, .cover = false})
         << hex("ABFF0A 00 0200") + repeated(0x55, 250);
 }
 

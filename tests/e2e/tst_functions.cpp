@@ -141,7 +141,7 @@ void TestFunctions::cardTypeOfEachCard()
     QTest::qWait(300);
     QVERIFY(m_mainWindow->receiveArea->text().isEmpty());
 
-    // Closed, the next load shows the design colours and the box again.
+    // Closed, the next load shows neither label lit, and the box again.
     typeWindow->close();
     QTRY_VERIFY(!cardTypeWindow());
     m_boxes->clear();

@@ -2,8 +2,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 
 namespace rfid::test {
@@ -12,6 +14,18 @@ namespace rfid::test {
 class ModalAnswerer::Timer : public QObject
 {
 };
+
+ClosedOnFailure::ClosedOnFailure(QWidget *window) : m_window(window) {}
+
+ClosedOnFailure::~ClosedOnFailure()
+{
+    if (!m_window || !m_window->isVisible() || !QTest::currentTestFailed())
+        return;
+    if (auto *dialog = qobject_cast<QDialog *>(m_window.data()))
+        dialog->reject();
+    else
+        m_window->close();
+}
 
 ModalAnswerer::ModalAnswerer() : m_timer(new Timer) {}
 
@@ -95,6 +109,7 @@ void ModalAnswerer::poll()
         m_handledWindow = modal;
         auto action = std::move(m_windowAction);
         m_windowAction = nullptr;
+        const ClosedOnFailure closed(modal);
         action(modal);
     }
 }

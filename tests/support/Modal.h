@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -8,6 +9,27 @@
 class QWidget;
 
 namespace rfid::test {
+
+// Closes a modal window, if it is still open, when the test has failed by the
+// time the guard goes out of scope. A check that fails returns from the
+// function it is in, before the line that would have closed the window: the
+// call that opened the window would then wait for it until the suite's time
+// limit, and the test slots after it would never run. A dialog is rejected,
+// any other window closed.
+//
+//     const ClosedOnFailure closed(editor);
+//     QVERIFY(editor->isVisible()); // on failure, the editor is rejected
+class ClosedOnFailure
+{
+public:
+    explicit ClosedOnFailure(QWidget *window);
+    ~ClosedOnFailure();
+    ClosedOnFailure(const ClosedOnFailure &) = delete;
+    ClosedOnFailure &operator=(const ClosedOnFailure &) = delete;
+
+private:
+    QPointer<QWidget> m_window;
+};
 
 // What a modal message box showed.
 struct BoxSeen
@@ -31,6 +53,7 @@ public:
     void answerBoxes();
     // Runs action on the next modal widget that is not a message box (a
     // function window), e.g. to drive and close it; boxes keep being answered.
+    // A check in action that fails closes the window (ClosedOnFailure).
     void onNextWindow(std::function<void(QWidget *)> action);
 
     // Runs observer on every box just before it is answered, from the box's

@@ -84,9 +84,13 @@ private slots:
                 s = seen(box);
                 box.button(QMessageBox::Ok)->click();
             });
-            rfid::widgets::showMessage(&parent, u"The port is gone."_s, u"Error"_s, informative);
+            rfid::widgets::showMessage(
+                &parent,
+                {.title = u"Error"_s, .text = u"The port is gone."_s, .informative = informative});
         } else {
-            rfid::widgets::openMessage(&parent, u"The port is gone."_s, u"Error"_s, informative);
+            rfid::widgets::openMessage(
+                &parent,
+                {.title = u"Error"_s, .text = u"The port is gone."_s, .informative = informative});
             const auto boxes = parent.findChildren<QMessageBox *>();
             QCOMPARE(boxes.size(), 1);
             QPointer<QMessageBox> box = boxes.first();

@@ -414,7 +414,7 @@ void TestEepromWindow::startFieldsAndExit()
         auto *form = qobject_cast<EepromWindow *>(window);
         QVERIFY(form);
         QCOMPARE(form->windowTitle(), u"Form5"_qs);
-        // On a screen it fits, the designed size and nothing around it.
+        // On a screen it fits, 503 x 836 pixels and nothing around it.
         QCOMPARE(form->size(), QSize(503, 836));
         QVERIFY(!form->findChild<QScrollArea *>());
         for (QLineEdit *field : {form->addressEdit, form->lengthEdit})

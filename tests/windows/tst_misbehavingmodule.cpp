@@ -469,9 +469,9 @@ void TestMisbehavingModule::terminalUnderAFloodKeepsTheWindowRunning()
     QTRY_VERIFY_WITH_TIMEOUT(!writing && area.byteCount() == sent, 60'000);
     tick.stop();
     longestGap = qMax(longestGap, sinceTick.elapsed()); // since the last tick
-    // The design's reply wait (200 ms) and a drain's slice (100 ms) hold the
-    // loop at most that long; a drain that never let it in would stop the
-    // timer for the whole flood.
+    // The 200 ms wait before a reply is read and a drain's slice (100 ms)
+    // hold the loop at most that long; a drain that never let it in would
+    // stop the timer for the whole flood.
     QVERIFY2(longestGap < 1000,
              qPrintable(QStringLiteral("the timer stopped for %1 ms").arg(longestGap)));
     QVERIFY(sent > 1024 * 1024);

@@ -18,7 +18,7 @@ using rfid::test::ScriptedPeer;
 using rfid::windows::EepromWindow;
 
 // Runs in a process of its own on an offscreen screen of 1366x768, a common
-// laptop's, shorter than the EEPROM window's designed 836 pixels (see
+// laptop's, shorter than the EEPROM window's 836 pixels (see
 // tests/windows/CMakeLists.txt).
 class TestScreenFit : public QObject
 {
@@ -49,9 +49,8 @@ void TestScreenFit::eepromWindowExitReachable()
         // guess at one (the style's title bar height).
         QVERIFY2(form->height() + 40 <= form->screen()->availableGeometry().height(),
                  qPrintable(QStringLiteral("%1 pixels tall").arg(form->height())));
-        // The controls above Exit keep their designed places in a scroll
-        // area; Exit stays in sight below it, at its designed size, without
-        // scrolling.
+        // The controls above Exit keep their places in a scroll area; Exit
+        // stays in sight below it, at its own size, without scrolling.
         auto *scroll = form->findChild<QScrollArea *>();
         QVERIFY(scroll);
         QCOMPARE(form->readButton->geometry(), QRect(28, 490, 212, 44));

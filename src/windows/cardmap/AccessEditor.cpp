@@ -141,7 +141,7 @@ void AccessEditor::accept()
     QString why;
     const QByteArray trailer = build(&why);
     if (trailer.isEmpty()) {
-        showMessage(this, why, QStringLiteral("Error"));
+        showMessage(this, {.title = QStringLiteral("Error"), .text = why});
         return;
     }
     if (card::accessBitsLockedForGood(chosenBits()[3])) {

@@ -356,7 +356,7 @@ void CardMapWindow::showStatus(const QString &text)
 
 void CardMapWindow::refuse(const QString &why)
 {
-    showMessage(this, why, kTitle);
+    showMessage(this, {.title = kTitle, .text = why});
 }
 
 void CardMapWindow::closeEvent(QCloseEvent *event)

@@ -67,7 +67,7 @@ CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(QStringLiteral("Write/Read Card"));
-    setFixedSize(417, 558); // the designed size, in pixels
+    setFixedSize(417, 558); // in pixels: every control below has a fixed place in it
 
     buildResult();
     buildFields();

@@ -22,7 +22,7 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QStringLiteral("Read Card Type"));
-    resize(304, 202); // the designed size, in pixels
+    resize(304, 202); // in pixels: every control below has a fixed place in it
 
     promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
                                    .caption = QStringLiteral("Put the card on the module"),
@@ -43,8 +43,8 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
         label->setFont(narrow);
         label->setAutoFillBackground(true);
     }
-    // The design colours: the menu colour on the left, the button face on
-    // the right.
+    // Unlit, the S50 label has the system's base colour and the S70 label
+    // the button face; the card's kind lights one of them red.
     const QPalette system = QApplication::palette();
     setBackColor(s50Label, system.color(QPalette::Base));
     setBackColor(s70Label, system.color(QPalette::Button));

@@ -32,7 +32,7 @@ EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
 {
     setObjectName(QStringLiteral("Form5"));
     setWindowTitle(QStringLiteral("Form5"));
-    setFixedSize(503, 836); // the designed size, in pixels
+    setFixedSize(503, 836); // in pixels: every control below has a fixed place in it
 
     buildResult();
     buildFields();
@@ -185,6 +185,7 @@ QByteArray EepromWindow::writeCommand()
     const quint8 length = core::eepromWriteLength(lengthEdit->text());
     switch (core::eepromSectorFit(address, length)) {
     case core::SectorFit::CrossesSectors:
+        // verbatim, misspelling included: people and tests find the box by it
         throw core::TextError::refused(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
     case core::SectorFit::PastEnd:
         throw core::TextError::refused(core::pastEndRefusal(address, length));
@@ -194,7 +195,8 @@ QByteArray EepromWindow::writeCommand()
     const bool hex = inputHexBox->isChecked();
     core::checkInputCount(core::eepromInputBytes(input, hex), length, hex);
     const QByteArray bytes = hex ? core::parseHexBytes(input) : core::CodePage::encode(input);
-    return protocol::writeEeprom(coverBox->isChecked(), address, bytes);
+    return protocol::frame(protocol::Command::WriteEeprom,
+                           {.data = bytes, .address = address, .cover = coverBox->isChecked()});
 }
 
 void EepromWindow::autoLength()

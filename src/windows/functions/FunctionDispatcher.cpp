@@ -83,8 +83,8 @@ void FunctionDispatcher::abandon()
 
 CardTypeWindow *FunctionDispatcher::loadCardTypeWindow()
 {
-    // Once closed, the window is unloaded: the next load starts from the design
-    // colours even if its deletion is still pending.
+    // Once closed, the window is unloaded: the next load starts with neither
+    // label lit even if its deletion is still pending.
     if (m_cardTypeWindow && !m_cardTypeWindow->isVisible())
         delete m_cardTypeWindow.data();
     if (!m_cardTypeWindow) {
@@ -98,8 +98,9 @@ void FunctionDispatcher::cardType()
 {
     QWidget *window = m_terminal.terminalWindow();
     m_terminal.clearReceiveArea();
-    showMessage(window, QStringLiteral("Please put the card on the module, then click OK"),
-                QStringLiteral("Tips"));
+    showMessage(window,
+                {.title = QStringLiteral("Tips"),
+                 .text = QStringLiteral("Please put the card on the module, then click OK")});
     if (!m_terminal.port().isOpen())
         return;
     const link::CardTypeReading reading = link::cardTypeOf(
@@ -112,8 +113,9 @@ void FunctionDispatcher::cardType()
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S50);
     else if (reading.kind == card::CardKind::S70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
-    else // "Unkown" is the design's own spelling, kept verbatim: do not correct it.
-        showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
+    else // verbatim, misspelling included: people and tests find the box by it
+        showMessage(window,
+                    {.title = QStringLiteral("Error"), .text = QStringLiteral("Unkown card")});
     cardTypeWindow->show();
     cardTypeWindow->raise();
 }

@@ -25,7 +25,7 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
 {
     setObjectName(QStringLiteral("Form6"));
     setWindowTitle(QStringLiteral("Information"));
-    resize(395, 202); // the designed size, in pixels
+    resize(395, 202); // in pixels: every control below has a fixed place in it
 
     makerLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
                                   .caption = QStringLiteral("@KORVANTIS  "),

@@ -324,7 +324,7 @@ void ModuleTestWindow::setPrompt(const QString &engineText)
 
 void ModuleTestWindow::refuse(const QString &why)
 {
-    showMessage(this, why, kTitle);
+    showMessage(this, {.title = kTitle, .text = why});
 }
 
 void ModuleTestWindow::closeEvent(QCloseEvent *event)

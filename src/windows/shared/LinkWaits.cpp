@@ -22,8 +22,9 @@ void showRefusedWrite(QWidget *parent, const std::optional<link::Failure> &failu
 {
     if (!failure || failure->kind != link::Failure::Kind::WriteRefused || !failure->portError)
         return;
-    showMessage(parent, QStringLiteral("The port refused the data"), QString::fromUtf16(kAppTitle),
-                failure->portError->details());
+    showMessage(parent, {.title = QString::fromUtf16(kAppTitle),
+                         .text = QStringLiteral("The port refused the data"),
+                         .informative = failure->portError->details()});
 }
 
 namespace {

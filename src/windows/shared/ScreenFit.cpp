@@ -12,7 +12,7 @@ namespace rfid::windows {
 
 namespace {
 
-// The window manager's title bar and borders come on top of the designed
+// The window manager's title bar and borders come on top of the window's
 // height. The style's title bar height is Qt's own guess, smaller than most
 // window managers' (openbox, xfwm4: 25 to 30 pixels with borders).
 constexpr int kLeastWindowFrame = 40;
@@ -24,11 +24,11 @@ bool fitToScreen(QWidget *window, QWidget *keepInSight)
     const QScreen *screen = window->screen();
     if (!screen)
         return false;
-    const QSize designed = window->size();
+    const QSize built = window->size();
     const int frame =
         qMax(kLeastWindowFrame, window->style()->pixelMetric(QStyle::PM_TitleBarHeight));
     const QSize room = screen->availableSize() - QSize(0, frame);
-    if (designed.width() <= room.width() && designed.height() <= room.height())
+    if (built.width() <= room.width() && built.height() <= room.height())
         return false;
 
     const QRect kept = keepInSight ? keepInSight->geometry() : QRect();
@@ -36,11 +36,11 @@ bool fitToScreen(QWidget *window, QWidget *keepInSight)
     content->setObjectName(QStringLiteral("ScrolledContent"));
     // What lies above the control kept in sight scrolls; it and what is
     // below it (a margin) do not.
-    content->setFixedSize(designed.width(), keepInSight ? kept.top() : designed.height());
+    content->setFixedSize(built.width(), keepInSight ? kept.top() : built.height());
     const QList<QWidget *> controls = window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
     for (QWidget *control : controls) {
         if (!control->isWindow() && control != keepInSight)
-            control->setParent(content); // keeps its designed geometry
+            control->setParent(content); // keeps the geometry it was built with
     }
     auto *scroll = new QScrollArea(window);
     scroll->setObjectName(QStringLiteral("ScrollArea"));
@@ -56,14 +56,14 @@ bool fitToScreen(QWidget *window, QWidget *keepInSight)
     if (keepInSight) {
         keepInSight->setFixedSize(kept.size());
         auto *row = new QHBoxLayout;
-        row->setContentsMargins(kept.left(), 0, 0, designed.height() - kept.bottom() - 1);
+        row->setContentsMargins(kept.left(), 0, 0, built.height() - kept.bottom() - 1);
         row->addWidget(keepInSight);
         row->addStretch(1);
         layout->addLayout(row);
-        below = designed.height() - kept.top();
+        below = built.height() - kept.top();
     }
 
-    const QSize whole(designed.width() + bar, content->height() + below + bar);
+    const QSize whole(built.width() + bar, content->height() + below + bar);
     window->setMinimumSize(0, 0);
     window->setMaximumSize(whole);
     window->resize(qMin(whole.width(), room.width()), qMin(whole.height(), room.height()));

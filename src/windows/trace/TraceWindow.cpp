@@ -182,8 +182,11 @@ void TraceWindow::saveAs()
     if (saveTo(path, &reason))
         return;
     showMessage(
-        this, QStringLiteral("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-        QStringLiteral("Error"), reason);
+        this,
+        {.title = QStringLiteral("Error"),
+         .text =
+             QStringLiteral("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+         .informative = reason});
 }
 
 bool TraceWindow::saveTo(const QString &path, QString *reason) const
