@@ -777,7 +777,7 @@ void CardMapWindow::saveAs()
             QStringLiteral("%1: the name must end in .mfd, .bin, .mct, .eml or .json.").arg(path));
     const card::CardImage &image = m_model->image();
     try {
-        if (!image.isComplete() && !card::marksUnreadBlocks(*format)) {
+        if (!image.isComplete() && !format->marksUnreadBlocks) {
             // Never a complete-looking file for a card with unread blocks.
             // The CLI's writer: whole or not at all, the owner's alone.
             const QString partial = path + QStringLiteral(".partial");
@@ -790,7 +790,7 @@ void CardMapWindow::saveAs()
                                   "was not written. The blocks read are in %4 (rfidtool-cli "
                                   "restore refuses it); save as .mct or .json to keep them marked.")
                        .arg(image.blockCount() - image.readCount())
-                       .arg(card::formatName(*format), path, partial));
+                       .arg(QLatin1String(format->name), path, partial));
             return;
         }
         card::writeCardFile(path, image, *format);
