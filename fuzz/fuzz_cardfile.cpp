@@ -3,9 +3,9 @@
 // is written in every format that can hold it and read back as the same
 // card (kind, and which blocks were read).
 //
-// Input: a format byte (its value modulo 5: raw, .mct, .eml, JSON, or a
-// partial image), an expected-kind byte (0: any, 1: S50, 2: S70, else any),
-// then the file's bytes.
+// Input: a format byte (its value modulo one more than the number of
+// formats: a row of cardFormats(), or a partial image), an expected-kind
+// byte (0: any, 1: S50, 2: S70, else any), then the file's bytes.
 #include "FuzzInput.h"
 #include "card/CardError.h"
 #include "card/CardFile.h"
@@ -17,16 +17,13 @@ using rfid::fuzz::check;
 
 namespace {
 
-constexpr CardFormat kFormats[] = {CardFormat::Raw, CardFormat::Mct, CardFormat::Eml,
-                                   CardFormat::Json};
-
-std::optional<CardImage> read(const QByteArray &content, int format,
+std::optional<CardImage> read(const QByteArray &content, std::size_t format,
                               std::optional<CardKind> expected)
 {
     try {
-        if (format == 4)
+        if (format == cardFormats().size())
             return readPartialImage(content, QStringLiteral("fuzz.partial"));
-        return readCard(content, kFormats[format], QStringLiteral("fuzz"), expected);
+        return readCard(content, cardFormats()[format], QStringLiteral("fuzz"), expected);
     } catch (const CardError &error) {
         check(!error.message().isEmpty(), "a refusal says why");
         return std::nullopt;
@@ -38,11 +35,11 @@ std::optional<CardImage> read(const QByteArray &content, int format,
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     rfid::fuzz::FuzzInput in(data, size);
-    const int format = in.byte() % 5;
+    const std::size_t format = in.byte() % (cardFormats().size() + 1);
     const std::uint8_t kindByte = in.byte();
-    const std::optional<CardKind> expected =
-        kindByte == 1 ? std::optional(CardKind::S50)
-                      : kindByte == 2 ? std::optional(CardKind::S70) : std::nullopt;
+    const std::optional<CardKind> expected = kindByte == 1   ? std::optional(CardKind::S50)
+                                             : kindByte == 2 ? std::optional(CardKind::S70)
+                                                             : std::nullopt;
     const QByteArray content = in.bytes().toByteArray();
 
     const std::optional<CardImage> image = read(content, format, expected);
@@ -50,14 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         return 0;
     check(!expected || image->kind() == *expected, "an image of another kind is refused");
 
-    for (int f = 0; f < 4; ++f) {
-        if (!image->isComplete() && !marksUnreadBlocks(kFormats[f]))
+    for (const CardFormat &to : cardFormats()) {
+        if (!image->isComplete() && !to.marksUnreadBlocks)
             continue; // raw and .eml take only whole cards
-        const QByteArray written = writeCard(*image, kFormats[f]);
-        check(written.size() <= maxFileBytes(kFormats[f]), "what is written can be read back");
+        const QByteArray written = writeCard(*image, to);
+        check(written.size() <= to.maxFileBytes, "what is written can be read back");
         std::optional<CardImage> again;
         try {
-            again = readCard(written, kFormats[f], QStringLiteral("again"));
+            again = readCard(written, to, QStringLiteral("again"));
         } catch (const CardError &error) {
             check(false, "a file the tool wrote is refused by its own reader");
         }

@@ -6,129 +6,15 @@
 #include "core/FileError.h"
 #include "core/OutputFile.h"
 
-#include <QFileInfo>
-
 namespace rfid::card {
 
-QString formatName(CardFormat format)
+QByteArray writeCard(const CardImage &image, const CardFormat &format)
 {
-    switch (format) {
-    case CardFormat::Raw:
-        return QStringLiteral("mfd");
-    case CardFormat::Mct:
-        return QStringLiteral("mct");
-    case CardFormat::Eml:
-        return QStringLiteral("eml");
-    case CardFormat::Json:
-        return QStringLiteral("json");
-    }
-    Q_UNREACHABLE();
-    return QString();
-}
-
-std::optional<CardFormat> formatNamed(const QString &name)
-{
-    const QString n = name.toLower();
-    if (n == u"mfd" || n == u"bin" || n == u"raw" || n == u"dump")
-        return CardFormat::Raw;
-    for (const CardFormat f : {CardFormat::Mct, CardFormat::Eml, CardFormat::Json}) {
-        if (n == formatName(f))
-            return f;
-    }
-    return std::nullopt;
-}
-
-std::optional<CardFormat> formatOfPath(const QString &path)
-{
-    return formatNamed(QFileInfo(path).suffix());
-}
-
-bool marksUnreadBlocks(CardFormat format)
-{
-    switch (format) {
-    case CardFormat::Raw:
-    case CardFormat::Eml:
-        return false;
-    case CardFormat::Mct:
-    case CardFormat::Json:
-        return true;
-    }
-    Q_UNREACHABLE();
-    return false;
-}
-
-qint64 maxFileBytes(CardFormat format)
-{
-    switch (format) {
-    case CardFormat::Raw:
-        // A partial image is the largest thing a raw reader is given; it is
-        // read to be named as such.
-        return kS70Blocks * (kBlockBytes + 1);
-    case CardFormat::Mct:
-    case CardFormat::Eml:
-        // 256 blocks of 32 digits and 40 headers with CR LF line ends are
-        // under 10 KiB; the rest leaves room for spaces a person added.
-        return 64 * 1024;
-    case CardFormat::Json:
-        // Indented, with every optional field of other tools (access
-        // conditions in words per block) a 4K dump stays under 100 KiB.
-        return 1024 * 1024;
-    }
-    Q_UNREACHABLE();
-    return 0;
-}
-
-QByteArray writeCard(const CardImage &image, CardFormat format)
-{
-    switch (format) {
-    case CardFormat::Raw:
-        Q_ASSERT(image.isComplete());
-        return image.bytes();
-    case CardFormat::Eml:
-        return formats::writeEml(image);
-    case CardFormat::Mct:
-        return formats::writeMct(image);
-    case CardFormat::Json:
-        return formats::writeJson(image);
-    }
-    Q_UNREACHABLE();
-    return {};
+    Q_ASSERT(image.isComplete() || format.marksUnreadBlocks);
+    return format.write(image);
 }
 
 namespace {
-
-CardImage readRaw(const QByteArray &content, const QString &source)
-{
-    if (isPartialImageSize(content.size())) {
-        const CardImage partial = readPartialImage(content, source);
-        throw CardError(QStringLiteral("%1 is the partial image of a dump that could not read %2 "
-                                       "of %3 blocks; its unread blocks hold no card data.")
-                            .arg(source)
-                            .arg(partial.blockCount() - partial.readCount())
-                            .arg(partial.blockCount()));
-    }
-    if (!kindWithBlocks(int(content.size() / kBlockBytes)) || content.size() % kBlockBytes)
-        throw CardError(QStringLiteral("%1: %2 bytes; an S50 image has 1024, an S70 image 4096")
-                            .arg(source)
-                            .arg(content.size()));
-    return CardImage::fromBytes(content);
-}
-
-CardImage parse(const QByteArray &content, CardFormat format, const QString &source)
-{
-    switch (format) {
-    case CardFormat::Raw:
-        return readRaw(content, source);
-    case CardFormat::Eml:
-        return formats::readEml(content, source);
-    case CardFormat::Mct:
-        return formats::readMct(content, source);
-    case CardFormat::Json:
-        return formats::readJson(content, source);
-    }
-    Q_UNREACHABLE();
-    return CardImage();
-}
 
 QString sizeName(CardKind kind)
 {
@@ -147,10 +33,10 @@ void markUnreadAsNoKey(CardImage &image)
 
 } // namespace
 
-CardImage readCard(const QByteArray &content, CardFormat format, const QString &source,
+CardImage readCard(const QByteArray &content, const CardFormat &format, const QString &source,
                    std::optional<CardKind> expected)
 {
-    CardImage image = parse(content, format, source);
+    CardImage image = format.read(content, source);
     markUnreadAsNoKey(image);
     if (expected && image.kind() != *expected)
         throw CardError(QStringLiteral("%1 is a %2 image, but the card is an %3")
@@ -160,11 +46,11 @@ CardImage readCard(const QByteArray &content, CardFormat format, const QString &
 
 namespace {
 
-QByteArray fileContent(const QString &path, CardFormat format)
+QByteArray fileContent(const QString &path, const CardFormat &format)
 {
     // One byte more than any valid file tells one that is too big without
     // reading it whole (/dev/zero, a pipe that never ends).
-    const qint64 max = maxFileBytes(format);
+    const qint64 max = format.maxFileBytes;
     QByteArray content;
     try {
         content = core::readAtMost(path, max + 1);
@@ -175,26 +61,27 @@ QByteArray fileContent(const QString &path, CardFormat format)
         throw CardError(QStringLiteral("%1: larger than %2 bytes, more than any %3 file of a card")
                             .arg(path)
                             .arg(max)
-                            .arg(formatName(format)));
+                            .arg(QLatin1String(format.name)));
     return content;
 }
 
 } // namespace
 
-CardImage readCardFile(const QString &path, CardFormat format, std::optional<CardKind> expected)
+CardImage readCardFile(const QString &path, const CardFormat &format,
+                       std::optional<CardKind> expected)
 {
     return readCard(fileContent(path, format), format, path, expected);
 }
 
-CardImage openCardFile(const QString &path, CardFormat format)
+CardImage openCardFile(const QString &path, const CardFormat &format)
 {
     const QByteArray content = fileContent(path, format);
-    if (format == CardFormat::Raw && isPartialImageSize(content.size()))
+    if (&format == &rawFormat() && isPartialImageSize(content.size()))
         return readPartialImage(content, path);
     return readCard(content, format, path);
 }
 
-void writeCardFile(const QString &path, const CardImage &image, CardFormat format)
+void writeCardFile(const QString &path, const CardImage &image, const CardFormat &format)
 {
     try {
         core::OutputFile(QString(), path).writeAll(writeCard(image, format));

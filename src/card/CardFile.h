@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CardFormat.h"
 #include "CardImage.h"
 
 #include <QByteArray>
@@ -11,51 +12,30 @@
 // given) and the line, block or size that is wrong.
 namespace rfid::card {
 
-enum class CardFormat {
-    Raw,  // .mfd, .bin, .dump: the blocks' bytes in order, 1024 or 4096 bytes
-    Mct,  // .mct: "+Sector: N" headers, 32 hex digits per block, "--" per unread byte
-    Eml,  // .eml: one block per line in hex
-    Json, // .json: the layout of the Proxmark3 client's card dumps
-};
-
-// "mfd", "mct", "eml", "json".
-QString formatName(CardFormat format);
-// By name as formatName gives it (also "bin" and "raw" for Raw), any case.
-std::optional<CardFormat> formatNamed(const QString &name);
-// By the file name's extension: .mfd .bin .dump .raw, .mct, .eml, .json.
-std::optional<CardFormat> formatOfPath(const QString &path);
-
-// Whether the format can say that a block was not read. Raw and .eml
-// cannot: an image with unread blocks goes to them only as a partial image
-// (see partialImageBytes), never as a complete-looking file.
-bool marksUnreadBlocks(CardFormat format);
-
-// The largest file any reader accepts; readers read at most one byte more.
-qint64 maxFileBytes(CardFormat format);
-
-// The bytes of image in format. Raw and .eml need a complete image
-// (asserted: check isComplete() or marksUnreadBlocks first).
-QByteArray writeCard(const CardImage &image, CardFormat format);
+// The bytes of image in format. A format that does not mark unread blocks
+// needs a complete image (asserted: check isComplete() or
+// format.marksUnreadBlocks first).
+QByteArray writeCard(const CardImage &image, const CardFormat &format);
 
 // The image in content, a file of format; source names it in errors.
 // With expected, an image of another kind is refused ("a 4K (S70) image,
 // but the card is an S50").
-CardImage readCard(const QByteArray &content, CardFormat format, const QString &source,
+CardImage readCard(const QByteArray &content, const CardFormat &format, const QString &source,
                    std::optional<CardKind> expected = std::nullopt);
 
-// Reads the file at path (at most maxFileBytes(format) + 1 bytes) and parses
+// Reads the file at path (at most format.maxFileBytes + 1 bytes) and parses
 // it; CardError for a file that cannot be read, is too big or is bad. A
 // named pipe that no program writes to is refused, not waited for.
-CardImage readCardFile(const QString &path, CardFormat format,
+CardImage readCardFile(const QString &path, const CardFormat &format,
                        std::optional<CardKind> expected = std::nullopt);
 // The same for a file to look at: a raw file of a partial image's size is
 // read as the partial image it is (readCardFile refuses it).
-CardImage openCardFile(const QString &path, CardFormat format);
+CardImage openCardFile(const QString &path, const CardFormat &format);
 
 // Writes writeCard(image, format) to path through core::OutputFile: whole
 // or not at all, its owner's alone (0600); a device or a pipe is written as
 // it is. CardError names the file and the reason.
-void writeCardFile(const QString &path, const CardImage &image, CardFormat format);
+void writeCardFile(const QString &path, const CardImage &image, const CardFormat &format);
 
 // The partial image that `rfidtool-cli dump` writes to FILE.partial for a
 // card with unread blocks: the raw bytes (zeros for unread blocks), then one

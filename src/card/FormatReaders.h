@@ -2,9 +2,14 @@
 
 #include "CardImage.h"
 
-// The text formats behind CardFile, one reader and writer each. Readers
+// The formats of cardFormats(), one reader and writer each. Readers
 // throw CardError naming source and the line or field.
 namespace rfid::card::formats {
+
+// The blocks' bytes in order; the image must be complete (asserted). The
+// reader names a file of a partial image's size as the partial image it is.
+QByteArray writeRaw(const CardImage &image);
+CardImage readRaw(const QByteArray &content, const QString &source);
 
 QByteArray writeEml(const CardImage &image);
 CardImage readEml(const QByteArray &content, const QString &source);

@@ -1,7 +1,16 @@
 #include "CommandTable.h"
 
+#include "card/CardFormat.h"
+
 namespace rfid::cli {
 namespace {
+
+// "mfd|mct|eml|json": the card formats' names as --format takes them.
+const char *formatChoices()
+{
+    static const QByteArray choices = card::formatNames().join(u'|').toLatin1();
+    return choices.constData();
+}
 
 const CommandRow kCommands[] = {
     {.name = "ports",
@@ -41,7 +50,7 @@ const CommandRow kCommands[] = {
              "file, readable by its owner only",
      .prepare = prepareKeys},
     {.name = "dump",
-     .options = {{"--keys", "FILE"}, {"-o", "FILE"}, {"--format", "mfd|mct|eml|json"}},
+     .options = {{"--keys", "FILE"}, {"-o", "FILE"}, {"--format", formatChoices()}},
      .help = "every readable block, sector by sector;\n"
              "-o writes the card file (format by\n"
              "--format, else -o's extension, else the\n"

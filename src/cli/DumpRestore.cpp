@@ -182,20 +182,6 @@ QString partialPath(const QString &path)
     return path + QStringLiteral(".partial");
 }
 
-// --format, else the extension of path, else the raw image dump has always
-// written.
-card::CardFormat formatOption(const Invocation &inv, const QString &path)
-{
-    if (!inv.has(QStringLiteral("--format")))
-        return card::formatOfPath(path).value_or(card::CardFormat::Raw);
-    const QString name = inv.value(QStringLiteral("--format"));
-    const std::optional<card::CardFormat> format = card::formatNamed(name);
-    if (!format)
-        throw UsageError(
-            QStringLiteral("--format: \"%1\" is not one of mfd, mct, eml and json").arg(name));
-    return *format;
-}
-
 // What writeImage wrote.
 enum class Written { Nothing, Whole, Marked, Partial };
 
@@ -208,11 +194,11 @@ enum class Written { Nothing, Whole, Marked, Partial };
 // -o gets no partial image at all.
 Written writeImage(const std::shared_ptr<core::OutputFile> &file,
                    const std::shared_ptr<core::OutputFile> &partialFile,
-                   const card::CardImage &image, card::CardFormat format, const Output &out)
+                   const card::CardImage &image, const card::CardFormat &format, const Output &out)
 {
     if (!file)
         return Written::Nothing;
-    if (image.isComplete() || card::marksUnreadBlocks(format)) {
+    if (image.isComplete() || format.marksUnreadBlocks) {
         if (partialFile)
             partialFile->discard();
         file->writeAll(card::writeCard(image, format));
@@ -252,6 +238,21 @@ std::pair<QString, QString> writtenText(Written written, const QString &path)
 
 } // namespace
 
+const card::CardFormat &formatOption(const Invocation &inv, const QString &path)
+{
+    if (!inv.has(QStringLiteral("--format"))) {
+        const card::CardFormat *format = card::formatOfPath(path);
+        return format ? *format : card::rawFormat();
+    }
+    const QString name = inv.value(QStringLiteral("--format"));
+    if (const card::CardFormat *format = card::formatNamed(name))
+        return *format;
+    QStringList names = card::formatNames();
+    const QString last = names.takeLast();
+    throw UsageError(QStringLiteral("--format: \"%1\" is not one of %2 and %3")
+                         .arg(name, names.join(QStringLiteral(", ")), last));
+}
+
 Runner prepareDump(const Invocation &inv, const Output &out)
 {
     const QList<card::SectorKey> credentials = link::keysToTry(keysOption(inv));
@@ -259,18 +260,19 @@ Runner prepareDump(const Invocation &inv, const Output &out)
     if (inv.has(QStringLiteral("--format")) && !inv.has(QStringLiteral("-o")))
         throw UsageError(QStringLiteral("--format needs -o FILE: the listing on standard output "
                                         "has one form"));
-    const card::CardFormat format = formatOption(inv, path);
+    const card::CardFormat &format = formatOption(inv, path);
     std::shared_ptr<core::OutputFile> file;
     std::shared_ptr<core::OutputFile> partialFile;
     if (inv.has(QStringLiteral("-o"))) {
         checkWritable(path);
         file = std::make_shared<core::OutputFile>(QStringLiteral("-o"), path);
         // A dump with unread blocks goes beside it, never into it.
-        if (file->replacedWhole() && !card::marksUnreadBlocks(format))
+        if (file->replacedWhole() && !format.marksUnreadBlocks)
             partialFile =
                 std::make_shared<core::OutputFile>(QStringLiteral("-o"), partialPath(path));
     }
-    return [=, &out](Module &module) {
+    // The row itself, not a copy: the table outlives every runner.
+    return [=, &out, &format](Module &module) {
         return inFunction(module, out, [&] {
             const int blocks = cardBlocks(module, out);
             if (blocks == 0)
@@ -314,8 +316,8 @@ namespace {
 // card's; UsageError naming FILE.
 card::CardImage restoreImage(const Invocation &inv, const QString &path, QStringList &problems)
 {
-    const card::CardFormat format = formatOption(inv, path);
-    if (format != card::CardFormat::Raw) {
+    const card::CardFormat &format = formatOption(inv, path);
+    if (&format != &card::rawFormat()) {
         try {
             const card::CardImage image = card::readCardFile(path, format);
             problems = card::imageProblems(image);

@@ -27,22 +27,13 @@ QString keyText(const std::optional<QByteArray> &key)
 CardImage viewedImage(const Invocation &inv, const QString &path)
 {
     try {
-        if (inv.has(QStringLiteral("--format"))) {
-            const QString name = inv.value(QStringLiteral("--format"));
-            const std::optional<card::CardFormat> format = card::formatNamed(name);
-            if (!format)
-                throw UsageError(
-                    QStringLiteral("--format: \"%1\" is not one of mfd, mct, eml and json")
-                        .arg(name));
-            return card::readCardFile(path, *format);
-        }
-        if (QFileInfo(path).suffix() == u"partial") {
+        if (!inv.has(QStringLiteral("--format")) && QFileInfo(path).suffix() == u"partial") {
             const QByteArray content =
                 arguments::fileContent({.name = QStringLiteral("FILE"), .text = path},
-                                       card::maxFileBytes(card::CardFormat::Raw));
+                                       card::rawFormat().maxFileBytes);
             return card::readPartialImage(content, path);
         }
-        return card::readCardFile(path, card::formatOfPath(path).value_or(card::CardFormat::Raw));
+        return card::readCardFile(path, formatOption(inv, path));
     } catch (const card::CardError &e) {
         throw UsageError(QStringLiteral("FILE ") + e.message());
     }

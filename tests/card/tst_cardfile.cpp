@@ -16,14 +16,23 @@
 
 using namespace rfid::card;
 
-Q_DECLARE_METATYPE(rfid::card::CardFormat)
+Q_DECLARE_METATYPE(const rfid::card::CardFormat *)
 Q_DECLARE_METATYPE(rfid::card::CardKind)
 Q_DECLARE_METATYPE(rfid::card::CardImage)
 
 namespace {
 
+// The row of the format called name.
+const CardFormat *named(const char *name)
+{
+    const CardFormat *format = formatNamed(QLatin1String(name));
+    if (!format)
+        qFatal("no card format called %s", name);
+    return format;
+}
+
 // The message a read was refused with; empty when it was not.
-QString refusal(const QByteArray &content, CardFormat format,
+QString refusal(const QByteArray &content, const CardFormat &format,
                 std::optional<CardKind> expected = std::nullopt)
 {
     try {
@@ -123,59 +132,62 @@ private slots:
     void tooBigFilesAreRefusedUnread_data();
     void tooBigFilesAreRefusedUnread();
     void partialImage();
+    void everyFormatRowIsComplete();
     void formatOfPath_data();
     void formatOfPath();
 };
 
 void TestCardFile::wholeCardsRoundTrip_data()
 {
-    QTest::addColumn<CardFormat>("format");
+    QTest::addColumn<const CardFormat *>("format");
     QTest::addColumn<CardKind>("kind");
-    for (const CardFormat format :
-         {CardFormat::Raw, CardFormat::Mct, CardFormat::Eml, CardFormat::Json}) {
+    for (const CardFormat &format : cardFormats()) {
         for (const CardKind kind : {CardKind::S50, CardKind::S70}) {
-            QTest::addRow("%s, %s", qPrintable(kindName(kind)), qPrintable(formatName(format)))
-                << format << kind;
+            QTest::addRow("%s, %s", qPrintable(kindName(kind)), format.name) << &format << kind;
         }
     }
 }
 
+// Every format writes a whole card that its own reader takes back as it was.
 void TestCardFile::wholeCardsRoundTrip()
 {
-    QFETCH(CardFormat, format);
+    QFETCH(const CardFormat *, format);
     QFETCH(CardKind, kind);
     const CardImage image = samples::wholeCard(kind);
-    const CardImage back = readCard(writeCard(image, format), format, QStringLiteral("card"));
+    const QByteArray written = writeCard(image, *format);
+    QVERIFY2(written.size() <= format->maxFileBytes,
+             qPrintable(QStringLiteral("%1 bytes written, but the reader takes at most %2")
+                            .arg(written.size())
+                            .arg(format->maxFileBytes)));
+    const CardImage back = readCard(written, *format, QStringLiteral("card"));
     compareKept(back, image);
 }
 
 void TestCardFile::unreadBlocksRoundTrip_data()
 {
-    QTest::addColumn<CardFormat>("format");
+    QTest::addColumn<const CardFormat *>("format");
     QTest::addColumn<CardImage>("image");
-    for (const CardFormat format : {CardFormat::Mct, CardFormat::Json}) {
-        QTest::addRow("S50 with gaps, %s", qPrintable(formatName(format)))
-            << format << cardWithGaps(CardKind::S50);
-        QTest::addRow("S70 with gaps, %s", qPrintable(formatName(format)))
-            << format << cardWithGaps(CardKind::S70);
-        QTest::addRow("S70 read as far as an S50, %s", qPrintable(formatName(format)))
-            << format << s70ReadAsFarAsAnS50();
+    for (const char *name : {"mct", "json"}) {
+        QTest::addRow("S50 with gaps, %s", name) << named(name) << cardWithGaps(CardKind::S50);
+        QTest::addRow("S70 with gaps, %s", name) << named(name) << cardWithGaps(CardKind::S70);
+        QTest::addRow("S70 read as far as an S50, %s", name)
+            << named(name) << s70ReadAsFarAsAnS50();
     }
 }
 
 void TestCardFile::unreadBlocksRoundTrip()
 {
-    QFETCH(CardFormat, format);
+    QFETCH(const CardFormat *, format);
     QFETCH(CardImage, image);
-    QVERIFY(marksUnreadBlocks(format));
-    const CardImage back = readCard(writeCard(image, format), format, QStringLiteral("card"));
+    QVERIFY(format->marksUnreadBlocks);
+    const CardImage back = readCard(writeCard(image, *format), *format, QStringLiteral("card"));
     compareKept(back, image);
 }
 
 void TestCardFile::jsonLeavesOutWhatIsNotKnown()
 {
     const QJsonObject root =
-        QJsonDocument::fromJson(writeCard(cardWithGaps(CardKind::S50), CardFormat::Json)).object();
+        QJsonDocument::fromJson(writeCard(cardWithGaps(CardKind::S50), *named("json"))).object();
     QVERIFY2(!root.contains(u"Card"_qs), "no UID, ATQA or SAK without block 0");
     const QJsonObject blocks = root.value(u"blocks"_qs).toObject();
     QCOMPARE(blocks.size(), 64 - 6);
@@ -191,7 +203,7 @@ void TestCardFile::jsonLeavesOutWhatIsNotKnown()
         QJsonObject({{u"KeyB"_qs, u"B0B1B2B3B403"_qs}, {u"AccessConditions"_qs, u"78778869"_qs}}));
     QCOMPARE(keys.value(u"5"_qs).toObject(), QJsonObject());
 
-    const QByteArray wholeText = writeCard(samples::wholeCard(CardKind::S70), CardFormat::Json);
+    const QByteArray wholeText = writeCard(samples::wholeCard(CardKind::S70), *named("json"));
     // Blocks and sectors in number order, as Proxmark3 writes them.
     QVERIFY(wholeText.indexOf("\"9\": \"") < wholeText.indexOf("\"10\": \""));
     QVERIFY(wholeText.indexOf("\"99\": \"") < wholeText.indexOf("\"100\": \""));
@@ -222,7 +234,7 @@ void TestCardFile::handWrittenMct()
                             "00000000000000000000000000000000\r\n"
                             "00000000000000000000000000000000\r\n"
                             "FFFFFFFFFFFFFF078069FFFFFFFFFFFF\r\n";
-    const CardImage image = readCard(file, CardFormat::Mct, QStringLiteral("card.mct"));
+    const CardImage image = readCard(file, *named("mct"), QStringLiteral("card.mct"));
     QCOMPARE(image.kind(), CardKind::S50);
     QCOMPARE(image.block(0), QByteArray::fromHex("4A6B2C919C0804006263646566676869"));
     QVERIFY(!image.isRead(2));
@@ -249,7 +261,7 @@ void TestCardFile::mctWithLargeSectorsOnly()
     for (int i = 0; i < 15; ++i)
         file += QByteArray(30, '0') + QByteArray::number(i + 16, 16) + '\n';
     file += "A0A1A2A3A4A5FF078069B0B1B2B3B4B5\n";
-    const CardImage image = readCard(file, CardFormat::Mct, QStringLiteral("card.mct"));
+    const CardImage image = readCard(file, *named("mct"), QStringLiteral("card.mct"));
     QCOMPARE(image.kind(), CardKind::S70);
     QCOMPARE(image.readCount(), 16);
     QCOMPARE(image.block(129), QByteArray::fromHex("00000000000000000000000000000011"));
@@ -282,7 +294,7 @@ void TestCardFile::mctKeepsMifareClassicToolRules()
 {
     QFETCH(CardImage, image);
     QFETCH(QList<int>, unreadSectors);
-    const QByteArray text = writeCard(image, CardFormat::Mct);
+    const QByteArray text = writeCard(image, *named("mct"));
     QList<QByteArray> lines = text.split('\n');
     QCOMPARE(lines.takeLast(), QByteArray()); // the last line ends too
     const QRegularExpression header(u"^\\+Sector: ([0-9]{1,2})$"_qs);
@@ -308,9 +320,9 @@ void TestCardFile::mctKeepsMifareClassicToolRules()
         }
     }
     QCOMPARE(at, lines.size());
-    const CardImage back = readCard(text, CardFormat::Mct, QStringLiteral("card.mct"));
+    const CardImage back = readCard(text, *named("mct"), QStringLiteral("card.mct"));
     compareKept(back, image);
-    QCOMPARE(writeCard(back, CardFormat::Mct), text);
+    QCOMPARE(writeCard(back, *named("mct")), text);
 }
 
 // In the layout of the Proxmark3 client's MIFARE Classic dumps, with fields
@@ -356,7 +368,7 @@ void TestCardFile::handWrittenProxmarkJson()
   }
 }
 )";
-    const CardImage image = readCard(file, CardFormat::Json, QStringLiteral("card.json"));
+    const CardImage image = readCard(file, *named("json"), QStringLiteral("card.json"));
     QCOMPARE(image.kind(), CardKind::S50);
     QCOMPARE(image.block(0), QByteArray::fromHex("01020304040804006263646566676869"));
     QCOMPARE(decodeValueBlock(image.block(4)), (ValueBlock{10, 9}));
@@ -382,156 +394,155 @@ void TestCardFile::proxmarkJsonWithASevenByteUid()
   }
 }
 )";
-    const CardImage image = readCard(file, CardFormat::Json, QStringLiteral("card.json"));
+    const CardImage image = readCard(file, *named("json"), QStringLiteral("card.json"));
     QCOMPARE(image.uidBytes(), 7);
     QCOMPARE(imageProblems(image), QStringList());
-    const QByteArray written = writeCard(image, CardFormat::Json);
+    const QByteArray written = writeCard(image, *named("json"));
     QCOMPARE(
         QJsonDocument::fromJson(written).object().value(u"Card"_qs).toObject(),
         QJsonObject(
             {{u"UID"_qs, u"04A1B2C311E5F6"_qs}, {u"ATQA"_qs, u"4400"_qs}, {u"SAK"_qs, u"08"_qs}}));
-    QCOMPARE(readCard(written, CardFormat::Json, QStringLiteral("again")).uidBytes(), 7);
+    QCOMPARE(readCard(written, *named("json"), QStringLiteral("again")).uidBytes(), 7);
     // Without the UID's length the file gives, block 0 reads as a 4-byte UID
     // whose BCC is wrong.
-    QVERIFY(!imageProblems(readCard(writeCard(image, CardFormat::Mct), CardFormat::Mct,
+    QVERIFY(!imageProblems(readCard(writeCard(image, *named("mct")), *named("mct"),
                                     QStringLiteral("card.mct")))
                  .isEmpty());
 }
 
 void TestCardFile::badFilesAreRefused_data()
 {
-    QTest::addColumn<CardFormat>("format");
+    QTest::addColumn<const CardFormat *>("format");
     QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected"); // -1: any kind, else a CardKind
     QTest::addColumn<QString>("message");
     const int any = -1;
-    const QByteArray s50Eml = writeCard(samples::wholeCard(CardKind::S50), CardFormat::Eml);
-    const QByteArray s50Mct = writeCard(samples::wholeCard(CardKind::S50), CardFormat::Mct);
+    const QByteArray s50Eml = writeCard(samples::wholeCard(CardKind::S50), *named("eml"));
+    const QByteArray s50Mct = writeCard(samples::wholeCard(CardKind::S50), *named("mct"));
 
     QTest::newRow("raw of 1000 bytes")
-        << CardFormat::Raw << QByteArray(1000, 'x') << any
+        << named("mfd") << QByteArray(1000, 'x') << any
         << "card.x: 1000 bytes; an S50 image has 1024, an S70 image 4096";
     QTest::newRow("raw 4K image for a 1K card")
-        << CardFormat::Raw << QByteArray(4096, '\0') << int(CardKind::S50)
+        << named("mfd") << QByteArray(4096, '\0') << int(CardKind::S50)
         << "card.x is a 4K (S70) image, but the card is an S50";
     QTest::newRow("raw 1K image for a 4K card")
-        << CardFormat::Raw << QByteArray(1024, '\0') << int(CardKind::S70)
+        << named("mfd") << QByteArray(1024, '\0') << int(CardKind::S70)
         << "card.x is a 1K (S50) image, but the card is an S70";
     QTest::newRow("raw partial image")
-        << CardFormat::Raw << QByteArray(1024, '\0') + QByteArray(60, 1) + QByteArray(4, 0) << any
+        << named("mfd") << QByteArray(1024, '\0') + QByteArray(60, 1) + QByteArray(4, 0) << any
         << "card.x is the partial image of a dump that could not read 4 of 64 blocks";
-    QTest::newRow("eml with 63 lines") << CardFormat::Eml << s50Eml.left(s50Eml.size() - 33) << any
+    QTest::newRow("eml with 63 lines") << named("eml") << s50Eml.left(s50Eml.size() - 33) << any
                                        << "card.x: 63 lines; an .eml file has one line per block";
     QTest::newRow("eml with a G on line 3")
-        << CardFormat::Eml << QByteArray(s50Eml).replace(2 * 33 + 4, 1, "G") << any
+        << named("eml") << QByteArray(s50Eml).replace(2 * 33 + 4, 1, "G") << any
         << "card.x, line 3: \"";
     QTest::newRow("eml with an unread block")
-        << CardFormat::Eml << QByteArray(s50Eml).replace(33, 32, QByteArray(32, '-')) << any
+        << named("eml") << QByteArray(s50Eml).replace(33, 32, QByteArray(32, '-')) << any
         << "card.x, line 2: \"--------";
     QTest::newRow("mct with a short block")
-        << CardFormat::Mct << QByteArray(s50Mct).replace(11 + 33, 32, "0011") << any
+        << named("mct") << QByteArray(s50Mct).replace(11 + 33, 32, "0011") << any
         << "card.x, sector 0 (line 1): \"0011\" is not block 1";
     QTest::newRow("mct with a partly unread data block")
-        << CardFormat::Mct << QByteArray(s50Mct).replace(11 + 33, 2, "--") << any
+        << named("mct") << QByteArray(s50Mct).replace(11 + 33, 2, "--") << any
         << "card.x, sector 0 (line 1): \"--";
     QTest::newRow("mct with a block before any header")
-        << CardFormat::Mct << "00000000000000000000000000000000\n" + s50Mct << any
+        << named("mct") << "00000000000000000000000000000000\n" + s50Mct << any
         << "card.x, line 1: \"00000000000000000000000000000000\" comes before the first";
-    QTest::newRow("mct with sector 40") << CardFormat::Mct << QByteArray("+Sector: 40\n") << any
+    QTest::newRow("mct with sector 40") << named("mct") << QByteArray("+Sector: 40\n") << any
                                         << "card.x, line 1: \"+Sector: 40\" is not a sector header";
     QTest::newRow("mct sector of 3 blocks")
-        << CardFormat::Mct
+        << named("mct")
         << QByteArray("+Sector: 0\n" + QByteArray(32, '0') + "\n" + QByteArray(32, '0') + "\n" +
                       QByteArray(32, '0') + "\n")
         << any << "card.x, sector 0 (line 1): 3 block lines; the sector has 4 blocks";
     QTest::newRow("mct with a sector twice")
-        << CardFormat::Mct << s50Mct + s50Mct.left(11 + 4 * 33) << any
+        << named("mct") << s50Mct + s50Mct.left(11 + 4 * 33) << any
         << "card.x, sector 0 (line 81): the sector appears twice";
     QTest::newRow("mct without headers")
-        << CardFormat::Mct << QByteArray("\n\n") << any << "card.x: no \"+Sector: N\" header";
+        << named("mct") << QByteArray("\n\n") << any << "card.x: no \"+Sector: N\" header";
     QTest::newRow("mct with an unread-sector line after a block line")
-        << CardFormat::Mct
+        << named("mct")
         << "+Sector: 0\n" + QByteArray(32, '0') + "\n*No keys found or dead sector\n"
         << any
         << "card.x, line 3: \"*No keys found or dead sector\" in sector 0, whose lines are "
            "either one starting with * (not read) or its blocks";
     QTest::newRow("mct with a block line after an unread-sector line")
-        << CardFormat::Mct << "+Sector: 0\n*No keys found or dead sector\n" + QByteArray(32, '0')
+        << named("mct") << "+Sector: 0\n*No keys found or dead sector\n" + QByteArray(32, '0')
         << any << "card.x, line 3: \"00000000000000000000000000000000\" in sector 0";
     QTest::newRow("mct with a line that would retitle the terminal")
-        << CardFormat::Mct
+        << named("mct")
         << QByteArray("+Sector: 0\n\x1B]0;owned\x07\\\n") +
                QByteArray(32, '0').append('\n').repeated(3)
         << any << "card.x, sector 0 (line 1): \"\\x1B]0;owned\\x07\\\\\" is not block 0";
     QTest::newRow("json that is not JSON")
-        << CardFormat::Json << QByteArray("{\"blocks\": {") << any << "card.x: not JSON:";
-    QTest::newRow("json without blocks") << CardFormat::Json << QByteArray("{\"Card\": {}}") << any
+        << named("json") << QByteArray("{\"blocks\": {") << any << "card.x: not JSON:";
+    QTest::newRow("json without blocks") << named("json") << QByteArray("{\"Card\": {}}") << any
                                          << "card.x: \"blocks\" is missing, not an object";
     QTest::newRow("json block 256")
-        << CardFormat::Json << QByteArray(R"({"blocks": {"256": "00"}})") << any
+        << named("json") << QByteArray(R"({"blocks": {"256": "00"}})") << any
         << "card.x, blocks: \"256\" is not a number from 0 to 255";
     QTest::newRow("json block of 30 digits")
-        << CardFormat::Json << QByteArray(R"({"blocks": {"4": "000000000000000000000000000000"}})")
+        << named("json") << QByteArray(R"({"blocks": {"4": "000000000000000000000000000000"}})")
         << any << "card.x, block 4: \"000000000000000000000000000000\" is not 16 bytes in hex";
     QTest::newRow("json key A of 5 bytes")
-        << CardFormat::Json
+        << named("json")
         << QByteArray(R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "FFFFFFFFFF"}}})") << any
         << "card.x, SectorKeys 1, KeyA: \"FFFFFFFFFF\" is not 6 bytes in hex";
     QTest::newRow("json UID that is not block 0's")
-        << CardFormat::Json
+        << named("json")
         << QByteArray(
                R"({"Card": {"UID": "01020305"}, "blocks": {"0": "01020304040804006263646566676869"}})")
         << any << "card.x, Card UID: \"01020305\" is not block 0's UID 01020304";
     for (const char *name : {"01", "1 ", " 1", "+1", "-1", "1.0", "0x1", ""}) {
         QTest::addRow("json block named \"%s\"", name)
-            << CardFormat::Json
+            << named("json")
             << "{\"blocks\": {\"" + QByteArray(name) + "\": \"" + QByteArray(32, '0') + "\"}}"
             << any
             << u"card.x, blocks: \""_qs + QString::fromLatin1(name) +
                    u"\" is not a number from 0 to 255 in plain decimal digits"_qs;
     }
     QTest::newRow("json sector named \"07\"")
-        << CardFormat::Json << QByteArray(R"({"blocks": {}, "SectorKeys": {"07": {}}})") << any
+        << named("json") << QByteArray(R"({"blocks": {}, "SectorKeys": {"07": {}}})") << any
         << "card.x, SectorKeys: \"07\" is not a number from 0 to 39 in plain decimal digits";
     const QByteArray zeros = "\"" + QByteArray(32, '0') + "\"";
     const QByteArray ones = "\"" + QByteArray(32, '1') + "\"";
     QTest::newRow("json block 1 given twice")
-        << CardFormat::Json << "{\"blocks\": {\"1\": " + zeros + ", \"1\": " + ones + "}}" << any
+        << named("json") << "{\"blocks\": {\"1\": " + zeros + ", \"1\": " + ones + "}}" << any
         << "card.x, blocks: \"1\" is given twice";
     QTest::newRow("json block 1 given twice, once with an escape")
-        << CardFormat::Json << "{\"blocks\": {\"\\u0031\": " + zeros + ", \"1\": " + ones + "}}"
-        << any << "card.x, blocks: \"1\" is given twice";
+        << named("json") << "{\"blocks\": {\"\\u0031\": " + zeros + ", \"1\": " + ones + "}}" << any
+        << "card.x, blocks: \"1\" is given twice";
     QTest::newRow("json key A of sector 1 given twice")
-        << CardFormat::Json
+        << named("json")
         << QByteArray(R"({"blocks": {}, "SectorKeys": {"1": {"KeyA": "FFFFFFFFFFFF", )"
                       R"("KeyB": "FFFFFFFFFFFF", "KeyA": "A0A1A2A3A4A5"}}})")
         << any << "card.x, SectorKeys 1: \"KeyA\" is given twice";
     QTest::newRow("json blocks given twice")
-        << CardFormat::Json << "{\"blocks\": {\"4\": " + zeros + "}, \"blocks\": {}}" << any
+        << named("json") << "{\"blocks\": {\"4\": " + zeros + "}, \"blocks\": {}}" << any
         << "card.x: \"blocks\" is given twice";
     QTest::newRow("json UID of 5 bytes")
-        << CardFormat::Json << QByteArray(R"({"Card": {"UID": "0102030405"}, "blocks": {}})") << any
+        << named("json") << QByteArray(R"({"Card": {"UID": "0102030405"}, "blocks": {}})") << any
         << "card.x, Card UID: \"0102030405\" is not a UID of 4 or 7 bytes in hex (8 or 14 hex "
            "digits)";
     QTest::newRow("json 7-byte UID that is not block 0's")
-        << CardFormat::Json
+        << named("json")
         << QByteArray(R"({"Card": {"UID": "04A1B2C3D4E5F7"}, )"
                       R"("blocks": {"0": "04A1B2C311E5F60844000102030405FF"}})")
         << any << "card.x, Card UID: \"04A1B2C3D4E5F7\" is not block 0's UID 04A1B2C311E5F6";
     QTest::newRow("json S70 for an S50 card")
-        << CardFormat::Json
-        << QByteArray(R"({"blocks": {"200": "01020304040804006263646566676869"}})")
+        << named("json") << QByteArray(R"({"blocks": {"200": "01020304040804006263646566676869"}})")
         << int(CardKind::S50) << "card.x is a 4K (S70) image, but the card is an S50";
 }
 
 void TestCardFile::badFilesAreRefused()
 {
-    QFETCH(CardFormat, format);
+    QFETCH(const CardFormat *, format);
     QFETCH(QByteArray, content);
     QFETCH(int, expected);
     QFETCH(QString, message);
     const QString got =
-        refusal(content, format,
+        refusal(content, *format,
                 expected < 0 ? std::nullopt : std::optional(static_cast<CardKind>(expected)));
     QVERIFY2(got.startsWith(message), qPrintable(QStringLiteral("got: ") + got));
 }
@@ -619,7 +630,7 @@ void TestCardFile::savedFilesAreTheOwnersAlone()
     if (keyFile)
         writeKeyFile(path, {QByteArray::fromHex("A0A1A2A3A4A5")});
     else
-        writeCardFile(path, samples::wholeCard(CardKind::S50), CardFormat::Mct);
+        writeCardFile(path, samples::wholeCard(CardKind::S50), *named("mct"));
     ::umask(umask);
     struct stat st
     {
@@ -667,9 +678,9 @@ void TestCardFile::namedPipeWithNobodyAtTheOtherEnd()
             else if (keyFile)
                 readKeyFile(path);
             else if (writing)
-                writeCardFile(path, samples::wholeCard(CardKind::S50), CardFormat::Mct);
+                writeCardFile(path, samples::wholeCard(CardKind::S50), *named("mct"));
             else
-                readCardFile(path, CardFormat::Mct);
+                readCardFile(path, *named("mct"));
         } catch (const CardError &e) {
             message = e.message();
         }
@@ -682,31 +693,30 @@ void TestCardFile::namedPipeWithNobodyAtTheOtherEnd()
 
 void TestCardFile::tooBigFilesAreRefusedUnread_data()
 {
-    QTest::addColumn<CardFormat>("format");
-    for (const CardFormat format :
-         {CardFormat::Raw, CardFormat::Mct, CardFormat::Eml, CardFormat::Json})
-        QTest::addRow("%s", qPrintable(formatName(format))) << format;
+    QTest::addColumn<const CardFormat *>("format");
+    for (const CardFormat &format : cardFormats())
+        QTest::addRow("%s", format.name) << &format;
 }
 
 void TestCardFile::tooBigFilesAreRefusedUnread()
 {
-    QFETCH(CardFormat, format);
+    QFETCH(const CardFormat *, format);
     // /dev/zero never ends: only a reader that stops after the largest size
     // plus one byte comes back.
     try {
-        readCardFile(QStringLiteral("/dev/zero"), format);
+        readCardFile(QStringLiteral("/dev/zero"), *format);
         QFAIL("read");
     } catch (const CardError &e) {
         QVERIFY2(e.message().startsWith(
-                     QStringLiteral("/dev/zero: larger than %1 bytes").arg(maxFileBytes(format))),
+                     QStringLiteral("/dev/zero: larger than %1 bytes").arg(format->maxFileBytes)),
                  qPrintable(e.message()));
     }
     // The largest valid raw file still opens.
-    if (format == CardFormat::Raw) {
+    if (format == &rawFormat()) {
         QTemporaryDir dir;
         const CardImage s70 = samples::wholeCard(CardKind::S70);
-        writeCardFile(dir.filePath(u"card.mfd"_qs), s70, format);
-        QCOMPARE(readCardFile(dir.filePath(u"card.mfd"_qs), format).bytes(), s70.bytes());
+        writeCardFile(dir.filePath(u"card.mfd"_qs), s70, *format);
+        QCOMPARE(readCardFile(dir.filePath(u"card.mfd"_qs), *format).bytes(), s70.bytes());
     }
 }
 
@@ -722,25 +732,62 @@ void TestCardFile::partialImage()
     QCOMPARE(back.bytes(), image.bytes());
 }
 
+// Each row is a whole format: a name, extensions, what --help says of it, a
+// size cap, a reader and a writer; and its name and extensions lead to it,
+// not to a row before it that claims them too.
+void TestCardFile::everyFormatRowIsComplete()
+{
+    QVERIFY(!cardFormats().empty());
+    QCOMPARE(&cardFormats().front(), &rawFormat());
+    for (const CardFormat &format : cardFormats()) {
+        const QString name = QLatin1String(format.name);
+        QVERIFY2(!name.isEmpty(), "a row without a name");
+        QVERIFY2(format.extensions.size() > 0, format.name);
+        QVERIFY2(*format.help, format.name);
+        QVERIFY2(format.maxFileBytes > 0, format.name);
+        QVERIFY2(format.read && format.write, format.name);
+        QCOMPARE(formatNamed(name), &format);
+        QCOMPARE(formatNamed(name.toUpper()), &format);
+        for (const char *extension : format.extensions) {
+            const QString path = QStringLiteral("card.") + QLatin1String(extension);
+            QVERIFY2(rfid::card::formatOfPath(path) == &format, qPrintable(path));
+            QVERIFY2(formatNamed(QLatin1String(extension)) == &format, extension);
+        }
+    }
+}
+
 void TestCardFile::formatOfPath_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<int>("format"); // -1: none
-    QTest::newRow(".mfd") << "/tmp/card.mfd" << int(CardFormat::Raw);
-    QTest::newRow(".BIN") << "card.BIN" << int(CardFormat::Raw);
-    QTest::newRow(".mct") << "card.mct" << int(CardFormat::Mct);
-    QTest::newRow(".eml") << "a.b/card.eml" << int(CardFormat::Eml);
-    QTest::newRow(".json") << "card.json" << int(CardFormat::Json);
-    QTest::newRow(".txt") << "card.txt" << -1;
-    QTest::newRow("no extension") << "card" << -1;
+    QTest::addColumn<QString>("format"); // empty: none
+    QTest::newRow(".mfd") << "/tmp/card.mfd"
+                          << "mfd";
+    QTest::newRow(".BIN") << "card.BIN"
+                          << "mfd";
+    QTest::newRow(".dump") << "card.dump"
+                           << "mfd";
+    QTest::newRow(".raw") << "card.raw"
+                          << "mfd";
+    QTest::newRow(".mct") << "card.mct"
+                          << "mct";
+    QTest::newRow(".eml") << "a.b/card.eml"
+                          << "eml";
+    QTest::newRow(".json") << "card.json"
+                           << "json";
+    QTest::newRow(".txt") << "card.txt"
+                          << "";
+    QTest::newRow("no extension") << "card"
+                                  << "";
+    QTest::newRow("a format's name in the folder only") << "mct/card"
+                                                        << "";
 }
 
 void TestCardFile::formatOfPath()
 {
     QFETCH(QString, path);
-    QFETCH(int, format);
-    const std::optional<CardFormat> got = rfid::card::formatOfPath(path);
-    QCOMPARE(got ? int(*got) : -1, format);
+    QFETCH(QString, format);
+    const CardFormat *got = rfid::card::formatOfPath(path);
+    QCOMPARE(got ? QLatin1String(got->name) : QString(), format);
 }
 
 QTEST_APPLESS_MAIN(TestCardFile)

@@ -1,6 +1,7 @@
 #include "Bytes.h"
 #include "ProgramRun.h"
 #include "Pty.h"
+#include "card/CardFormat.h"
 #include "sim/PtySimulator.h"
 
 #include <QDeadlineTimer>
@@ -50,6 +51,15 @@ QByteArray fileBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// "a, b and c".
+QByteArray listed(QStringList items)
+{
+    const QString last = items.takeLast();
+    return (items.isEmpty() ? last
+                            : items.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last)
+        .toLatin1();
 }
 
 bool writeFile(const QString &path, const QByteArray &bytes)
@@ -110,6 +120,7 @@ private slots:
     void refusedBeforeSending_data();
     void refusedBeforeSending();
     void helpListsTheCommands();
+    void helpListsTheCardFormats();
     void portError();
     void missingDevice_data();
     void missingDevice();
@@ -520,6 +531,62 @@ void TestCli::helpListsTheCommands()
     // The defaults that the options list states.
     QVERIFY2(out.contains("or a device path; default COM3;\n"), out.constData());
     QVERIFY2(out.contains("--baud RATE    line speed, default 9600 (8 data bits"), out.constData());
+}
+
+// A line per card format, then those that cannot mark unread blocks; every
+// row of the card format table is there, in dump's syntax and in the
+// message for a --format that names none.
+void TestCli::helpListsTheCardFormats()
+{
+    const QByteArray formats =
+        "Card files (--format NAME, else the file's extension, else mfd):\n"
+        "  mfd   .mfd .bin .dump .raw  raw blocks in order, 1024 or 4096 bytes\n"
+        "  mct   .mct                  MIFARE Classic Tool: +Sector: N headers, -- for\n"
+        "                              unread bytes\n"
+        "  eml   .eml                  a block per line in hex\n"
+        "  json  .json                 the Proxmark3 client's layout\n"
+        "mfd and eml cannot mark unread blocks: a dump with unread blocks goes to\n"
+        "FILE.partial instead.\n";
+    QProcess p;
+    p.start(QStringLiteral(RFIDTOOL_CLI_PATH), {QStringLiteral("--help")});
+    QVERIFY(finished(p, 5000));
+    QCOMPARE(p.exitCode(), 0);
+    const QByteArray out = p.readAllStandardOutput();
+    const qsizetype from = out.indexOf("\nCard files");
+    const qsizetype to = out.indexOf("\nExit status:");
+    QVERIFY2(from >= 0 && to > from, out.constData());
+    const QByteArray section = out.sliced(from + 1, to - from - 1);
+    QCOMPARE(section, formats);
+
+    const QList<QByteArray> lines = section.split('\n');
+    QStringList names;
+    QStringList unmarked;
+    for (const rfid::card::CardFormat &format : rfid::card::cardFormats()) {
+        names.append(QLatin1String(format.name));
+        if (!format.marksUnreadBlocks)
+            unmarked.append(QLatin1String(format.name));
+        const QByteArray lead = "  " + QByteArray(format.name) + ' ';
+        const auto line = std::find_if(lines.begin(), lines.end(),
+                                       [&](const QByteArray &l) { return l.startsWith(lead); });
+        QVERIFY2(line != lines.end(), format.name);
+        for (const char *extension : format.extensions)
+            QVERIFY2(line->contains(" ." + QByteArray(extension) + ' '), line->constData());
+    }
+    // The sentence after the table, its lines joined.
+    qsizetype afterTable = 0;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        if (lines[i].startsWith("  "))
+            afterTable = i + 1;
+    }
+    const QByteArray sentence = lines.mid(afterTable).join(' ').simplified();
+    QVERIFY2(sentence.startsWith(listed(unmarked) + " cannot mark unread blocks"),
+             sentence.constData());
+    QVERIFY2(out.contains("[--format " + names.join(u'|').toLatin1() + "]"), out.constData());
+
+    const Run refused = cli(words("dump -o card.bmp --format bmp"));
+    QCOMPARE(refused.status, 2);
+    QVERIFY2(refused.err.contains("is not one of " + listed(names) + '\n'),
+             refused.err.constData());
 }
 
 void TestCli::portError()

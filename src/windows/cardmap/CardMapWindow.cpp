@@ -22,6 +22,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileDialog>
 #include <QFormLayout>
@@ -42,6 +43,16 @@ namespace rfid::windows {
 namespace {
 
 const QString kTitle = QStringLiteral("Card Map");
+
+// "a, b or c": the card formats or extensions a file may take.
+QString alternatives(QStringList items)
+{
+    const QString last = items.takeLast();
+    if (items.isEmpty())
+        return last;
+    return QCoreApplication::translate("CardMapWindow", "%1 or %2")
+        .arg(items.join(QStringLiteral(", ")), last);
+}
 
 QPushButton *button(QWidget *parent, const QString &caption, const QString &name)
 {
@@ -718,8 +729,10 @@ QString CardMapWindow::chooseFile(FileUse use)
 {
     if (m_chooseFile)
         return m_chooseFile(this, use);
-    const QString cards =
-        QStringLiteral("Card dumps (*.mfd *.bin *.dump *.mct *.eml *.json);;All files (*)");
+    QStringList patterns;
+    for (const QString &extension : card::formatExtensions())
+        patterns.append(u'*' + extension);
+    const QString cards = tr("Card dumps (%1);;All files (*)").arg(patterns.join(u' '));
     const QString keys = QStringLiteral("Key files (*.keys *.dic *.txt);;All files (*)");
     switch (use) {
     case FileUse::OpenCard:
@@ -734,14 +747,20 @@ QString CardMapWindow::chooseFile(FileUse use)
     return {};
 }
 
+const card::CardFormat *CardMapWindow::formatOfFile(const QString &path)
+{
+    const card::CardFormat *format = card::formatOfPath(path);
+    if (!format)
+        refuse(
+            tr("%1: the name must end in %2.").arg(path, alternatives(card::formatExtensions())));
+    return format;
+}
+
 std::optional<card::CardImage> CardMapWindow::readFile(const QString &path)
 {
-    const auto format = card::formatOfPath(path);
-    if (!format) {
-        refuse(QStringLiteral("%1: the name must end in .mfd, .bin, .dump, .mct, .eml or .json.")
-                   .arg(path));
+    const card::CardFormat *format = formatOfFile(path);
+    if (!format)
         return std::nullopt;
-    }
     try {
         return card::openCardFile(path, *format);
     } catch (const card::CardError &e) {
@@ -771,13 +790,12 @@ void CardMapWindow::saveAs()
     const QString path = chooseFile(FileUse::SaveCard);
     if (path.isEmpty())
         return;
-    const auto format = card::formatOfPath(path);
+    const card::CardFormat *format = formatOfFile(path);
     if (!format)
-        return refuse(
-            QStringLiteral("%1: the name must end in .mfd, .bin, .mct, .eml or .json.").arg(path));
+        return;
     const card::CardImage &image = m_model->image();
     try {
-        if (!image.isComplete() && !card::marksUnreadBlocks(*format)) {
+        if (!image.isComplete() && !format->marksUnreadBlocks) {
             // Never a complete-looking file for a card with unread blocks.
             // The CLI's writer: whole or not at all, the owner's alone.
             const QString partial = path + QStringLiteral(".partial");
@@ -786,11 +804,16 @@ void CardMapWindow::saveAs()
             } catch (const core::FileError &e) {
                 return refuse(e.message());
             }
-            refuse(QStringLiteral("%1 blocks were not read, and a .%2 file cannot mark them: %3 "
-                                  "was not written. The blocks read are in %4 (rfidtool-cli "
-                                  "restore refuses it); save as .mct or .json to keep them marked.")
+            QStringList marking;
+            for (const card::CardFormat &other : card::cardFormats()) {
+                if (other.marksUnreadBlocks)
+                    marking.append(card::extensionsOf(other).first());
+            }
+            refuse(tr("%1 blocks were not read, and a .%2 file cannot mark them: %3 was not "
+                      "written. The blocks read are in %4 (rfidtool-cli restore refuses it); "
+                      "save as %5 to keep them marked.")
                        .arg(image.blockCount() - image.readCount())
-                       .arg(card::formatName(*format), path, partial));
+                       .arg(QLatin1String(format->name), path, partial, alternatives(marking)));
             return;
         }
         card::writeCardFile(path, image, *format);

@@ -152,6 +152,9 @@ private:
     void reportWrite(const card::WritePlan &plan, const link::CardWriter::Result &result,
                      bool portLost);
     QString chooseFile(FileUse use);
+    // The format path's extension names; none, after a box listing every
+    // format's extensions, when it names none.
+    const card::CardFormat *formatOfFile(const QString &path);
     std::optional<card::CardImage> readFile(const QString &path);
 
     TerminalSide &m_terminal;
