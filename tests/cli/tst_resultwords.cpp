@@ -1,6 +1,7 @@
 #include "cli/ResultWords.h"
 
 #include <QTest>
+#include <algorithm>
 
 using rfid::core::protocol::Meaning;
 using namespace rfid;

@@ -12,6 +12,7 @@
 
 #include <QTest>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 using namespace rfid;
 using station::ModuleTest;

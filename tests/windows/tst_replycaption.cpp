@@ -3,6 +3,7 @@
 
 #include <QPlainTextEdit>
 #include <QTest>
+#include <algorithm>
 
 using rfid::core::protocol::Meaning;
 using namespace rfid::windows;
