@@ -296,7 +296,7 @@ private:
             m_sim.card() ? m_sim.card()->uid() : PtySimulator::kDefaultUid;
         const QString uid = uidText(uidBytes);
         m_user.inWindow(
-            rfid::core::kFunctions[std::size_t(function)].function, [&](QDialog *window) {
+            rfid::app::kFunctionButtons[std::size_t(function)].function, [&](QDialog *window) {
                 auto *listWindow = qobject_cast<rfid::windows::CardListWindow *>(window);
                 if (!listWindow)
                     return;

@@ -67,8 +67,8 @@ MainWindow::MainWindow(serial::Port::Resolver resolver, serial::PortEnumerator e
     buildSendArea();
 
     m_dispatcher = new windows::FunctionDispatcher(*this, this);
-    for (std::size_t i = 0; i < core::kFunctions.size(); ++i) {
-        const core::Function function = core::kFunctions[i].function;
+    for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
+        const core::Function function = kFunctionButtons[i].function;
         connect(functionButtons[i], &QPushButton::clicked, m_dispatcher,
                 [this, function] { m_dispatcher->run(function); });
     }
@@ -160,12 +160,12 @@ void MainWindow::buildFunctions()
     functionFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame1"),
                                               .caption = QStringLiteral("Function"),
                                               .geometry = {8, 156, 185, 210}});
-    for (std::size_t i = 0; i < core::kFunctions.size(); ++i) {
+    for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
         const int column = int(i % 2);
         const int row = int(i / 2);
         functionButtons[i] = windows::makeButton(
-            functionFrame, {.name = QString::fromLatin1(core::kFunctions[i].designName),
-                            .caption = QString::fromLatin1(core::kFunctions[i].caption),
+            functionFrame, {.name = QString::fromLatin1(kFunctionButtons[i].objectName),
+                            .caption = QString::fromLatin1(kFunctionButtons[i].caption),
                             .geometry = {10 + column * 86, 26 + row * 45, 80, 38}});
     }
     informationButton = windows::makeButton(this, {.name = QStringLiteral("Command6"),
@@ -562,7 +562,7 @@ void MainWindow::showReceived(QByteArrayView bytes)
 
 QPushButton *MainWindow::functionButton(core::Function function) const
 {
-    const std::size_t i = core::functionIndex(function);
+    const std::size_t i = functionButtonIndex(function);
     return i < functionButtons.size() ? functionButtons[i] : nullptr;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FunctionButton.h"
 #include "StartOptions.h"
 #include "core/Function.h"
 #include "serial/Port.h"
@@ -100,8 +101,8 @@ public:
     Indicator *portIndicator;
     QPushButton *openButton;
     QGroupBox *functionFrame;
-    // In the order of core::kFunctions.
-    std::array<QPushButton *, core::kFunctions.size()> functionButtons;
+    // In the order of kFunctionButtons.
+    std::array<QPushButton *, kFunctionButtons.size()> functionButtons;
     QPushButton *informationButton;
     QGroupBox *receiveFrame;
     widgets::ReceiveView *receiveArea;

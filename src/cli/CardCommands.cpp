@@ -2,6 +2,7 @@
 #include "Arguments.h"
 #include "Commands.h"
 #include "Failure.h"
+#include "ResultWords.h"
 #include "card/AccessConditions.h"
 #include "card/Layout.h"
 #include "core/CodePage.h"
@@ -48,24 +49,6 @@ int refused(const Output &out, const QString &what, const Frame &reply, QJsonObj
     return kRefused;
 }
 
-struct ModeResult
-{
-    Meaning meaning;
-    const char *key;  // JSON value
-    const char *text; // text output
-    bool refusal;     // counts toward exit status 1
-};
-
-// The results each list mode can report.
-const ModeResult kModeResults[] = {
-    {Meaning::AddSuccess, "added", "added", false},
-    {Meaning::UnableToAdd, "not added", "not added (already listed, or the list is full)", true},
-    {Meaning::RemoveSuccess, "removed", "removed", false},
-    {Meaning::UnableToRemove, "not removed", "not removed (not listed)", true},
-    {Meaning::InList, "listed", "in the list", false},
-    {Meaning::NotInList, "not listed", "not in the list", false},
-};
-
 // Reports refused one after another (a flooding or noisy line) are said once:
 // the first in full, the rest counted when the run ends.
 class RefusedReports
@@ -110,19 +93,18 @@ bool showReport(const Output &out, const core::protocol::Report &report, int cou
     // A report may hold several results (two cards read together).
     for (qsizetype i = 0; i < report.results.size() && (count == 0 || shown < count); ++i) {
         const QByteArray &data = report.results[i];
-        if (report.meanings[i] == Meaning::SerialNumber) {
+        const Meaning meaning = report.meanings[i];
+        if (core::protocol::carriesData(meaning)) {
             out.result(spacedHex(data), {{QStringLiteral("serial"), compactHex(data)}});
             ++shown;
             continue;
         }
-        const auto *result =
-            std::find_if(std::begin(kModeResults), std::end(kModeResults),
-                         [&](const ModeResult &r) { return r.meaning == report.meanings[i]; });
-        if (result == std::end(kModeResults))
+        const ResultWords *words = resultWords(meaning);
+        if (!words)
             continue;
-        out.result(QLatin1String(result->text),
-                   {{QStringLiteral("result"), QLatin1String(result->key)}});
-        anyRefused = anyRefused || result->refusal;
+        out.result(QLatin1String(words->text),
+                   {{QStringLiteral("result"), QLatin1String(words->key)}});
+        anyRefused = anyRefused || core::protocol::isRefusal(meaning);
         ++shown;
     }
     return anyRefused;

@@ -1,12 +1,9 @@
 #pragma once
 
-#include <array>
-#include <cstddef>
-
 namespace rfid::core {
 
-// The functions of the module. Their order on the main window is the
-// order of kFunctions below, not of this enum.
+// The functions of the module. The main window shows a button for each; the
+// protocol table says which mode command reports for which function.
 enum class Function {
     CardType,
     CardSerialNumbers,
@@ -16,37 +13,5 @@ enum class Function {
     CardBlock,
     Eeprom,
 };
-
-// One function button of the main window.
-struct FunctionRow
-{
-    Function function;
-    const char *caption;    // the button's text and accessible name, as the design writes it
-    const char *designName; // the button's objectName (the design's control array Command4)
-};
-
-// The function buttons in their order on the main window: left to right, then
-// down, two to a row. What each function runs is FunctionDispatcher::run().
-// The captions are the design's, verbatim ("ReMovList", "IfInList"): tests and
-// docs/names.md find the buttons by them.
-inline constexpr std::array kFunctions{
-    FunctionRow{Function::CardType, "Card Type", "Command4_0"},
-    FunctionRow{Function::CardSerialNumbers, "Card SN", "Command4_1"},
-    FunctionRow{Function::AddToList, "Add2List", "Command4_2"},
-    FunctionRow{Function::RemoveFromList, "ReMovList", "Command4_3"},
-    FunctionRow{Function::CheckList, "IfInList", "Command4_4"},
-    FunctionRow{Function::CardBlock, "W/R Card", "Command4_5"},
-    FunctionRow{Function::Eeprom, "W/R EEP", "Command4_6"},
-};
-
-// The place of function in kFunctions (its button's index).
-constexpr std::size_t functionIndex(Function function)
-{
-    for (std::size_t i = 0; i < kFunctions.size(); ++i) {
-        if (kFunctions[i].function == function)
-            return i;
-    }
-    return kFunctions.size();
-}
 
 } // namespace rfid::core

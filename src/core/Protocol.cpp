@@ -50,44 +50,67 @@ constexpr char kS50[] = {0x04, 0x00};
 constexpr char kS70[] = {0x02, 0x00};
 
 constexpr std::array kCardTypeReplies{
-    ReplyRow{Meaning::CardS50, 0x04, false, QByteArrayView(kS50, 2), false, "S50"},
-    ReplyRow{Meaning::CardS70, 0x04, false, QByteArrayView(kS70, 2), false, "S70"},
-    ReplyRow{Meaning::NoCard, 0x02, true, {}, false, "no card"},
+    ReplyRow{.meaning = Meaning::CardS50,
+             .length = 0x04,
+             .fixed = QByteArrayView(kS50, 2),
+             .card = CardType::S50,
+             .words = "S50"},
+    ReplyRow{.meaning = Meaning::CardS70,
+             .length = 0x04,
+             .fixed = QByteArrayView(kS70, 2),
+             .card = CardType::S70,
+             .words = "S70"},
+    ReplyRow{.meaning = Meaning::NoCard, .length = 0x02, .refusal = true, .words = "no card"},
 };
 constexpr std::array kReadBlockReplies{
-    ReplyRow{Meaning::BlockData, 0x12, false, {}, true, "block data"},
-    ReplyRow{Meaning::ReadBlockFailed, 0x02, true, {}, false, "Fail to read"},
+    ReplyRow{.meaning = Meaning::BlockData, .length = 0x12, .data = true, .words = "block data"},
+    ReplyRow{.meaning = Meaning::ReadBlockFailed,
+             .length = 0x02,
+             .refusal = true,
+             .words = "Fail to read"},
 };
 constexpr std::array kWriteBlockReplies{
-    ReplyRow{Meaning::WriteBlockSuccess, 0x02, false, {}, false, "Success"},
-    ReplyRow{Meaning::WriteBlockFailed, 0x02, true, {}, false, "Failed"},
+    ReplyRow{.meaning = Meaning::WriteBlockSuccess, .length = 0x02, .words = "Success"},
+    ReplyRow{
+        .meaning = Meaning::WriteBlockFailed, .length = 0x02, .refusal = true, .words = "Failed"},
 };
 constexpr std::array kReadEepromReplies{
-    ReplyRow{Meaning::EepromData, 0, false, {}, true, "EEPROM data"},
-    ReplyRow{Meaning::ReadEepromFailed, 0x02, true, {}, false, "Fail to read (EEPROM)"},
+    ReplyRow{.meaning = Meaning::EepromData, .length = 0, .data = true, .words = "EEPROM data"},
+    ReplyRow{.meaning = Meaning::ReadEepromFailed,
+             .length = 0x02,
+             .refusal = true,
+             .words = "Fail to read (EEPROM)"},
 };
 constexpr std::array kWriteEepromReplies{
-    ReplyRow{Meaning::WriteEepromSuccess, 0x02, false, {}, false, "Success (EEPROM)"},
-    ReplyRow{Meaning::WriteEepromFailed, 0x02, true, {}, false, "Failed (EEPROM)"},
+    ReplyRow{.meaning = Meaning::WriteEepromSuccess, .length = 0x02, .words = "Success (EEPROM)"},
+    ReplyRow{.meaning = Meaning::WriteEepromFailed,
+             .length = 0x02,
+             .refusal = true,
+             .words = "Failed (EEPROM)"},
 };
 constexpr std::array kEndFunctionReplies{
-    ReplyRow{Meaning::EndFunctionDone, 0x02, false, {}, false, "EndFunction done"},
+    ReplyRow{.meaning = Meaning::EndFunctionDone, .length = 0x02, .words = "EndFunction done"},
 };
 
 constexpr std::array kSerialNumberResults{
-    ResultRow{Meaning::SerialNumber, 0, "serial number"},
+    ResultRow{.meaning = Meaning::SerialNumber, .data = true, .words = "serial number"},
 };
 constexpr std::array kAddResults{
-    ResultRow{Meaning::AddSuccess, 0x03, "Add Success"},
-    ResultRow{Meaning::UnableToAdd, 0xFC, "Unable to add"},
+    ResultRow{.meaning = Meaning::AddSuccess, .byte = 0x03, .words = "Add Success"},
+    ResultRow{
+        .meaning = Meaning::UnableToAdd, .byte = 0xFC, .refusal = true, .words = "Unable to add"},
 };
 constexpr std::array kRemoveResults{
-    ResultRow{Meaning::RemoveSuccess, 0x05, "Remove Success"},
-    ResultRow{Meaning::UnableToRemove, 0xFA, "Unable to remove"},
+    ResultRow{.meaning = Meaning::RemoveSuccess, .byte = 0x05, .words = "Remove Success"},
+    ResultRow{.meaning = Meaning::UnableToRemove,
+              .byte = 0xFA,
+              .refusal = true,
+              .words = "Unable to remove"},
 };
+// A card that is not in the list is an answer, not a refusal.
 constexpr std::array kCheckResults{
-    ResultRow{Meaning::InList, 0x04, "Yes, in the list"},
-    ResultRow{Meaning::NotInList, 0xFB, "No, not in the list"},
+    ResultRow{.meaning = Meaning::InList, .byte = 0x04, .words = "Yes, in the list"},
+    ResultRow{.meaning = Meaning::NotInList, .byte = 0xFB, .words = "No, not in the list"},
 };
 
 constexpr quint8 code(Code c)
@@ -103,104 +126,76 @@ constexpr quint8 mode(ModeByte m)
 // Length bytes: 02 counts the length byte and the code; ReadBlock adds block,
 // key type and six key bytes (0A); WriteBlock 16 data bytes more (1A);
 // ReadEeprom two address bytes and the count (05); WriteEeprom n + 5.
-const std::array<CommandRow, 10> kTable{{
-    {Command::CardTypeRequest,
-     "CardTypeRequest",
-     code(Code::CardType),
-     0x02,
-     false,
-     nullptr,
-     kCardTypeReplies,
-     0,
-     {}},
-    {Command::ReadBlock,
-     "ReadBlock",
-     code(Code::ReadBlock),
-     0x0A,
-     false,
-     blockParameters,
-     kReadBlockReplies,
-     0,
-     {}},
-    {Command::WriteBlock,
-     "WriteBlock",
-     code(Code::WriteBlock),
-     0x1A,
-     false,
-     writeBlockParameters,
-     kWriteBlockReplies,
-     0,
-     {}},
-    {Command::ReadEeprom,
-     "ReadEeprom",
-     code(Code::ReadEeprom),
-     0x05,
-     false,
-     readEepromParameters,
-     kReadEepromReplies,
-     0,
-     {}},
-    {Command::WriteEeprom,
-     "WriteEeprom",
-     code(Code::WriteEeprom),
-     0,
-     false,
-     writeEepromParameters,
-     kWriteEepromReplies,
-     0,
-     {}},
-    {Command::EndFunction,
-     "EndFunction",
-     code(Code::EndFunction),
-     0x02,
-     false,
-     nullptr,
-     kEndFunctionReplies,
-     0,
-     {}},
-    {Command::SerialNumberMode,
-     "SerialNumberMode",
-     mode(ModeByte::SerialNumbers),
-     0,
-     true,
-     nullptr,
-     {},
-     4,
-     kSerialNumberResults},
-    {Command::AddToListMode,
-     "AddToListMode",
-     mode(ModeByte::AddToList),
-     0,
-     true,
-     nullptr,
-     {},
-     1,
-     kAddResults},
-    {Command::RemoveFromListMode,
-     "RemoveFromListMode",
-     mode(ModeByte::RemoveFromList),
-     0,
-     true,
-     nullptr,
-     {},
-     1,
-     kRemoveResults},
-    {Command::CheckListMode,
-     "CheckListMode",
-     mode(ModeByte::CheckList),
-     0,
-     true,
-     nullptr,
-     {},
-     1,
-     kCheckResults},
-}};
+const std::array kTable{
+    CommandRow{.command = Command::CardTypeRequest,
+               .name = "CardTypeRequest",
+               .code = code(Code::CardType),
+               .length = 0x02,
+               .replies = kCardTypeReplies},
+    CommandRow{.command = Command::ReadBlock,
+               .name = "ReadBlock",
+               .code = code(Code::ReadBlock),
+               .length = 0x0A,
+               .parameters = blockParameters,
+               .replies = kReadBlockReplies},
+    CommandRow{.command = Command::WriteBlock,
+               .name = "WriteBlock",
+               .code = code(Code::WriteBlock),
+               .length = 0x1A,
+               .parameters = writeBlockParameters,
+               .replies = kWriteBlockReplies},
+    CommandRow{.command = Command::ReadEeprom,
+               .name = "ReadEeprom",
+               .code = code(Code::ReadEeprom),
+               .length = 0x05,
+               .parameters = readEepromParameters,
+               .replies = kReadEepromReplies},
+    CommandRow{.command = Command::WriteEeprom,
+               .name = "WriteEeprom",
+               .code = code(Code::WriteEeprom),
+               .length = 0,
+               .parameters = writeEepromParameters,
+               .replies = kWriteEepromReplies},
+    CommandRow{.command = Command::EndFunction,
+               .name = "EndFunction",
+               .code = code(Code::EndFunction),
+               .length = 0x02,
+               .replies = kEndFunctionReplies},
+    CommandRow{.command = Command::SerialNumberMode,
+               .name = "SerialNumberMode",
+               .code = mode(ModeByte::SerialNumbers),
+               .isMode = true,
+               .function = Function::CardSerialNumbers,
+               .resultSize = 4,
+               .results = kSerialNumberResults},
+    CommandRow{.command = Command::AddToListMode,
+               .name = "AddToListMode",
+               .code = mode(ModeByte::AddToList),
+               .isMode = true,
+               .function = Function::AddToList,
+               .resultSize = 1,
+               .results = kAddResults},
+    CommandRow{.command = Command::RemoveFromListMode,
+               .name = "RemoveFromListMode",
+               .code = mode(ModeByte::RemoveFromList),
+               .isMode = true,
+               .function = Function::RemoveFromList,
+               .resultSize = 1,
+               .results = kRemoveResults},
+    CommandRow{.command = Command::CheckListMode,
+               .name = "CheckListMode",
+               .code = mode(ModeByte::CheckList),
+               .isMode = true,
+               .function = Function::CheckList,
+               .resultSize = 1,
+               .results = kCheckResults},
+};
 
 // Whether head (length, code) can begin a reply of this row of a command
 // with code `commandCode`.
 bool rowStarts(const ReplyRow &r, quint8 commandCode, quint8 length, quint8 codeByte)
 {
-    if (codeByte != (r.failure ? failed(commandCode) : commandCode))
+    if (codeByte != (r.refusal ? failed(commandCode) : commandCode))
         return false;
     return r.length == 0 ? length >= 3 : length == r.length;
 }
@@ -213,6 +208,26 @@ bool rowFits(const ReplyRow &r, quint8 commandCode, QByteArrayView frame)
     if (!rowStarts(r, commandCode, length, quint8(frame[2])) || frame.size() != length + 1)
         return false;
     return r.fixed.isEmpty() || frame.sliced(3) == r.fixed;
+}
+
+// The facts of a meaning as its reply or result row gives them; a meaning of
+// no row (Unrecognised, Command) has none of them.
+ReplyRow factsOf(Meaning meaning)
+{
+    for (const CommandRow &r : kTable) {
+        for (const ReplyRow &reply : r.replies) {
+            if (reply.meaning == meaning)
+                return reply;
+        }
+        for (const ResultRow &res : r.results) {
+            if (res.meaning == meaning)
+                return {.meaning = res.meaning,
+                        .refusal = res.refusal,
+                        .data = res.data,
+                        .words = res.words};
+        }
+    }
+    return {};
 }
 
 } // namespace
@@ -297,31 +312,18 @@ QByteArray endFunction()
 
 Command modeCommand(Function function)
 {
-    switch (function) {
-    case Function::CardSerialNumbers:
-        return Command::SerialNumberMode;
-    case Function::AddToList:
-        return Command::AddToListMode;
-    case Function::RemoveFromList:
-        return Command::RemoveFromListMode;
-    case Function::CheckList:
-        return Command::CheckListMode;
-    case Function::CardType:
-    case Function::CardBlock:
-    case Function::Eeprom:
-        return Command::None;
+    for (const CommandRow &r : kTable) {
+        if (r.isMode && r.function == function)
+            return r.command;
     }
     return Command::None;
 }
 
 Function modeFunction(Command mode)
 {
-    for (const FunctionRow &row : kFunctions) {
-        if (mode != Command::None && modeCommand(row.function) == mode)
-            return row.function;
-    }
-    Q_ASSERT(false);
-    return Function::CardSerialNumbers;
+    const CommandRow &r = row(mode);
+    Q_ASSERT(r.isMode && r.function);
+    return r.function.value_or(Function::CardSerialNumbers);
 }
 
 int replySize(Command command, quint8 length, quint8 codeByte)
@@ -375,10 +377,8 @@ Meaning resultMeaning(Command mode, QByteArrayView result)
     const CommandRow &r = row(mode);
     if (!r.isMode || result.size() != r.resultSize)
         return Meaning::Unrecognised;
-    if (r.resultSize > 1) // serial numbers: any four bytes
-        return r.results.front().meaning;
     for (const ResultRow &res : r.results) {
-        if (quint8(result[0]) == res.byte)
+        if (res.data || quint8(result[0]) == res.byte)
             return res.meaning;
     }
     return Meaning::Unrecognised;
@@ -386,17 +386,34 @@ Meaning resultMeaning(Command mode, QByteArrayView result)
 
 QString words(Meaning meaning)
 {
+    return QString::fromLatin1(factsOf(meaning).words);
+}
+
+bool isRefusal(Meaning meaning)
+{
+    return factsOf(meaning).refusal;
+}
+
+bool carriesData(Meaning meaning)
+{
+    return factsOf(meaning).data;
+}
+
+CardType cardType(Meaning meaning)
+{
+    return factsOf(meaning).card;
+}
+
+QList<Meaning> replyMeanings()
+{
+    QList<Meaning> meanings;
     for (const CommandRow &r : kTable) {
-        for (const ReplyRow &reply : r.replies) {
-            if (reply.meaning == meaning)
-                return QString::fromLatin1(reply.words);
-        }
-        for (const ResultRow &res : r.results) {
-            if (res.meaning == meaning)
-                return QString::fromLatin1(res.words);
-        }
+        for (const ReplyRow &reply : r.replies)
+            meanings.append(reply.meaning);
+        for (const ResultRow &result : r.results)
+            meanings.append(result.meaning);
     }
-    return {};
+    return meanings;
 }
 
 } // namespace rfid::core::protocol

@@ -6,6 +6,7 @@
 #include <QByteArrayView>
 #include <QList>
 #include <QString>
+#include <optional>
 #include <span>
 
 // The reader module's commands and replies, as bytes. A frame is AB, the
@@ -16,8 +17,10 @@
 //
 // Every command is one row of one table (commandTable()): its name, its code
 // or mode byte, its length byte, how its parameters are laid out and the
-// replies it may get. The windows, rfidtool-cli and the protocol decoder all
-// build and recognise frames from that table.
+// replies it may get, each with its meaning, whether it is a refusal and the
+// card it names. The windows, rfidtool-cli and the protocol decoder all build
+// and recognise frames from that table; each keeps its own words for a
+// meaning.
 namespace rfid::core::protocol {
 
 inline constexpr quint8 kHeader = 0xAB;
@@ -97,25 +100,34 @@ struct Parameters
     bool cover = false;
 };
 
+// The card a CardTypeRequest reply names.
+enum class CardType { None, S50, S70 };
+
 // One reply a command may get. A framed reply is AB, length, then the
-// command's code (or its complement on failure), then `fixed` bytes; a data
+// command's code (or its complement on a refusal), then `fixed` bytes; a data
 // reply carries L - 2 bytes of data instead.
 struct ReplyRow
 {
     Meaning meaning = Meaning::Unrecognised;
     quint8 length = 0; // the length byte; 0: any n + 2 with n >= 1 data bytes
-    bool failure = false;
-    QByteArrayView fixed; // result bytes after the code that the row requires
-    bool data = false;    // the bytes after the code are the data
-    const char *words = "";
+    // The module did not do what was asked: its code byte is the complement
+    // FF - code of the command's code.
+    bool refusal = false;
+    QByteArrayView fixed = {}; // result bytes after the code that the row requires
+    bool data = false;         // the bytes after the code are the data
+    CardType card = CardType::None;
+    const char *words = ""; // the reply as the decoder and the trace read it
 };
 
-// One mode result: `size` bytes; for a one-byte result, the byte.
+// One mode result of the mode's resultSize bytes.
 struct ResultRow
 {
     Meaning meaning = Meaning::Unrecognised;
-    quint8 byte = 0;
-    const char *words = "";
+    quint8 byte = 0;   // a one-byte result: the byte
+    bool data = false; // any result is this one, and its bytes are the data
+    // The module did not do to the card what the mode asks.
+    bool refusal = false;
+    const char *words = ""; // the result as the decoder and the trace read it
 };
 
 struct CommandRow
@@ -129,10 +141,12 @@ struct CommandRow
     bool isMode = false;
     // Builds the parameter bytes of a framed command, in frame order.
     QByteArray (*parameters)(const Parameters &) = nullptr;
-    std::span<const ReplyRow> replies;
-    // Modes: the size of one result and the results it may give.
+    std::span<const ReplyRow> replies = {};
+    // Modes: the function whose results the mode reports, the size of one
+    // result and the results it may give.
+    std::optional<Function> function = {};
     int resultSize = 0;
-    std::span<const ResultRow> results;
+    std::span<const ResultRow> results = {};
 };
 
 // Every command, one row each, in the order of Command (None excepted).
@@ -188,7 +202,20 @@ int largestReply(Command command, int count = 0);
 // A mode's result of resultSize bytes.
 Meaning resultMeaning(Command mode, QByteArrayView result);
 
-// The outcome words of a meaning, as the decoder and the trace say them.
+// The facts of a meaning, from the row that has it. The front ends keep
+// their own words for it.
+//
+// The reading of a meaning, as the decoder and the trace say it.
 QString words(Meaning meaning);
+// Whether the module refused the command, or did not do to the card what a
+// mode asks.
+bool isRefusal(Meaning meaning);
+// Whether the reply or result carries data: a block, EEPROM bytes, a serial
+// number.
+bool carriesData(Meaning meaning);
+// The card a reply names; None for every meaning but a card type.
+CardType cardType(Meaning meaning);
+// Every meaning a reply or a mode result may have, once each, in table order.
+QList<Meaning> replyMeanings();
 
 } // namespace rfid::core::protocol

@@ -253,9 +253,8 @@ Frame modeResult(QByteArrayView rest, Command mode)
             rest, QStringLiteral("%1 bytes: a serial number has %2").arg(rest.size()).arg(size));
     const QByteArrayView result = rest.first(size);
     const Meaning meaning = proto::resultMeaning(mode, result);
-    if (meaning == Meaning::SerialNumber) {
-        Frame f =
-            recognised(size, meaning, mode, QStringLiteral("serial number ") + spacedHex(result));
+    if (proto::carriesData(meaning)) {
+        Frame f = recognised(size, meaning, mode, proto::words(meaning) + u' ' + spacedHex(result));
         f.data = result.toByteArray();
         return f;
     }

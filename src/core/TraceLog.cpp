@@ -176,8 +176,8 @@ void TraceAssembler::addReports(const QList<protocol::Report> &reports, bool dis
         QStringList parts;
         for (qsizetype i = 0; i < report.results.size(); ++i) {
             const protocol::Meaning meaning = report.meanings[i];
-            parts.append(meaning == protocol::Meaning::SerialNumber
-                             ? QStringLiteral("serial number ") + spacedHex(report.results[i])
+            parts.append(protocol::carriesData(meaning)
+                             ? protocol::words(meaning) + u' ' + spacedHex(report.results[i])
                              : protocol::words(meaning));
         }
         if (!report.why.isEmpty())

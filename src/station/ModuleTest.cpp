@@ -1,5 +1,6 @@
 #include "ModuleTest.h"
 
+#include "ResultName.h"
 #include "card/AccessConditions.h"
 #include "card/Layout.h"
 #include "core/HexText.h"
@@ -31,28 +32,6 @@ constexpr int kRestoreTries = 3;
 QString hexOf(const QByteArray &bytes)
 {
     return core::spacedHex(bytes);
-}
-
-QString meaningWords(Meaning meaning)
-{
-    switch (meaning) {
-    case Meaning::AddSuccess:
-        return QStringLiteral("added");
-    case Meaning::UnableToAdd:
-        return QStringLiteral("not added");
-    case Meaning::RemoveSuccess:
-        return QStringLiteral("removed");
-    case Meaning::UnableToRemove:
-        return QStringLiteral("not removed");
-    case Meaning::InList:
-        return QStringLiteral("listed");
-    case Meaning::NotInList:
-        return QStringLiteral("not listed");
-    case Meaning::SerialNumber:
-        return QStringLiteral("a serial number");
-    default:
-        return QStringLiteral("a result of another mode");
-    }
 }
 
 FailureKind kindOf(const link::Failure &failure)
@@ -429,7 +408,7 @@ ModuleTest::Outcome ModuleTest::serialNumber()
     if (report->meanings.front() != Meaning::SerialNumber)
         return endMode(Outcome::fail(FailureKind::Refused,
                                      QStringLiteral("the mode reported %1, not a serial number")
-                                         .arg(meaningWords(report->meanings.front()))));
+                                         .arg(resultName(report->meanings.front()))));
     m_uid = report->results.front();
     return endMode(Outcome::pass(QStringLiteral("card %1").arg(hexOf(m_uid))));
 }
@@ -461,8 +440,8 @@ ModuleTest::Outcome ModuleTest::listStep(Command mode, Meaning wanted, Meaning &
     if (got != wanted)
         return endMode(Outcome::fail(FailureKind::Refused,
                                      QStringLiteral("%1 reported %2, not %3")
-                                         .arg(modeName, meaningWords(got), meaningWords(wanted))));
-    return endMode(Outcome::pass(meaningWords(got)));
+                                         .arg(modeName, resultName(got), resultName(wanted))));
+    return endMode(Outcome::pass(resultName(got)));
 }
 
 void ModuleTest::runModes()
@@ -483,7 +462,7 @@ void ModuleTest::listSteps()
         first = got;
         // Listed or not, the list is as it is: both pass.
         if (got == Meaning::InList)
-            o = Outcome::pass(meaningWords(got));
+            o = Outcome::pass(resultName(got));
         return o;
     });
     if (first != Meaning::InList && first != Meaning::NotInList)

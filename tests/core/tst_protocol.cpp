@@ -19,10 +19,16 @@ char *toString(Command c)
     return qstrdup(qPrintable(commandName(c)));
 }
 
+char *toString(CardType t)
+{
+    return qstrdup(t == CardType::S50 ? "S50" : t == CardType::S70 ? "S70" : "none");
+}
+
 } // namespace rfid::core::protocol
 
 Q_DECLARE_METATYPE(Meaning)
 Q_DECLARE_METATYPE(Command)
+Q_DECLARE_METATYPE(CardType)
 
 namespace {
 
@@ -51,6 +57,9 @@ private slots:
     void replySize();
     void results_data();
     void results();
+    void facts_data();
+    void facts();
+    void everyMeaningHasOneRow();
 };
 
 // Every frame the tool sends, and every length byte counting the frame after
@@ -126,6 +135,9 @@ void TestProtocol::table()
     QCOMPARE(modeCommand(Function::CardBlock), Command::None);
     QCOMPARE(commandName(Command::WriteEeprom), u"WriteEeprom"_qs);
     QCOMPARE(commandName(Command::None), u"nothing"_qs);
+    for (const Function f : {Function::CardSerialNumbers, Function::AddToList,
+                             Function::RemoveFromList, Function::CheckList})
+        QCOMPARE(modeFunction(modeCommand(f)), f);
     for (const CommandRow &r : commandTable()) {
         QCOMPARE(row(r.command).name, r.name);
         if (r.isMode)
@@ -270,6 +282,64 @@ void TestProtocol::results()
     QFETCH(QByteArray, result);
     QFETCH(Meaning, expected);
     QCOMPARE(resultMeaning(mode, result), expected);
+}
+
+// What a meaning says beyond its bytes, as every front end reads it: a
+// refusal counts toward a failed run, data is shown as itself, a card type
+// names the card.
+void TestProtocol::facts_data()
+{
+    QTest::addColumn<Meaning>("meaning");
+    QTest::addColumn<bool>("refusal");
+    QTest::addColumn<bool>("data");
+    QTest::addColumn<CardType>("card");
+
+    QTest::newRow("an S50 names the S50") << Meaning::CardS50 << false << false << CardType::S50;
+    QTest::newRow("an S70 names the S70") << Meaning::CardS70 << false << false << CardType::S70;
+    QTest::newRow("no card is a refusal that names no card")
+        << Meaning::NoCard << true << false << CardType::None;
+    QTest::newRow("a block read carries data")
+        << Meaning::BlockData << false << true << CardType::None;
+    QTest::newRow("a block not read is a refusal")
+        << Meaning::ReadBlockFailed << true << false << CardType::None;
+    QTest::newRow("a block written is no refusal")
+        << Meaning::WriteBlockSuccess << false << false << CardType::None;
+    QTest::newRow("EEPROM read carries data")
+        << Meaning::EepromData << false << true << CardType::None;
+    QTest::newRow("EEPROM not written is a refusal")
+        << Meaning::WriteEepromFailed << true << false << CardType::None;
+    QTest::newRow("a serial number carries data")
+        << Meaning::SerialNumber << false << true << CardType::None;
+    QTest::newRow("a card not added is a refusal")
+        << Meaning::UnableToAdd << true << false << CardType::None;
+    QTest::newRow("a card not removed is a refusal")
+        << Meaning::UnableToRemove << true << false << CardType::None;
+    QTest::newRow("a card not in the list is an answer, no refusal")
+        << Meaning::NotInList << false << false << CardType::None;
+    QTest::newRow("an unrecognised reply has no facts")
+        << Meaning::Unrecognised << false << false << CardType::None;
+}
+
+void TestProtocol::facts()
+{
+    QFETCH(Meaning, meaning);
+    QFETCH(bool, refusal);
+    QFETCH(bool, data);
+    QFETCH(CardType, card);
+    QCOMPARE(isRefusal(meaning), refusal);
+    QCOMPARE(carriesData(meaning), data);
+    QCOMPARE(cardType(meaning), card);
+}
+
+// A meaning's facts are looked up by the meaning: a second row with the same
+// meaning would never be read.
+void TestProtocol::everyMeaningHasOneRow()
+{
+    const QList<Meaning> meanings = replyMeanings();
+    for (const Meaning m : meanings)
+        QVERIFY2(meanings.count(m) == 1, qPrintable(words(m)));
+    QVERIFY(!meanings.contains(Meaning::Unrecognised));
+    QVERIFY(!meanings.contains(Meaning::Command));
 }
 
 QTEST_APPLESS_MAIN(TestProtocol)

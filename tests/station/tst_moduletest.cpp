@@ -7,10 +7,12 @@
 #include "sim/PtySimulator.h"
 #include "station/AnswerTimes.h"
 #include "station/ModuleTest.h"
+#include "station/ResultName.h"
 #include "station/TestOutput.h"
 
 #include <QTest>
 #include <QXmlStreamReader>
+#include <algorithm>
 
 using namespace rfid;
 using station::ModuleTest;
@@ -98,6 +100,7 @@ private slots:
     void answerFigures_data();
     void answerFigures();
     void junitCountsAStoppedRun();
+    void everyModeResultHasAName();
 
 private:
     // The port on the simulator's pty, not yet open, and its link at baud.
@@ -539,6 +542,26 @@ void TestModuleTest::junitCountsAStoppedRun()
     QVERIFY(!xml.hasError());
     QCOMPARE(suiteErrors, u"1"_qs);
     QCOMPARE(cases, (QStringList{u"port opens"_qs, u"stopped"_qs}));
+}
+
+// A verdict names what a mode reported; a result without a row would be
+// called "a result of another mode", and a second row would never be read.
+void TestModuleTest::everyModeResultHasAName()
+{
+    QList<core::protocol::Meaning> results;
+    for (const core::protocol::CommandRow &command : core::protocol::commandTable()) {
+        for (const core::protocol::ResultRow &result : command.results)
+            results.append(result.meaning);
+    }
+    QVERIFY(!results.isEmpty());
+    for (const core::protocol::Meaning m : results) {
+        const auto rows =
+            std::count_if(station::resultNames().begin(), station::resultNames().end(),
+                          [m](const station::ResultName &row) { return row.meaning == m; });
+        QVERIFY2(rows == 1, qPrintable(core::protocol::words(m)));
+    }
+    for (const station::ResultName &row : station::resultNames())
+        QVERIFY2(results.contains(row.meaning), row.name);
 }
 
 QTEST_GUILESS_MAIN(TestModuleTest)

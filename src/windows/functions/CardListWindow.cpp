@@ -3,6 +3,7 @@
 #include "core/HexText.h"
 #include "core/Protocol.h"
 #include "serial/Port.h"
+#include "windows/functions/ReplyCaption.h"
 #include "windows/functions/ResultBox.h"
 #include "windows/shared/Controls.h"
 #include "windows/shared/TerminalSide.h"
@@ -25,44 +26,6 @@ constexpr int kPollMs = 50;
 // Bytes one poll takes at most, so that a device that never stops sending
 // cannot hold the window.
 constexpr qint64 kMaxPollBytes = 64 * 1024;
-
-// The list's words for a result. "Delect" is the design's own spelling, kept
-// verbatim: users and documents know the window by it.
-QString wordFor(core::protocol::Meaning result)
-{
-    using core::protocol::Meaning;
-    switch (result) {
-    case Meaning::AddSuccess:
-        return QStringLiteral("Add Success");
-    case Meaning::UnableToAdd:
-        return QStringLiteral("Unable to add");
-    case Meaning::RemoveSuccess:
-        return QStringLiteral("Delect Success");
-    case Meaning::UnableToRemove:
-        return QStringLiteral("Unable to Delect");
-    case Meaning::InList:
-        return QStringLiteral("Yes");
-    case Meaning::NotInList:
-        return QStringLiteral("No");
-    case Meaning::Unrecognised:
-    case Meaning::Command:
-    case Meaning::CardS50:
-    case Meaning::CardS70:
-    case Meaning::NoCard:
-    case Meaning::BlockData:
-    case Meaning::ReadBlockFailed:
-    case Meaning::WriteBlockSuccess:
-    case Meaning::WriteBlockFailed:
-    case Meaning::EepromData:
-    case Meaning::ReadEepromFailed:
-    case Meaning::WriteEepromSuccess:
-    case Meaning::WriteEepromFailed:
-    case Meaning::EndFunctionDone:
-    case Meaning::SerialNumber:
-        break;
-    }
-    return {};
-}
 
 } // namespace
 
@@ -176,10 +139,10 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
         for (qsizetype i = 0; i < report.results.size(); ++i) {
             if (skip > 0) {
                 --skip;
-            } else if (report.meanings[i] == core::protocol::Meaning::SerialNumber) {
+            } else if (core::protocol::carriesData(report.meanings[i])) {
                 lines.append(core::formatBytes(report.results[i], true));
             } else {
-                lines.append(wordFor(report.meanings[i]));
+                lines.append(captionOf(report.meanings[i]));
             }
         }
     }

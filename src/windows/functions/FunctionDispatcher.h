@@ -12,7 +12,7 @@ namespace rfid::windows {
 class CardTypeWindow;
 class TerminalSide;
 
-// The handler behind the function buttons (core::kFunctions). It takes the port from the
+// The handler behind the main window's function buttons. It takes the port from the
 // terminal for the length of a function (isBusy()), runs the card type
 // exchange or opens the function's window modally, and ends every modal
 // function on the module.

@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
+#include "windows/functions/ReplyCaption.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>
@@ -50,50 +51,16 @@ void appendLines(QPlainTextEdit *box, const QStringList &lines)
     end.insertText(text);
 }
 
-QString outcomeWords(core::protocol::Meaning reply)
-{
-    using core::protocol::Meaning;
-    switch (reply) {
-    case Meaning::ReadBlockFailed:
-    case Meaning::ReadEepromFailed:
-        return QStringLiteral("Fail to read");
-    case Meaning::WriteBlockSuccess:
-    case Meaning::WriteEepromSuccess:
-        return QStringLiteral("Success");
-    case Meaning::WriteBlockFailed:
-    case Meaning::WriteEepromFailed:
-        return QStringLiteral("Failed");
-    case Meaning::Unrecognised:
-    case Meaning::Command:
-    case Meaning::CardS50:
-    case Meaning::CardS70:
-    case Meaning::NoCard:
-    case Meaning::BlockData:
-    case Meaning::EepromData:
-    case Meaning::EndFunctionDone:
-    case Meaning::SerialNumber:
-    case Meaning::AddSuccess:
-    case Meaning::UnableToAdd:
-    case Meaning::RemoveSuccess:
-    case Meaning::UnableToRemove:
-    case Meaning::InList:
-    case Meaning::NotInList:
-        break;
-    }
-    return {};
-}
-
 void appendOutcome(QPlainTextEdit *box, core::protocol::Meaning reply,
                    const std::function<QString()> &data)
 {
-    using core::protocol::Meaning;
-    if (reply == Meaning::BlockData || reply == Meaning::EepromData) {
+    if (core::protocol::carriesData(reply)) {
         appendLine(box, data());
         return;
     }
-    const QString words = outcomeWords(reply);
-    if (!words.isEmpty())
-        appendLine(box, words);
+    const QString caption = captionOf(reply);
+    if (!caption.isEmpty())
+        appendLine(box, caption);
 }
 
 QString resultDataLine(QByteArrayView bytes, bool hex)
@@ -140,8 +107,7 @@ QStringList convertResultLines(const QStringList &lines, bool toHex)
     QStringList converted;
     converted.reserve(lines.size());
     for (const QString &line : lines) {
-        const bool word = line == u"Success" || line == u"Failed" || line == u"Fail to read";
-        if (word || line.isEmpty())
+        if (isReplyCaption(line) || line.isEmpty())
             converted.append(line);
         else if (toHex)
             converted.append(resultDataLine(resultLineBytes(line), true));

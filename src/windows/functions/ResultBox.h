@@ -35,14 +35,10 @@ void appendLines(QPlainTextEdit *box, const QStringList &lines);
 QString boxText(const QPlainTextEdit *box);
 
 // The Result line of an exchange: a read's data (data() is asked only for a
-// data reply), "Fail to read", "Success" or "Failed". A reply that is none of
-// these adds nothing.
+// data reply), or the reply's caption ("Fail to read", "Success", "Failed").
+// A reply with neither adds nothing.
 void appendOutcome(QPlainTextEdit *box, core::protocol::Meaning reply,
                    const std::function<QString()> &data = {});
-
-// The outcome words of the Result boxes ("Success", "Failed", "Fail to
-// read"), empty for data and for no reply.
-QString outcomeWords(core::protocol::Meaning reply);
 
 // The EEPROM window's Result box holds one line per outcome: a read's data
 // or an outcome word. A data line shows every byte as one character: hex
