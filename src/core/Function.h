@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QtGlobal>
 #include <array>
 #include <cstddef>
 
@@ -21,7 +22,8 @@ enum class Function {
 struct FunctionRow
 {
     Function function;
-    const char *caption;    // the button's text and accessible name, as the design writes it
+    const char *caption;    // the button's text and accessible name, as the design writes it;
+                            // translated in the context "rfid::core::Function"
     const char *designName; // the button's objectName (the design's control array Command4)
 };
 
@@ -30,13 +32,20 @@ struct FunctionRow
 // The captions are the design's, verbatim ("ReMovList", "IfInList"): tests and
 // docs/names.md find the buttons by them.
 inline constexpr std::array kFunctions{
-    FunctionRow{Function::CardType, "Card Type", "Command4_0"},
-    FunctionRow{Function::CardSerialNumbers, "Card SN", "Command4_1"},
-    FunctionRow{Function::AddToList, "Add2List", "Command4_2"},
-    FunctionRow{Function::RemoveFromList, "ReMovList", "Command4_3"},
-    FunctionRow{Function::CheckList, "IfInList", "Command4_4"},
-    FunctionRow{Function::CardBlock, "W/R Card", "Command4_5"},
-    FunctionRow{Function::Eeprom, "W/R EEP", "Command4_6"},
+    FunctionRow{Function::CardType, QT_TRANSLATE_NOOP("rfid::core::Function", "Card Type"),
+                "Command4_0"},
+    FunctionRow{Function::CardSerialNumbers, QT_TRANSLATE_NOOP("rfid::core::Function", "Card SN"),
+                "Command4_1"},
+    FunctionRow{Function::AddToList, QT_TRANSLATE_NOOP("rfid::core::Function", "Add2List"),
+                "Command4_2"},
+    FunctionRow{Function::RemoveFromList, QT_TRANSLATE_NOOP("rfid::core::Function", "ReMovList"),
+                "Command4_3"},
+    FunctionRow{Function::CheckList, QT_TRANSLATE_NOOP("rfid::core::Function", "IfInList"),
+                "Command4_4"},
+    FunctionRow{Function::CardBlock, QT_TRANSLATE_NOOP("rfid::core::Function", "W/R Card"),
+                "Command4_5"},
+    FunctionRow{Function::Eeprom, QT_TRANSLATE_NOOP("rfid::core::Function", "W/R EEP"),
+                "Command4_6"},
 };
 
 // The place of function in kFunctions (its button's index).

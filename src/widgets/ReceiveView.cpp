@@ -198,7 +198,7 @@ void ReceiveView::refuseCopy(qint64 length)
                                 tr("Copy takes up to %1 characters. Save As saves everything the "
                                    "Receive Area holds to a file.")
                                     .arg(locale.toString(kCopyLimit)));
-    QPushButton *save = box->addButton(tr("Save As\u2026"), QMessageBox::AcceptRole);
+    QPushButton *save = box->addButton(tr("Save As…"), QMessageBox::AcceptRole);
     box->setDefaultButton(QMessageBox::Ok);
     box->exec();
     if (box->clickedButton() == save)
@@ -549,7 +549,7 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!m_text.isEmpty());
     menu.addSeparator();
-    QAction *saveAction = menu.addAction(tr("&Save As\u2026"), this, &ReceiveView::saveAs);
+    QAction *saveAction = menu.addAction(tr("&Save As…"), this, &ReceiveView::saveAs);
     saveAction->setEnabled(!m_text.isEmpty());
     menu.addSeparator();
     QAction *clearAction = menu.addAction(tr("C&lear"), this, &ReceiveView::clearRequested);

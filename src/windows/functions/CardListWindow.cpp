@@ -7,6 +7,7 @@
 #include "windows/shared/Controls.h"
 #include "windows/shared/TerminalSide.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -33,17 +34,17 @@ QString wordFor(core::protocol::Meaning result)
     using core::protocol::Meaning;
     switch (result) {
     case Meaning::AddSuccess:
-        return QStringLiteral("Add Success");
+        return CardListWindow::tr("Add Success");
     case Meaning::UnableToAdd:
-        return QStringLiteral("Unable to add");
+        return CardListWindow::tr("Unable to add");
     case Meaning::RemoveSuccess:
-        return QStringLiteral("Delect Success");
+        return CardListWindow::tr("Delect Success");
     case Meaning::UnableToRemove:
-        return QStringLiteral("Unable to Delect");
+        return CardListWindow::tr("Unable to Delect");
     case Meaning::InList:
-        return QStringLiteral("Yes");
+        return CardListWindow::tr("Yes");
     case Meaning::NotInList:
-        return QStringLiteral("No");
+        return CardListWindow::tr("No");
     case Meaning::Unrecognised:
     case Meaning::Command:
     case Meaning::CardS50:
@@ -75,25 +76,25 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
     resize(313, 506); // the designed size, in pixels
 
     promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                   .caption = QStringLiteral("Please put the card on the module"),
+                                   .caption = tr("Please put the card on the module"),
                                    .geometry = {8, 12, 297, 24},
                                    .alignment = Qt::AlignHCenter});
 
     serialNumberFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
-                                         .caption = QStringLiteral("Serial Number"),
+                                         .caption = tr("Serial Number"),
                                          .geometry = {12, 44, 289, 390}});
     listBox = makeBox(serialNumberFrame, {.name = QStringLiteral("Text1"),
-                                          .accessibleName = QStringLiteral("Serial Number"),
+                                          .accessibleName = tr("Serial Number"),
                                           .geometry = {10, 24, 269, 312}});
 
     clearButton = makeButton(serialNumberFrame, {.name = QStringLiteral("Command2"),
-                                                 .caption = QStringLiteral("Clear"),
+                                                 .caption = tr("Clear"),
                                                  .geometry = {94, 344, 100, 34},
                                                  .enter = EnterKey::PressesFocused});
     connect(clearButton, &QPushButton::clicked, this, &CardListWindow::clearList);
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {96, 448, 120, 40},
                                    .enter = EnterKey::PressesFocused});
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -168,7 +169,7 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
         QTextCursor head(document->firstBlock());
         if (hadNotice)
             head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
+        head.insertText(tr("(%1 older lines dropped)").arg(m_droppedLines) +
                         (hadNotice ? QString() : QStringLiteral("\n")));
     }
     QStringList lines;

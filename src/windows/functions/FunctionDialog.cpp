@@ -15,7 +15,7 @@ void FunctionDialog::reject()
 
 void FunctionDialog::refuse(const QString &why)
 {
-    showMessage(this, why, QStringLiteral("Error"));
+    showMessage(this, why, tr("Error"));
 }
 
 } // namespace rfid::windows

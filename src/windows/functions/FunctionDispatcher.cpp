@@ -98,8 +98,7 @@ void FunctionDispatcher::cardType()
 {
     QWidget *window = m_terminal.terminalWindow();
     m_terminal.clearReceiveArea();
-    showMessage(window, QStringLiteral("Please put the card on the module, then click OK"),
-                QStringLiteral("Tips"));
+    showMessage(window, tr("Please put the card on the module, then click OK"), tr("Tips"));
     if (!m_terminal.port().portOpen())
         return;
     const link::CardTypeReading reading = link::cardTypeOf(
@@ -113,7 +112,7 @@ void FunctionDispatcher::cardType()
     else if (reading.kind == card::CardKind::S70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
     else // "Unkown" is the design's own spelling, kept verbatim: do not correct it.
-        showMessage(window, QStringLiteral("Unkown card"), QStringLiteral("Error"));
+        showMessage(window, tr("Unkown card"), tr("Error"));
     cardTypeWindow->show();
     cardTypeWindow->raise();
 }

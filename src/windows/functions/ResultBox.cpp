@@ -4,6 +4,7 @@
 #include "core/HexText.h"
 #include "core/TextError.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>
@@ -56,13 +57,13 @@ QString outcomeWords(core::protocol::Meaning reply)
     switch (reply) {
     case Meaning::ReadBlockFailed:
     case Meaning::ReadEepromFailed:
-        return QStringLiteral("Fail to read");
+        return QCoreApplication::translate("rfid::windows::ResultBox", "Fail to read");
     case Meaning::WriteBlockSuccess:
     case Meaning::WriteEepromSuccess:
-        return QStringLiteral("Success");
+        return QCoreApplication::translate("rfid::windows::ResultBox", "Success");
     case Meaning::WriteBlockFailed:
     case Meaning::WriteEepromFailed:
-        return QStringLiteral("Failed");
+        return QCoreApplication::translate("rfid::windows::ResultBox", "Failed");
     case Meaning::Unrecognised:
     case Meaning::Command:
     case Meaning::CardS50:
@@ -140,7 +141,11 @@ QStringList convertResultLines(const QStringList &lines, bool toHex)
     QStringList converted;
     converted.reserve(lines.size());
     for (const QString &line : lines) {
-        const bool word = line == u"Success" || line == u"Failed" || line == u"Fail to read";
+        // The words as shown, in the language of the windows.
+        using core::protocol::Meaning;
+        const bool word = line == outcomeWords(Meaning::WriteBlockSuccess) ||
+                          line == outcomeWords(Meaning::WriteBlockFailed) ||
+                          line == outcomeWords(Meaning::ReadBlockFailed);
         if (word || line.isEmpty())
             converted.append(line);
         else if (toHex)

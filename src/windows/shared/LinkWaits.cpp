@@ -5,6 +5,8 @@
 #include "windows/shared/MessageBox.h"
 #include "windows/shared/TerminalSide.h"
 
+#include <QCoreApplication>
+
 namespace rfid::windows {
 
 link::WaitPolicy functionWindowWaits(const serial::SerialComponent &port)
@@ -22,8 +24,10 @@ void showRefusedWrite(QWidget *parent, const std::optional<link::Failure> &failu
 {
     if (!failure || failure->kind != link::Failure::Kind::WriteRefused || !failure->portError)
         return;
-    showMessage(parent, QStringLiteral("The port refused the data"), QString::fromUtf16(kAppTitle),
-                failure->portError->details());
+    showMessage(
+        parent,
+        QCoreApplication::translate("rfid::windows::LinkWaits", "The port refused the data"),
+        QString::fromUtf16(kAppTitle), failure->portError->details());
 }
 
 namespace {
