@@ -90,7 +90,7 @@ QString readingText(card::CardKind kind, const QList<card::Sector> &sectors,
 
 QString defaultKeyText()
 {
-    return QString::fromLatin1(card::formatKeyList(
+    return QString::fromUtf8(card::formatKeyList(
         card::defaultKeys(), {CardMapWindow::tr("Well-known transport and default keys")}));
 }
 
@@ -1040,7 +1040,7 @@ void CardMapWindow::loadKeys()
         int duplicates = 0;
         const QList<QByteArray> keys = card::readKeyFile(path, &duplicates);
         keyBox->setPlainText(
-            QString::fromLatin1(card::formatKeyList(keys, {tr("Keys from %1").arg(path)})));
+            QString::fromUtf8(card::formatKeyList(keys, {tr("Keys from %1").arg(path)})));
         showStatus(duplicates == 0 ? tr("%1 keys loaded from %2.").arg(keys.size()).arg(path)
                                    : tr("%1 keys loaded from %2; %3 given again were dropped.")
                                          .arg(keys.size())
