@@ -553,7 +553,7 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
     </message>
     <message>
         <source>read %1; never written: the manufacturer&apos;s block</source>
-        <translation>Lesen %1; nie beschrieben: der Block des Herstellers</translation>
+        <translation>lesen %1; schreiben nie: der Block des Herstellers</translation>
     </message>
     <message>
         <source> (INCONSISTENT bits: the card locks the sector)</source>
@@ -616,7 +616,7 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
     </message>
     <message>
         <source>Reading the %1: sector %2 of %3… %4 keys tried</source>
-        <translation>%1 wird gelesen: Sektor %2 von %3… %4 Schlüssel versucht</translation>
+        <translation>Die %1-Karte wird gelesen: Sektor %2 von %3… %4 Schlüssel versucht</translation>
     </message>
     <message>
         <source>, about %1 left</source>
@@ -912,7 +912,7 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
     </message>
     <message>
         <source>%1: an %2 image, %3 of %4 blocks read.</source>
-        <translation>%1: ein Abbild einer %2, %3 von %4 Blöcken gelesen.</translation>
+        <translation>%1: ein Abbild einer %2-Karte, %3 von %4 Blöcken gelesen.</translation>
     </message>
     <message>
         <source>%1: the name must end in .mfd, .bin, .mct, .eml or .json.</source>
@@ -928,7 +928,7 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
     </message>
     <message>
         <source>%1 from %2.</source>
-        <translation>%1 gegenüber %2.</translation>
+        <translation>%1 (verglichen mit: %2).</translation>
     </message>
     <message>
         <source>(not read)</source>
@@ -988,11 +988,11 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
     </message>
     <message>
         <source>Write 1 block to the %1 on the module?</source>
-        <translation>1 Block auf die %1 auf dem Modul schreiben?</translation>
+        <translation>1 Block auf die %1-Karte auf dem Modul schreiben?</translation>
     </message>
     <message>
         <source>Write %1 blocks to the %2 on the module?</source>
-        <translation>%1 Blöcke auf die %2 auf dem Modul schreiben?</translation>
+        <translation>%1 Blöcke auf die %2-Karte auf dem Modul schreiben?</translation>
     </message>
     <message>
         <source>Nothing was written.</source>
@@ -1032,7 +1032,7 @@ Zurückgelesen: %4</translation>
     </message>
     <message>
         <source>This is an %1 image, but an %2 card is on the module.</source>
-        <translation>Dies ist ein Abbild einer %1, aber auf dem Modul liegt eine %2.</translation>
+        <translation>Dies ist ein Abbild einer %1-Karte, aber auf dem Modul liegt eine %2-Karte.</translation>
     </message>
     <message>
         <source>Written block %1 (%2 of %3)…</source>
@@ -1418,7 +1418,7 @@ erhältlich, hier zu bestellen:</translation>
     </message>
     <message>
         <source>Testing the module on %1 at %2 baud…</source>
-        <translation>Das Modul an %1 mit %2 Baud wird getestet…</translation>
+        <translation>Das Modul an %1 wird mit %2 Baud getestet…</translation>
     </message>
     <message>
         <source>Cancel stops the test after the step under way; what was written is put back.</source>
