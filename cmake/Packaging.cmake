@@ -42,6 +42,9 @@ else()
        "libqt6widgets6 (>= ${Qt6_VERSION})" "libqt6serialport6 (>= ${Qt6_VERSION})")
 endif()
 list(JOIN rfidtool_deb_depends ", " CPACK_DEBIAN_PACKAGE_DEPENDS)
+# Qt's own dialogs (the file chooser, the message boxes' buttons) speak the
+# windows' language only with Qt's translations installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS qt6-translations-l10n)
 
 # What Debian wants in /usr/share/doc/<package>: the copyright file, and the
 # package's changelog compressed (gzip -9n, reproducible).

@@ -2,6 +2,7 @@
 
 #include "core/Function.h"
 
+#include <QtGlobal>
 #include <array>
 #include <cstddef>
 
@@ -11,7 +12,8 @@ namespace rfid::app {
 struct FunctionButton
 {
     core::Function function;
-    const char *caption;    // the button's text and accessible name
+    const char *caption;    // the button's text and accessible name; translated in the
+                            // context "rfid::app::FunctionButton"
     const char *objectName; // Command4_<index>: the control array it belongs to
 };
 
@@ -20,22 +22,27 @@ struct FunctionButton
 // The captions are verbatim, misspellings and all ("ReMovList", "IfInList"):
 // users, tests and docs/names.md know the buttons by them.
 inline constexpr std::array kFunctionButtons{
-    FunctionButton{
-        .function = core::Function::CardType, .caption = "Card Type", .objectName = "Command4_0"},
+    FunctionButton{.function = core::Function::CardType,
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "Card Type"),
+                   .objectName = "Command4_0"},
     FunctionButton{.function = core::Function::CardSerialNumbers,
-                   .caption = "Card SN",
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "Card SN"),
                    .objectName = "Command4_1"},
-    FunctionButton{
-        .function = core::Function::AddToList, .caption = "Add2List", .objectName = "Command4_2"},
+    FunctionButton{.function = core::Function::AddToList,
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "Add2List"),
+                   .objectName = "Command4_2"},
     FunctionButton{.function = core::Function::RemoveFromList,
-                   .caption = "ReMovList",
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "ReMovList"),
                    .objectName = "Command4_3"},
-    FunctionButton{
-        .function = core::Function::CheckList, .caption = "IfInList", .objectName = "Command4_4"},
-    FunctionButton{
-        .function = core::Function::CardBlock, .caption = "W/R Card", .objectName = "Command4_5"},
-    FunctionButton{
-        .function = core::Function::Eeprom, .caption = "W/R EEP", .objectName = "Command4_6"},
+    FunctionButton{.function = core::Function::CheckList,
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "IfInList"),
+                   .objectName = "Command4_4"},
+    FunctionButton{.function = core::Function::CardBlock,
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "W/R Card"),
+                   .objectName = "Command4_5"},
+    FunctionButton{.function = core::Function::Eeprom,
+                   .caption = QT_TRANSLATE_NOOP("rfid::app::FunctionButton", "W/R EEP"),
+                   .objectName = "Command4_6"},
 };
 
 // The place of function in kFunctionButtons (its button's index).

@@ -56,8 +56,7 @@ MainWindow::MainWindow(serial::Port::Resolver resolver, serial::PortEnumerator e
     if (!m_enumerator)
         m_enumerator = [] { return serial::systemPorts(); };
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(
-        QStringLiteral("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
+    setWindowTitle(tr("RFID Software            %1").arg(QStringLiteral(RFIDTOOL_MAKER_HOST)));
     resize(545, 561); // in pixels: every control below has a fixed place in it
     m_port->setObjectName(QStringLiteral("MSComm1"));
 
@@ -111,12 +110,12 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::buildPortSetting()
 {
     portSettingFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame3"),
-                                                 .caption = QStringLiteral("Port Setting"),
+                                                 .caption = tr("Port Setting"),
                                                  .geometry = {8, 8, 185, 140}});
 
     portList = new PickList(portSettingFrame);
     portList->setObjectName(QStringLiteral("Combo1"));
-    portList->setAccessibleName(QStringLiteral("Port"));
+    portList->setAccessibleName(tr("Port"));
     for (int n = 1; n <= kComItems; ++n) {
         portList->addItem(QStringLiteral("COM%1").arg(n));
         portList->setItemData(n - 1, m_port->deviceNameOf(n), Qt::ToolTipRole);
@@ -133,7 +132,7 @@ void MainWindow::buildPortSetting()
 
     baudList = new PickList(portSettingFrame);
     baudList->setObjectName(QStringLiteral("Combo2"));
-    baudList->setAccessibleName(QStringLiteral("Baud rate"));
+    baudList->setAccessibleName(tr("Baud rate"));
     for (int rate : serial::kListedRates)
         baudList->addItem(QString::number(rate));
     baudList->setCurrentIndex(-1);
@@ -144,13 +143,13 @@ void MainWindow::buildPortSetting()
 
     portIndicator = new Indicator(portSettingFrame);
     portIndicator->setObjectName(QStringLiteral("Shape2"));
-    portIndicator->setAccessibleName(QStringLiteral("Port indicator"));
+    portIndicator->setAccessibleName(tr("Port indicator"));
     portIndicator->setGeometry(118, 61, 17, 17); // in pixels
     portIndicator->setBackColor(kBlack);
 
-    openButton = windows::makeButton(portSettingFrame, {.name = QStringLiteral("Command3"),
-                                                        .caption = QStringLiteral("Open"),
-                                                        .geometry = {10, 90, 166, 40}});
+    openButton = windows::makeButton(
+        portSettingFrame,
+        {.name = QStringLiteral("Command3"), .caption = tr("Open"), .geometry = {10, 90, 166, 40}});
     openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openOrClose);
 }
@@ -158,18 +157,19 @@ void MainWindow::buildPortSetting()
 void MainWindow::buildFunctions()
 {
     functionFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame1"),
-                                              .caption = QStringLiteral("Function"),
+                                              .caption = tr("Function"),
                                               .geometry = {8, 156, 185, 210}});
     for (std::size_t i = 0; i < kFunctionButtons.size(); ++i) {
         const int column = int(i % 2);
         const int row = int(i / 2);
         functionButtons[i] = windows::makeButton(
             functionFrame, {.name = QString::fromLatin1(kFunctionButtons[i].objectName),
-                            .caption = QString::fromLatin1(kFunctionButtons[i].caption),
+                            .caption = QCoreApplication::translate("rfid::app::FunctionButton",
+                                                                   kFunctionButtons[i].caption),
                             .geometry = {10 + column * 86, 26 + row * 45, 80, 38}});
     }
     informationButton = windows::makeButton(this, {.name = QStringLiteral("Command6"),
-                                                   .caption = QStringLiteral("Information"),
+                                                   .caption = tr("Information"),
                                                    .geometry = {8, 376, 185, 38}});
     connect(informationButton, &QPushButton::clicked, this, &MainWindow::showInformation);
 }
@@ -177,28 +177,28 @@ void MainWindow::buildFunctions()
 void MainWindow::buildReceiveArea()
 {
     receiveFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame2"),
-                                             .caption = QStringLiteral("Receive Area"),
+                                             .caption = tr("Receive Area"),
                                              .geometry = {201, 8, 336, 330}});
     receiveArea = new widgets::ReceiveView(receiveFrame);
     receiveArea->setObjectName(QStringLiteral("Text1"));
-    receiveArea->setAccessibleName(QStringLiteral("Receive Area"));
+    receiveArea->setAccessibleName(tr("Receive Area"));
     receiveArea->setGeometry(10, 24, 316, 256);
     // Clear in the Receive Area's context menu is the Clear button's.
     connect(receiveArea, &widgets::ReceiveView::clearRequested, this,
             &MainWindow::clearReceiveArea);
 
     receiveHexBox = windows::makeCheck(receiveFrame, {.name = QStringLiteral("Check2_0"),
-                                                      .caption = QStringLiteral("Hex"),
-                                                      .accessibleName = QStringLiteral("Hex"),
+                                                      .caption = tr("Hex"),
+                                                      .accessibleName = tr("Hex"),
                                                       .geometry = {12, 290, 80, 26}});
-    receiveHexBox->setAccessibleDescription(QStringLiteral("Show received bytes as hex"));
+    receiveHexBox->setAccessibleDescription(tr("Show received bytes as hex"));
 
     clearReceiveButton = windows::makeButton(receiveFrame, {.name = QStringLiteral("Command2"),
-                                                            .caption = QStringLiteral("Clear"),
+                                                            .caption = tr("Clear"),
                                                             .geometry = {236, 288, 90, 30}});
     connect(clearReceiveButton, &QPushButton::clicked, this, &MainWindow::clearReceiveArea);
 
-    traceAction = new QAction(QStringLiteral("Protocol &trace"), this);
+    traceAction = new QAction(tr("Protocol &trace"), this);
     traceAction->setObjectName(QStringLiteral("traceAction"));
     traceAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_T));
     traceAction->setShortcutContext(Qt::WindowShortcut);
@@ -206,7 +206,7 @@ void MainWindow::buildReceiveArea()
     addAction(traceAction);
     receiveArea->addAction(traceAction);
 
-    cardMapAction = new QAction(QStringLiteral("Card &map"), this);
+    cardMapAction = new QAction(tr("Card &map"), this);
     cardMapAction->setObjectName(QStringLiteral("cardMapAction"));
     cardMapAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     cardMapAction->setShortcutContext(Qt::WindowShortcut);
@@ -214,7 +214,7 @@ void MainWindow::buildReceiveArea()
     addAction(cardMapAction);
     receiveArea->addAction(cardMapAction);
 
-    moduleTestAction = new QAction(QStringLiteral("Module t&est"), this);
+    moduleTestAction = new QAction(tr("Module t&est"), this);
     moduleTestAction->setObjectName(QStringLiteral("moduleTestAction"));
     moduleTestAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_E));
     moduleTestAction->setShortcutContext(Qt::WindowShortcut);
@@ -226,25 +226,25 @@ void MainWindow::buildReceiveArea()
 void MainWindow::buildSendArea()
 {
     sendFrame = windows::makeFrame(this, {.name = QStringLiteral("Frame4"),
-                                          .caption = QStringLiteral("Send Area"),
+                                          .caption = tr("Send Area"),
                                           .geometry = {201, 346, 336, 207}});
     sendArea = windows::makeBox(sendFrame, {.name = QStringLiteral("Text2"),
-                                            .accessibleName = QStringLiteral("Send Area"),
+                                            .accessibleName = tr("Send Area"),
                                             .geometry = {10, 24, 316, 134}});
     widgets::HexEntry::install(sendArea, [this] { return sendHexBox->isChecked(); });
 
     sendHexBox = windows::makeCheck(sendFrame, {.name = QStringLiteral("Check2_1"),
-                                                .caption = QStringLiteral("Hex"),
-                                                .accessibleName = QStringLiteral("Hex"),
+                                                .caption = tr("Hex"),
+                                                .accessibleName = tr("Hex"),
                                                 .geometry = {12, 168, 70, 26}});
-    sendHexBox->setAccessibleDescription(QStringLiteral("Send the text as hex bytes"));
+    sendHexBox->setAccessibleDescription(tr("Send the text as hex bytes"));
 
     clearSendButton = windows::makeButton(sendFrame, {.name = QStringLiteral("Command5"),
-                                                      .caption = QStringLiteral("Clear"),
+                                                      .caption = tr("Clear"),
                                                       .geometry = {140, 166, 90, 30}});
     connect(clearSendButton, &QPushButton::clicked, this, [this] { sendArea->clear(); });
     sendButton = windows::makeButton(sendFrame, {.name = QStringLiteral("Command1"),
-                                                 .caption = QStringLiteral("Send"),
+                                                 .caption = tr("Send"),
                                                  .geometry = {236, 166, 90, 30}});
     connect(sendButton, &QPushButton::clicked, this, &MainWindow::send);
 }
@@ -302,8 +302,8 @@ void MainWindow::listSystemPorts()
 void MainWindow::portChoice(int index)
 {
     if (m_port->isOpen()) {
-        windows::showMessage(this, {.title = QStringLiteral("Error"),
-                                    .text = QStringLiteral("Please close the port first")});
+        windows::showMessage(this,
+                             {.title = tr("Error"), .text = tr("Please close the port first")});
         return;
     }
     if (index < kComItems)
@@ -371,10 +371,9 @@ QString MainWindow::portName() const
 QString MainWindow::lostDeviceText() const
 {
     if (m_port->devicePath().isEmpty())
-        return QStringLiteral("The device of COM%1 has gone away; the port is closed.")
+        return tr("The device of COM%1 has gone away; the port is closed.")
             .arg(m_port->portNumber());
-    return QStringLiteral("The device %1 has gone away; the port is closed.")
-        .arg(m_port->devicePath());
+    return tr("The device %1 has gone away; the port is closed.").arg(m_port->devicePath());
 }
 
 void MainWindow::baudChoice(int index)
@@ -385,10 +384,9 @@ void MainWindow::baudChoice(int index)
         settings.baudRate = rate.toInt();
         m_port->setLineSettings(settings);
     } catch (const serial::PortError &e) {
-        windows::showMessage(
-            this, {.title = QStringLiteral("COM ERROR"),
-                   .text = QStringLiteral("The port does not take the rate %1").arg(rate),
-                   .informative = e.details()});
+        windows::showMessage(this, {.title = tr("COM ERROR"),
+                                    .text = tr("The port does not take the rate %1").arg(rate),
+                                    .informative = e.details()});
     }
     emit portStateChanged();
 }
@@ -404,14 +402,12 @@ void MainWindow::openOrCloseOver(QWidget *boxParent)
     } catch (const serial::PortError &e) {
         QString details = e.details();
         if (e.kind() == serial::PortError::Kind::NotFound)
-            details +=
-                u'\n' + serial::notFoundAdvice(portName(), QStringLiteral("See the ports "
-                                                                          "in the port list"));
-        windows::showMessage(
-            boxParent,
-            {.title = QStringLiteral("COM ERROR"),
-             .text = QStringLiteral("Com doesn't exist or is already used by other software"),
-             .informative = details});
+            details += u'\n' + serial::notFoundAdvice(portName(), tr("See the ports "
+                                                                     "in the port list"));
+        windows::showMessage(boxParent,
+                             {.title = tr("COM ERROR"),
+                              .text = tr("Com doesn't exist or is already used by other software"),
+                              .informative = details});
     }
 }
 
@@ -471,7 +467,7 @@ void MainWindow::enableFunctions(bool enable)
 
 void MainWindow::showPortState(bool open)
 {
-    const QString caption = open ? QStringLiteral("CLOSE COM") : QStringLiteral("OPEN COM");
+    const QString caption = open ? tr("CLOSE COM") : tr("OPEN COM");
     openButton->setText(caption);
     // A screen reader names the button by what it says now.
     openButton->setAccessibleName(caption);
@@ -489,15 +485,14 @@ void MainWindow::send()
 {
     const QString text = sendAreaText();
     if (text.isEmpty()) {
-        windows::showMessage(
-            this, {.title = QStringLiteral("Tips"), .text = QStringLiteral("Enter Data First")});
+        windows::showMessage(this, {.title = tr("Tips"), .text = tr("Enter Data First")});
         return;
     }
     if (sendHexBox->isChecked()) {
         sendHex(text);
         return;
     }
-    writeConverted(core::CodePage::encode, text, QStringLiteral("COM ERROR"));
+    writeConverted(core::CodePage::encode, text, tr("COM ERROR"));
 }
 
 void MainWindow::sendHex(const QString &text)
@@ -513,7 +508,7 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
         bytes = convert(text);
     } catch (const core::TextError &e) {
         windows::showMessage(this, {.title = QString::fromUtf16(windows::kAppTitle),
-                                    .text = e.message() + QStringLiteral(". Nothing was sent.")});
+                                    .text = e.message() + tr(". Nothing was sent.")});
         return;
     }
     writeBytes(bytes, portFailureTitle);
@@ -528,7 +523,7 @@ void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitl
         if (e.kind() != serial::PortError::Kind::Lost &&
             e.kind() != serial::PortError::Kind::NotOpen)
             windows::showMessage(this, {.title = portFailureTitle,
-                                        .text = QStringLiteral("The port refused the data"),
+                                        .text = tr("The port refused the data"),
                                         .informative = e.details()});
     }
 }
@@ -571,10 +566,9 @@ void MainWindow::deviceLost(const QString &device, const QString &reason)
     showPortState(false);
     m_dispatcher->abandon();
     const serial::PortError lost(serial::PortError::Kind::Lost, device, reason,
-                                 QStringLiteral("Reconnect it and open the port again."));
-    windows::showMessage(this, {.title = QStringLiteral("COM ERROR"),
-                                .text = lostDeviceText(),
-                                .informative = lost.details()});
+                                 tr("Reconnect it and open the port again."));
+    windows::showMessage(
+        this, {.title = tr("COM ERROR"), .text = lostDeviceText(), .informative = lost.details()});
 }
 
 void MainWindow::showInformation()

@@ -72,7 +72,12 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Open the module test window at start (also Ctrl+E, or \"Module test\" in "
                        "the Receive Area's context menu): test the module on the port step by "
                        "step, with its answer times, and save the report."));
-    parser.addOptions({port, baud, open, trace, cardMap, moduleTest});
+    const QCommandLineOption language(
+        QStringLiteral("lang"),
+        QStringLiteral("Show the windows in this language (de for German, en for English) "
+                       "instead of the one the locale (LANGUAGE, LC_ALL, LANG) names."),
+        QStringLiteral("CODE"));
+    parser.addOptions({port, baud, open, trace, cardMap, moduleTest, language});
 
     if (!parser.parse(arguments)) {
         CommandLine line = refused(parser.errorText());
@@ -109,6 +114,11 @@ CommandLine parseCommandLine(const QStringList &arguments)
     line.options.open = parser.isSet(open);
     line.options.cardMap = parser.isSet(cardMap);
     line.options.moduleTest = parser.isSet(moduleTest);
+    if (parser.isSet(language)) {
+        line.options.language = parser.value(language);
+        if (line.options.language.isEmpty())
+            return refused(QStringLiteral("--lang needs a language code, such as de or en"));
+    }
     if (parser.isSet(trace)) {
         line.options.traceFile = parser.value(trace);
         if (line.options.traceFile.isEmpty())

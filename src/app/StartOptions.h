@@ -16,6 +16,7 @@ struct StartOptions
     QString traceFile;       // --trace: the protocol trace goes to this file
     bool cardMap = false;    // --card-map: the card map window opens at start
     bool moduleTest = false; // --module-test: the module test window opens at start
+    QString language{};      // --lang: the windows' language (de, en); empty for the system's
 };
 
 // What the command line asks for: start the window, or print a text and end.

@@ -1,6 +1,7 @@
 #include "MainWindow.h"
 #include "StartOptions.h"
 #include "TraceOption.h"
+#include "Translations.h"
 #include "windows/shared/Fonts.h"
 
 #include <QApplication>
@@ -72,6 +73,12 @@ int main(int argc, char *argv[])
     if (!commandLine.start)
         return answer(commandLine);
     rfid::windows::installFontSubstitutions();
+    rfid::app::Translations translations(rfid::app::translationFolders());
+    if (!translations.install(commandLine.options.language))
+        std::fprintf(stderr,
+                     "rfidtool: there is no translation for --lang %s; the windows stay "
+                     "in English\n",
+                     qPrintable(commandLine.options.language));
 
     rfid::app::MainWindow mainWindow;
     // Before --open, so that the trace has the opening's traffic too.

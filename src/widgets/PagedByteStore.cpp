@@ -1,5 +1,6 @@
 #include "widgets/PagedByteStore.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -115,7 +116,8 @@ bool PagedByteStore::openFile()
     }
     if (m_fd >= 0)
         return true;
-    fail(QStringLiteral("The temporary file in %1 could not be made: %2.")
+    fail(QCoreApplication::translate("rfid::widgets::PagedByteStore",
+                                     "The temporary file in %1 could not be made: %2.")
              .arg(QDir::toNativeSeparators(m_tempDir), systemReason(errno)));
     return false;
 }
@@ -133,7 +135,8 @@ bool PagedByteStore::spillOldestPage()
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0) {
-            fail(QStringLiteral("The temporary file in %1 could not be written: %2.")
+            fail(QCoreApplication::translate("rfid::widgets::PagedByteStore",
+                                             "The temporary file in %1 could not be written: %2.")
                      .arg(QDir::toNativeSeparators(m_tempDir),
                           systemReason(n < 0 ? errno : ENOSPC)));
             return false;

@@ -554,7 +554,7 @@ void ReceiveView::contextMenuEvent(QContextMenuEvent *event)
     selectAllAction->setShortcut(QKeySequence::SelectAll);
     selectAllAction->setEnabled(!m_text.isEmpty());
     menu.addSeparator();
-    QAction *saveAction = menu.addAction(tr("&Save As\u2026"), this, &ReceiveView::saveAs);
+    QAction *saveAction = menu.addAction(tr("&Save As…"), this, &ReceiveView::saveAs);
     saveAction->setEnabled(!m_text.isEmpty());
     menu.addSeparator();
     QAction *clearAction = menu.addAction(tr("C&lear"), this, &ReceiveView::clearRequested);

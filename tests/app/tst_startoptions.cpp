@@ -113,6 +113,20 @@ private slots:
         QVERIFY(empty.text.contains(u"--trace needs the name of a file"));
     }
 
+    void language()
+    {
+        QCOMPARE(parseCommandLine({u"rfidtool"_qs, u"--lang"_qs, u"de"_qs}).options.language,
+                 u"de"_qs);
+        QCOMPARE(parseCommandLine({u"rfidtool"_qs, u"--lang=en"_qs, u"--open"_qs}).options.language,
+                 u"en"_qs);
+        QVERIFY(parseCommandLine({u"rfidtool"_qs}).options.language.isEmpty());
+        const CommandLine empty = parseCommandLine({u"rfidtool"_qs, u"--lang="_qs});
+        QVERIFY(!empty.start);
+        QCOMPARE(empty.exitStatus, 2);
+        QVERIFY(empty.text.contains(u"--lang needs a language code"));
+        QVERIFY(parseCommandLine({u"rfidtool"_qs, u"--help"_qs}).text.contains(u"--lang <CODE>"));
+    }
+
     void windowAtStart_data()
     {
         QTest::addColumn<QString>("option");

@@ -75,6 +75,23 @@ for program in rfidtool rfidtool-sim rfidtool-cli; do
   MANWIDTH=80 man -l "$page" 2>/dev/null | grep -q "^NAME" || fail "man renders no NAME section for $program.1"
 done
 
+# The German catalogue, and the installed program finding it there: a
+# language without a catalogue is said on standard error at start, and the
+# window stays up until the timeout ends it.
+[ -f "$prefix/share/rfidtool/translations/rfidtool_de.qm" ] ||
+  fail "share/rfidtool/translations/rfidtool_de.qm is not installed"
+if [ -x "$prefix/bin/rfidtool" ]; then
+  for lang in de fr; do
+    said=$(XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$prefix} QT_QPA_PLATFORM=offscreen \
+      timeout 3 "$prefix/bin/rfidtool" --lang $lang 2>&1 >/dev/null)
+    case $lang:$said in
+      de:*"no translation"*) fail "bin/rfidtool --lang de finds no catalogue: $said" ;;
+      fr:*"no translation for --lang fr"*) ;;
+      fr:*) fail "bin/rfidtool --lang fr does not say that there is no French catalogue: $said" ;;
+    esac
+  done
+fi
+
 # Debian's files for the package: the copyright, and the changelog compressed.
 for file in copyright changelog.Debian.gz; do
   [ -f "$prefix/share/doc/rfidtool/$file" ] || fail "share/doc/rfidtool/$file is not installed"

@@ -7,6 +7,7 @@
 #include "windows/shared/MessageBox.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -21,8 +22,8 @@ QString blocksText(const card::Sector &sector, int group)
 {
     const QList<int> blocks = card::blocksOfGroup(sector, group);
     if (blocks.size() == 1)
-        return QStringLiteral("Block %1").arg(blocks.first());
-    return QStringLiteral("Blocks %1-%2").arg(blocks.first()).arg(blocks.last());
+        return AccessEditor::tr("Block %1").arg(blocks.first());
+    return AccessEditor::tr("Blocks %1-%2").arg(blocks.first()).arg(blocks.last());
 }
 
 QString keyText(const std::optional<QByteArray> &key)
@@ -38,7 +39,7 @@ AccessEditor::AccessEditor(const card::Sector &sector, const QByteArray &trailer
     : QDialog(parent), m_sector(sector), m_read(trailer)
 {
     setObjectName(QStringLiteral("accessEditor"));
-    setWindowTitle(QStringLiteral("Access conditions of sector %1").arg(sector.number));
+    setWindowTitle(tr("Access conditions of sector %1").arg(sector.number));
     auto *form = new QFormLayout;
     const card::SectorAccess access = card::decodeAccess(trailer);
     for (int group = 0; group < 4; ++group) {
@@ -50,28 +51,27 @@ AccessEditor::AccessEditor(const card::Sector &sector, const QByteArray &trailer
                                       : card::dataPermissionsText(card::dataPermissions(bits));
             QString item = QStringLiteral("%1: %2").arg(bits.text(), words);
             if (group == 3 && card::accessBitsLockedForGood(bits))
-                item += QStringLiteral(" (access bits locked for good)");
+                item += tr(" (access bits locked for good)");
             choice->addItem(item, code);
         }
         choice->setCurrentIndex(access.groups[size_t(group)].code());
-        const QString label = group == 3
-                                  ? QStringLiteral("Trailer (block %1)").arg(sector.trailer())
-                                  : blocksText(sector, group);
+        const QString label =
+            group == 3 ? tr("Trailer (block %1)").arg(sector.trailer()) : blocksText(sector, group);
         choice->setAccessibleName(label);
         form->addRow(label, choice);
         groupChoices[size_t(group)] = choice;
         connect(choice, &QComboBox::currentIndexChanged, this, &AccessEditor::showResult);
     }
     keyAEdit = new QLineEdit(keyText(keyA), this);
-    keyAEdit->setAccessibleName(QStringLiteral("Key A"));
+    keyAEdit->setAccessibleName(tr("Key A"));
     // Room for more than a key, so that a digit too many is refused when
     // the trailer is built rather than dropped as it is typed.
     keyAEdit->setMaxLength(24);
-    form->addRow(QStringLiteral("Key A"), keyAEdit);
+    form->addRow(tr("Key A"), keyAEdit);
     keyBEdit = new QLineEdit(keyText(keyB), this);
-    keyBEdit->setAccessibleName(QStringLiteral("Key B"));
+    keyBEdit->setAccessibleName(tr("Key B"));
     keyBEdit->setMaxLength(24);
-    form->addRow(QStringLiteral("Key B"), keyBEdit);
+    form->addRow(tr("Key B"), keyBEdit);
 
     resultLabel = new QLabel(this);
     resultLabel->setWordWrap(true);
@@ -99,17 +99,17 @@ void AccessEditor::showResult()
     const auto bits = chosenBits();
     const bool keyBReadable = card::keyBReadable(bits[3]);
     QStringList lines;
-    lines.append(QStringLiteral("Access bits %1").arg(core::spacedHex(card::encodeAccess(bits))));
+    lines.append(tr("Access bits %1").arg(core::spacedHex(card::encodeAccess(bits))));
     for (int group = 0; group < 3; ++group)
         lines.append(QStringLiteral("%1: %2").arg(
             blocksText(m_sector, group),
             card::dataPermissionsText(card::effectiveDataPermissions(
                 card::dataPermissions(bits[size_t(group)]), keyBReadable))));
-    lines.append(QStringLiteral("Trailer: %1")
+    lines.append(tr("Trailer: %1")
                      .arg(card::trailerPermissionsText(card::effectiveTrailerPermissions(
                          card::trailerPermissions(bits[3]), keyBReadable))));
     if (card::accessBitsLockedForGood(bits[3]))
-        lines.append(QStringLiteral("These access bits can never be written again."));
+        lines.append(tr("These access bits can never be written again."));
     resultLabel->setText(lines.join(u'\n'));
 }
 
@@ -141,15 +141,15 @@ void AccessEditor::accept()
     QString why;
     const QByteArray trailer = build(&why);
     if (trailer.isEmpty()) {
-        showMessage(this, {.title = QStringLiteral("Error"), .text = why});
+        showMessage(this, {.title = tr("Error"), .text = why});
         return;
     }
     if (card::accessBitsLockedForGood(chosenBits()[3])) {
         const auto answer = QMessageBox::question(
-            this, QStringLiteral("Access bits locked for good"),
-            QStringLiteral("With trailer conditions %1 no key can ever write the access bits of "
-                           "sector %2 again: its conditions become final. Write them all the "
-                           "same?")
+            this, tr("Access bits locked for good"),
+            tr("With trailer conditions %1 no key can ever write the access bits of "
+               "sector %2 again: its conditions become final. Write them all the "
+               "same?")
                 .arg(chosenBits()[3].text())
                 .arg(m_sector.number),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);

@@ -7,6 +7,7 @@
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 
 namespace rfid::windows {
 namespace {
@@ -36,12 +37,12 @@ QString manufacturerText(const QByteArray &bytes, int uidBytes)
     // ATQA in the card's byte order, as rfidtool-cli view and the JSON file
     // write it.
     if (!m.hasBcc())
-        return QStringLiteral("manufacturer block: UID %1 (7 bytes, no BCC), SAK %2, ATQA %3")
+        return CardMapModel::tr("manufacturer block: UID %1 (7 bytes, no BCC), SAK %2, ATQA %3")
             .arg(core::spacedHex(m.uid), core::hexByte(m.sak), core::spacedHex(m.atqa));
     const QString bcc =
-        m.bccOk() ? QStringLiteral("correct")
-                  : QStringLiteral("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
-    return QStringLiteral("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
+        m.bccOk() ? CardMapModel::tr("correct")
+                  : CardMapModel::tr("wrong, the UID gives %1").arg(core::hexByte(m.expectedBcc()));
+    return CardMapModel::tr("manufacturer block: UID %1, BCC %2 (%3), SAK %4, ATQA %5")
         .arg(core::spacedHex(m.uid), core::hexByte(m.bcc), bcc, core::hexByte(m.sak),
              core::spacedHex(m.atqa));
 }
@@ -52,13 +53,13 @@ QString trailerText(const card::CardImage &image, int block)
     const int sector = card::sectorOfBlock(block).number;
     const auto keyA = image.key(sector, card::KeyType::A);
     QString text =
-        QStringLiteral("sector trailer: key A %1, access bits %2, GPB %3, key B %4")
-            .arg(keyA ? core::compactHex(*keyA) : QStringLiteral("not known (read as zeros)"),
+        CardMapModel::tr("sector trailer: key A %1, access bits %2, GPB %3, key B %4")
+            .arg(keyA ? core::compactHex(*keyA) : CardMapModel::tr("not known (read as zeros)"),
                  core::spacedHex(bytes.mid(card::kAccessOffset, 3)),
                  core::spacedHex(bytes.mid(card::kGpbOffset, 1)),
                  core::compactHex(bytes.mid(card::kKeyBOffset, card::kKeyBytes)));
     if (!card::decodeAccess(bytes).consistent())
-        text += QStringLiteral("; INCONSISTENT access bits: a card locks this sector for good");
+        text += CardMapModel::tr("; INCONSISTENT access bits: a card locks this sector for good");
     return text;
 }
 
@@ -67,8 +68,8 @@ QString trailerText(const card::CardImage &image, int block)
 QString unreadBlockText(card::UnreadReason reason)
 {
     if (reason == card::UnreadReason::NotTried)
-        return QStringLiteral("not read yet");
-    return QStringLiteral("not read: %1").arg(card::unreadText(reason));
+        return CardMapModel::tr("not read yet");
+    return CardMapModel::tr("not read: %1").arg(card::unreadText(reason));
 }
 
 QColor colourOf(BlockRole role)
@@ -92,9 +93,8 @@ QColor colourOf(BlockRole role)
 
 CardMapModel::CardMapModel(QObject *parent) : QStandardItemModel(parent)
 {
-    setHorizontalHeaderLabels({QStringLiteral("Block"), QStringLiteral("Hex"),
-                               QStringLiteral("Text"), QStringLiteral("Contents"),
-                               QStringLiteral("Access conditions")});
+    setHorizontalHeaderLabels(
+        {tr("Block"), tr("Hex"), tr("Text"), tr("Contents"), tr("Access conditions")});
     layOut();
 }
 
@@ -143,15 +143,13 @@ void CardMapModel::refreshSector(int sector)
 {
     const card::Sector s = m_image.sectors().at(sector);
     QStandardItem *parent = item(sector, BlockColumn);
-    parent->setText(QStringLiteral("Sector %1").arg(sector));
-    item(sector, HexColumn)
-        ->setText(QStringLiteral("blocks %1-%2").arg(s.firstBlock).arg(s.trailer()));
+    parent->setText(tr("Sector %1").arg(sector));
+    item(sector, HexColumn)->setText(tr("blocks %1-%2").arg(s.firstBlock).arg(s.trailer()));
     const bool stopped = m_stoppedBefore >= 0 && sector >= m_stoppedBefore;
     item(sector, ContentsColumn)->setText(stopped ? stoppedText() : sectorText(m_image, sector));
     const auto access = card::accessOf(m_image, sector);
     const bool inconsistent = access && !access->consistent();
-    item(sector, AccessColumn)
-        ->setText(inconsistent ? QStringLiteral("INCONSISTENT access bits") : QString());
+    item(sector, AccessColumn)->setText(inconsistent ? tr("INCONSISTENT access bits") : QString());
     for (int column = 0; column < ColumnCount; ++column)
         item(sector, column)->setBackground(inconsistent ? QBrush(kInconsistentColour) : QBrush());
     for (int block = s.firstBlock; block <= s.trailer(); ++block)
@@ -185,12 +183,12 @@ void CardMapModel::showBlock(int block)
         for (int offset : difference->bytes)
             offsets.append(QString::number(offset));
         contents += difference->readInOneOnly
-                        ? QStringLiteral("; DIFFERS: read in one of the two only")
-                        : QStringLiteral("; DIFFERS at bytes %1").arg(offsets.join(u", "));
+                        ? tr("; DIFFERS: read in one of the two only")
+                        : tr("; DIFFERS at bytes %1").arg(offsets.join(u", "));
         if (!m_otherName.isEmpty())
-            contents += QStringLiteral(": %1 has %2").arg(m_otherName, otherBytes(block));
+            contents += tr(": %1 has %2").arg(m_otherName, otherBytes(block));
     }
-    const QString texts[ColumnCount] = {QStringLiteral("Block %1").arg(block), hex,
+    const QString texts[ColumnCount] = {tr("Block %1").arg(block), hex,
                                         m_image.isRead(block) ? blockText(bytes) : QString(),
                                         contents, accessText(m_image, block)};
     const QColor colour = colourOf(role);
@@ -226,14 +224,12 @@ QString CardMapModel::contentsText(const card::CardImage &image, int block)
         return trailerText(image, block);
     case BlockRole::Value: {
         const auto value = card::decodeValueBlock(image.block(block));
-        return QStringLiteral("value block: value %1, address %2")
-            .arg(value->value)
-            .arg(value->address);
+        return tr("value block: value %1, address %2").arg(value->value).arg(value->address);
     }
     case BlockRole::Data:
         break;
     }
-    return QStringLiteral("data");
+    return tr("data");
 }
 
 QString CardMapModel::accessText(const card::CardImage &image, int block)
@@ -241,7 +237,7 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
     const card::Sector sector = card::sectorOfBlock(block);
     const auto access = card::accessOf(image, sector.number);
     if (!access)
-        return QStringLiteral("not known: the trailer was not read");
+        return tr("not known: the trailer was not read");
     const int group = card::accessGroupOf(block);
     const card::AccessBits bits = access->groups[size_t(group)];
     const bool keyBReadable = card::keyBReadable(access->trailer());
@@ -250,8 +246,8 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
         // The bits would allow a write; a card refuses it whatever they say.
         const card::DataPermissions data =
             card::effectiveDataPermissions(card::dataPermissions(bits), keyBReadable);
-        text += QStringLiteral("read %1; never written: the manufacturer's block")
-                    .arg(card::rightText(data.read));
+        text +=
+            tr("read %1; never written: the manufacturer's block").arg(card::rightText(data.read));
     } else if (card::isTrailer(block))
         text += card::trailerPermissionsText(
             card::effectiveTrailerPermissions(card::trailerPermissions(bits), keyBReadable));
@@ -259,24 +255,23 @@ QString CardMapModel::accessText(const card::CardImage &image, int block)
         text += card::dataPermissionsText(
             card::effectiveDataPermissions(card::dataPermissions(bits), keyBReadable));
     if (!access->groupConsistent[size_t(group)])
-        text += QStringLiteral(" (INCONSISTENT bits: the card locks the sector)");
+        text += tr(" (INCONSISTENT bits: the card locks the sector)");
     return text;
 }
 
 QStringList CardMapModel::blockDescription(const card::CardImage &image, int block)
 {
     QStringList lines{contentsText(image, block),
-                      QStringLiteral("Access conditions: %1").arg(accessText(image, block))};
+                      tr("Access conditions: %1").arg(accessText(image, block))};
     const card::Sector sector = card::sectorOfBlock(block);
     if (!card::isTrailer(block) || !card::accessOf(image, sector.number))
         return lines;
-    lines.append(QStringLiteral("Sector %1, as this trailer sets it:").arg(sector.number));
+    lines.append(tr("Sector %1, as this trailer sets it:").arg(sector.number));
     for (int group = 0; group < 3; ++group) {
         const QList<int> blocks = card::blocksOfGroup(sector, group);
-        const QString which =
-            blocks.size() == 1
-                ? QStringLiteral("block %1").arg(blocks.first())
-                : QStringLiteral("blocks %1-%2").arg(blocks.first()).arg(blocks.last());
+        const QString which = blocks.size() == 1
+                                  ? tr("block %1").arg(blocks.first())
+                                  : tr("blocks %1-%2").arg(blocks.first()).arg(blocks.last());
         lines.append(QStringLiteral("%1: %2").arg(which, accessText(image, blocks.first())));
     }
     return lines;
@@ -285,7 +280,7 @@ QStringList CardMapModel::blockDescription(const card::CardImage &image, int blo
 QString CardMapModel::sectorText(const card::CardImage &image, int sector)
 {
     if (const auto opener = image.opener(sector))
-        return QStringLiteral("opened with %1").arg(opener->text());
+        return tr("opened with %1").arg(opener->text());
     const card::Sector s = image.sectors().at(sector);
     if (!image.isRead(s.trailer()) && !image.isRead(s.firstBlock))
         return unreadBlockText(
@@ -293,17 +288,16 @@ QString CardMapModel::sectorText(const card::CardImage &image, int sector)
     QStringList keys;
     for (const card::KeyType type : {card::KeyType::A, card::KeyType::B}) {
         if (const auto key = image.key(sector, type))
-            keys.append(
-                QStringLiteral("key %1 %2").arg(card::keyTypeName(type), core::compactHex(*key)));
+            keys.append(tr("key %1 %2").arg(card::keyTypeName(type), core::compactHex(*key)));
     }
-    return keys.isEmpty() ? QStringLiteral("keys not known")
-                          : QStringLiteral("keys from the file: %1").arg(keys.join(u", "));
+    return keys.isEmpty() ? tr("keys not known")
+                          : tr("keys from the file: %1").arg(keys.join(u", "));
 }
 
 QString CardMapModel::otherBytes(int block) const
 {
     if (m_other.kind() != m_image.kind() || !m_other.isRead(block))
-        return QStringLiteral("it unread");
+        return tr("it unread");
     return core::spacedHex(m_other.block(block));
 }
 
@@ -315,15 +309,14 @@ QStringList CardMapModel::comparisonLines(int block) const
     QStringList offsets;
     for (int offset : difference->bytes)
         offsets.append(QString::number(offset));
-    return {difference->readInOneOnly
-                ? QStringLiteral("Differs: read in one of the two only")
-                : QStringLiteral("Differs at bytes %1:").arg(offsets.join(u", ")),
+    return {difference->readInOneOnly ? tr("Differs: read in one of the two only")
+                                      : tr("Differs at bytes %1:").arg(offsets.join(u", ")),
             QStringLiteral("%1: %2").arg(m_shownName, m_image.isRead(block)
                                                           ? core::spacedHex(m_image.block(block))
-                                                          : QStringLiteral("not read")),
+                                                          : tr("not read")),
             QStringLiteral("%1: %2").arg(m_otherName, m_other.isRead(block)
                                                           ? core::spacedHex(m_other.block(block))
-                                                          : QStringLiteral("not read"))};
+                                                          : tr("not read"))};
 }
 
 void CardMapModel::setDifferences(const QList<card::BlockDifference> &differences,
@@ -351,8 +344,8 @@ void CardMapModel::setStoppedBefore(int sector, const QString &why)
 
 QString CardMapModel::stoppedText() const
 {
-    return m_stoppedWhy.isEmpty() ? QStringLiteral("not read: the read stopped before this sector")
-                                  : QStringLiteral("not read: %1").arg(m_stoppedWhy);
+    return m_stoppedWhy.isEmpty() ? tr("not read: the read stopped before this sector")
+                                  : tr("not read: %1").arg(m_stoppedWhy);
 }
 
 QModelIndex CardMapModel::sectorIndex(int sector) const

@@ -42,7 +42,7 @@
 namespace rfid::windows {
 namespace {
 
-const QString kTitle = QStringLiteral("Card Map");
+constexpr char kTitle[] = QT_TRANSLATE_NOOP("rfid::windows::CardMapWindow", "Card Map");
 
 // "a, b or c": the card formats or extensions a file may take.
 QString alternatives(QStringList items)
@@ -85,7 +85,7 @@ std::optional<QByteArray> blockHex(const QString &text)
 QString readingText(card::CardKind kind, const QList<card::Sector> &sectors,
                     const link::SearchProgress &progress)
 {
-    QString text = QStringLiteral("Reading the %1: sector %2 of %3… %4 keys tried")
+    QString text = CardMapWindow::tr("Reading the %1: sector %2 of %3… %4 keys tried")
                        .arg(card::kindName(kind))
                        .arg(progress.sector)
                        .arg(sectors.size() - 1)
@@ -94,14 +94,14 @@ QString readingText(card::CardKind kind, const QList<card::Sector> &sectors,
     for (qsizetype s = progress.sector + 1; s < sectors.size(); ++s)
         later += sectors[s].blocks;
     if (const qint64 msLeft = progress.msLeft(later); msLeft >= 0)
-        text += QStringLiteral(", about %1 left").arg(link::durationText(msLeft));
+        text += CardMapWindow::tr(", about %1 left").arg(link::durationText(msLeft));
     return text + u'.';
 }
 
 QString defaultKeyText()
 {
-    return QString::fromLatin1(card::formatKeyList(
-        card::defaultKeys(), {QStringLiteral("Well-known transport and default keys")}));
+    return QString::fromUtf8(card::formatKeyList(
+        card::defaultKeys(), {CardMapWindow::tr("Well-known transport and default keys")}));
 }
 
 // Why a read that stopped at sector left it and the sectors after it unread,
@@ -109,24 +109,25 @@ QString defaultKeyText()
 QString stopReason(CardSession &session, const link::SectorReader::Outcome &outcome, int sector)
 {
     if (session.portLost())
-        return QStringLiteral("the device went away during the read");
+        return CardMapWindow::tr("the device went away during the read");
     if (outcome.failure)
-        return QStringLiteral("the read failed at sector %1: %2")
+        return CardMapWindow::tr("the read failed at sector %1: %2")
             .arg(sector)
             .arg(outcome.failure->text(core::protocol::Command::ReadBlock));
-    return QStringLiteral("the read was cancelled before this sector");
+    return CardMapWindow::tr("the read was cancelled before this sector");
 }
 
-const QString kCardOnModule = QStringLiteral("the card on the module");
+constexpr char kCardOnModule[] =
+    QT_TRANSLATE_NOOP("rfid::windows::CardMapWindow", "the card on the module");
 
 // "No block differs", "1 block differs", "3 blocks differ".
 QString differenceCount(qsizetype count)
 {
     if (count == 0)
-        return QStringLiteral("No block differs");
+        return CardMapWindow::tr("No block differs");
     if (count == 1)
-        return QStringLiteral("1 block differs");
-    return QStringLiteral("%1 blocks differ").arg(count);
+        return CardMapWindow::tr("1 block differs");
+    return CardMapWindow::tr("%1 blocks differ").arg(count);
 }
 
 } // namespace
@@ -137,13 +138,13 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
       m_model(new CardMapModel(this))
 {
     setObjectName(QStringLiteral("cardMapWindow"));
-    setWindowTitle(kTitle);
-    setAccessibleName(kTitle);
+    setWindowTitle(tr(kTitle));
+    setAccessibleName(tr(kTitle));
     resize(1180, 700);
 
     mapView = new QTreeView;
     mapView->setObjectName(QStringLiteral("mapView"));
-    mapView->setAccessibleName(QStringLiteral("Card map"));
+    mapView->setAccessibleName(tr("Card map"));
     mapView->setModel(m_model);
     mapView->setUniformRowHeights(true);
     mapView->setAlternatingRowColors(false);
@@ -165,10 +166,10 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
 
     progressBar = new QProgressBar(this);
     progressBar->setObjectName(QStringLiteral("progressBar"));
-    progressBar->setAccessibleName(QStringLiteral("Progress"));
+    progressBar->setAccessibleName(tr("Progress"));
     progressBar->setRange(0, 1);
     progressBar->setValue(0);
-    statusLabel = new QLabel(QStringLiteral("Put a card on the module and click Read card."), this);
+    statusLabel = new QLabel(tr("Put a card on the module and click Read card."), this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setWordWrap(true);
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -177,9 +178,9 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     side->addWidget(buildKeys());
     side->addWidget(buildEditor());
     // The frame's caption names the map for a screen reader.
-    auto *mapFrame = new QGroupBox(QStringLiteral("Card map"), this);
+    auto *mapFrame = new QGroupBox(tr("Card map"), this);
     mapFrame->setObjectName(QStringLiteral("mapFrame"));
-    mapFrame->setAccessibleName(QStringLiteral("Card map"));
+    mapFrame->setAccessibleName(tr("Card map"));
     auto *mapLayout = new QVBoxLayout(mapFrame);
     mapLayout->addWidget(mapView);
     auto *middle = new QHBoxLayout;
@@ -200,25 +201,22 @@ QWidget *CardMapWindow::buildCardButtons()
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    readButton = button(row, QStringLiteral("&Read card"), QStringLiteral("readButton"));
-    cancelButton = button(row, QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
-    openButton = button(row, QStringLiteral("&Open file…"), QStringLiteral("openButton"));
-    saveButton = button(row, QStringLiteral("&Save as…"), QStringLiteral("saveButton"));
-    compareFileButton =
-        button(row, QStringLiteral("Compare with &file…"), QStringLiteral("compareFileButton"));
-    compareCardButton =
-        button(row, QStringLiteral("Compare with c&ard"), QStringLiteral("compareCardButton"));
-    writeCardButton =
-        button(row, QStringLiteral("&Write all to card"), QStringLiteral("writeCardButton"));
+    readButton = button(row, tr("&Read card"), QStringLiteral("readButton"));
+    cancelButton = button(row, tr("Cancel"), QStringLiteral("cancelButton"));
+    openButton = button(row, tr("&Open file…"), QStringLiteral("openButton"));
+    saveButton = button(row, tr("&Save as…"), QStringLiteral("saveButton"));
+    compareFileButton = button(row, tr("Compare with &file…"), QStringLiteral("compareFileButton"));
+    compareCardButton = button(row, tr("Compare with c&ard"), QStringLiteral("compareCardButton"));
+    writeCardButton = button(row, tr("&Write all to card"), QStringLiteral("writeCardButton"));
     nextDifferenceButton =
-        button(row, QStringLiteral("Ne&xt difference"), QStringLiteral("nextDifferenceButton"));
+        button(row, tr("Ne&xt difference"), QStringLiteral("nextDifferenceButton"));
     nextDifferenceButton->setShortcut(QKeySequence(Qt::Key_F3));
-    previousDifferenceButton = button(row, QStringLiteral("Previo&us difference"),
-                                      QStringLiteral("previousDifferenceButton"));
+    previousDifferenceButton =
+        button(row, tr("Previo&us difference"), QStringLiteral("previousDifferenceButton"));
     previousDifferenceButton->setShortcut(QKeySequence(Qt::SHIFT | Qt::Key_F3));
-    withTrailersBox = new QCheckBox(QStringLiteral("with &trailers"), row);
+    withTrailersBox = new QCheckBox(tr("with &trailers"), row);
     withTrailersBox->setObjectName(QStringLiteral("withTrailersBox"));
-    withTrailersBox->setAccessibleName(QStringLiteral("with trailers"));
+    withTrailersBox->setAccessibleName(tr("with trailers"));
     for (QWidget *w : std::initializer_list<QWidget *>{
              readButton, cancelButton, openButton, saveButton, compareFileButton, compareCardButton,
              nextDifferenceButton, previousDifferenceButton, writeCardButton, withTrailersBox})
@@ -239,35 +237,33 @@ QWidget *CardMapWindow::buildCardButtons()
 
 QWidget *CardMapWindow::buildKeys()
 {
-    auto *frame = new QGroupBox(QStringLiteral("Key list"), this);
+    auto *frame = new QGroupBox(tr("Key list"), this);
     frame->setObjectName(QStringLiteral("keyFrame"));
-    frame->setAccessibleName(QStringLiteral("Key list"));
+    frame->setAccessibleName(tr("Key list"));
     keyBox = new QPlainTextEdit(frame);
     keyBox->setObjectName(QStringLiteral("keyBox"));
-    keyBox->setAccessibleName(QStringLiteral("Key list"));
-    keyBox->setAccessibleDescription(
-        QStringLiteral("One key of 12 hex digits per line; # starts a comment"));
+    keyBox->setAccessibleName(tr("Key list"));
+    keyBox->setAccessibleDescription(tr("One key of 12 hex digits per line; # starts a comment"));
     keyBox->setFont(mapView->font());
     keyBox->setPlainText(defaultKeyText());
-    loadKeysButton = button(frame, QStringLiteral("&Load…"), QStringLiteral("loadKeysButton"));
-    saveKeysButton = button(frame, QStringLiteral("Sa&ve…"), QStringLiteral("saveKeysButton"));
+    loadKeysButton = button(frame, tr("&Load…"), QStringLiteral("loadKeysButton"));
+    saveKeysButton = button(frame, tr("Sa&ve…"), QStringLiteral("saveKeysButton"));
     saveOpenersButton =
-        button(frame, QStringLiteral("Save &opening keys…"), QStringLiteral("saveOpenersButton"));
-    defaultKeysButton =
-        button(frame, QStringLiteral("&Default keys"), QStringLiteral("defaultKeysButton"));
+        button(frame, tr("Save &opening keys…"), QStringLiteral("saveOpenersButton"));
+    defaultKeysButton = button(frame, tr("&Default keys"), QStringLiteral("defaultKeysButton"));
     auto *buttons = new QHBoxLayout;
     for (QPushButton *b : {loadKeysButton, saveKeysButton, defaultKeysButton})
         buttons->addWidget(b);
     answerTimeBox = new QSpinBox(frame);
     answerTimeBox->setObjectName(QStringLiteral("answerTimeBox"));
-    answerTimeBox->setAccessibleName(QStringLiteral("Module answer time"));
+    answerTimeBox->setAccessibleName(tr("Module answer time"));
     answerTimeBox->setRange(0, 10000);
     answerTimeBox->setSuffix(QStringLiteral(" ms"));
     answerTimeBox->setValue(link::WaitPolicy::kDefaultAnswerTimeMs);
-    answerTimeBox->setToolTip(QStringLiteral("How long the module takes to answer a command once "
-                                             "it has left the line; each reply is waited for "
-                                             "this long plus its line time and 100 ms."));
-    auto *answerLabel = new QLabel(QStringLiteral("Module &answer time:"), frame);
+    answerTimeBox->setToolTip(tr("How long the module takes to answer a command once "
+                                 "it has left the line; each reply is waited for "
+                                 "this long plus its line time and 100 ms."));
+    auto *answerLabel = new QLabel(tr("Module &answer time:"), frame);
     answerLabel->setBuddy(answerTimeBox);
     auto *answerRow = new QHBoxLayout;
     answerRow->addWidget(answerLabel);
@@ -289,30 +285,27 @@ QWidget *CardMapWindow::buildKeys()
 
 QWidget *CardMapWindow::buildEditor()
 {
-    auto *frame = new QGroupBox(QStringLiteral("Block"), this);
+    auto *frame = new QGroupBox(tr("Block"), this);
     frame->setObjectName(QStringLiteral("editFrame"));
-    frame->setAccessibleName(QStringLiteral("Block"));
-    blockLabel = new QLabel(QStringLiteral("Choose a block in the map."), frame);
+    frame->setAccessibleName(tr("Block"));
+    blockLabel = new QLabel(tr("Choose a block in the map."), frame);
     blockLabel->setObjectName(QStringLiteral("blockLabel"));
     blockDescription = buildBlockDescription(frame);
-    hexEdit = field(frame, QStringLiteral("hexEdit"), QStringLiteral("Hex"));
+    hexEdit = field(frame, QStringLiteral("hexEdit"), tr("Hex"));
     hexEdit->setFont(mapView->font());
-    textEdit = field(frame, QStringLiteral("textEdit"), QStringLiteral("Text"));
+    textEdit = field(frame, QStringLiteral("textEdit"), tr("Text"));
     textEdit->setMaxLength(card::kBlockBytes);
-    writeBlockButton =
-        button(frame, QStringLiteral("Write &block"), QStringLiteral("writeBlockButton"));
-    valueEdit = field(frame, QStringLiteral("valueEdit"), QStringLiteral("Value"));
-    addressEdit = field(frame, QStringLiteral("addressEdit"), QStringLiteral("Address"));
-    writeValueButton =
-        button(frame, QStringLiteral("Write &value"), QStringLiteral("writeValueButton"));
-    accessButton =
-        button(frame, QStringLiteral("A&ccess conditions…"), QStringLiteral("accessButton"));
+    writeBlockButton = button(frame, tr("Write &block"), QStringLiteral("writeBlockButton"));
+    valueEdit = field(frame, QStringLiteral("valueEdit"), tr("Value"));
+    addressEdit = field(frame, QStringLiteral("addressEdit"), tr("Address"));
+    writeValueButton = button(frame, tr("Write &value"), QStringLiteral("writeValueButton"));
+    accessButton = button(frame, tr("A&ccess conditions…"), QStringLiteral("accessButton"));
     auto *form = new QFormLayout;
-    form->addRow(QStringLiteral("Hex"), hexEdit);
-    form->addRow(QStringLiteral("Text"), textEdit);
+    form->addRow(tr("Hex"), hexEdit);
+    form->addRow(tr("Text"), textEdit);
     form->addRow(writeBlockButton);
-    form->addRow(QStringLiteral("Value"), valueEdit);
-    form->addRow(QStringLiteral("Address"), addressEdit);
+    form->addRow(tr("Value"), valueEdit);
+    form->addRow(tr("Address"), addressEdit);
     form->addRow(writeValueButton);
     form->addRow(accessButton);
     // The description goes below the buttons, in what room is left: however
@@ -334,8 +327,8 @@ QPlainTextEdit *CardMapWindow::buildBlockDescription(QWidget *frame)
 {
     auto *box = new QPlainTextEdit(frame);
     box->setObjectName(QStringLiteral("blockDescription"));
-    box->setAccessibleName(QStringLiteral("Block"));
-    box->setAccessibleDescription(QStringLiteral("What the block holds and its access conditions"));
+    box->setAccessibleName(tr("Block"));
+    box->setAccessibleDescription(tr("What the block holds and its access conditions"));
     box->setReadOnly(true);
     box->setMinimumHeight(60);
     // The map's own selection follows every change of the model: the panel
@@ -367,7 +360,7 @@ void CardMapWindow::showStatus(const QString &text)
 
 void CardMapWindow::refuse(const QString &why)
 {
-    showMessage(this, {.title = kTitle, .text = why});
+    showMessage(this, {.title = tr(kTitle), .text = why});
 }
 
 void CardMapWindow::closeEvent(QCloseEvent *event)
@@ -386,8 +379,8 @@ void CardMapWindow::closeEvent(QCloseEvent *event)
 bool CardMapWindow::offerToOpenPort()
 {
     const auto answer = QMessageBox::question(
-        this, kTitle,
-        QStringLiteral("The port is closed. Open %1 (%2) at %3 baud?")
+        this, tr(kTitle),
+        tr("The port is closed. Open %1 (%2) at %3 baud?")
             .arg(m_portControl.portText(), m_portControl.portDevice(), m_portControl.rateText()),
         QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
     if (answer != QMessageBox::Yes)
@@ -405,7 +398,7 @@ bool CardMapWindow::withPort(const std::function<void(CardSession &)> &work)
     if (!m_terminal.port().isOpen() && !offerToOpenPort())
         return false;
     if (!m_dispatcher.holdPort()) {
-        refuse(QStringLiteral("A function is using the port."));
+        refuse(tr("A function is using the port."));
         return false;
     }
     m_cancelled = false;
@@ -437,10 +430,10 @@ bool CardMapWindow::readInto(CardSession &session, const QList<QByteArray> &keys
                              card::CardImage &image, bool showing)
 {
     QString why;
-    showStatus(QStringLiteral("Reading the card type…"));
+    showStatus(tr("Reading the card type…"));
     const std::optional<card::CardKind> kind = session.cardType(&why);
     if (!kind) {
-        showStatus(session.portLost() ? QStringLiteral("The device went away.") : why);
+        showStatus(session.portLost() ? tr("The device went away.") : why);
         return false;
     }
     image = card::CardImage(*kind);
@@ -470,15 +463,15 @@ bool CardMapWindow::readInto(CardSession &session, const QList<QByteArray> &keys
                 m_model->setStoppedBefore(sector.number,
                                           stopReason(session, outcome, sector.number));
             if (session.portLost())
-                showStatus(QStringLiteral("The device went away during the read."));
+                showStatus(tr("The device went away during the read."));
             else if (outcome.failure)
-                showStatus(QStringLiteral("The read stopped at sector %1: %2. Sectors %1 to %3 "
-                                          "were not read.")
+                showStatus(tr("The read stopped at sector %1: %2. Sectors %1 to %3 "
+                              "were not read.")
                                .arg(sector.number)
                                .arg(outcome.failure->text(core::protocol::Command::ReadBlock))
                                .arg(sectors.size() - 1));
             else
-                showStatus(QStringLiteral("Cancelled: sectors %1 to %2 were not read.")
+                showStatus(tr("Cancelled: sectors %1 to %2 were not read.")
                                .arg(sector.number)
                                .arg(sectors.size() - 1));
             return false;
@@ -497,12 +490,12 @@ void CardMapWindow::readCard()
     const auto keys = keyList();
     if (!keys)
         return;
-    m_shownName = kCardOnModule;
+    m_shownName = tr(kCardOnModule);
     withPort([&](CardSession &session) {
         card::CardImage image;
         if (!readInto(session, *keys, image, true))
             return;
-        showStatus(QStringLiteral("%1: %2 of %3 blocks read in %4 exchanges.")
+        showStatus(tr("%1: %2 of %3 blocks read in %4 exchanges.")
                        .arg(card::kindName(image.kind()))
                        .arg(image.readCount())
                        .arg(image.blockCount())
@@ -529,7 +522,7 @@ void CardMapWindow::stepToDifference(int direction)
     }
     selectBlock(at(chosen));
     mapView->scrollTo(m_model->blockIndex(at(chosen)));
-    showStatus(QStringLiteral("Difference %1 of %2: block %3.")
+    showStatus(tr("Difference %1 of %2: block %3.")
                    .arg(chosen + 1)
                    .arg(differences.size())
                    .arg(at(chosen)));
@@ -540,7 +533,7 @@ void CardMapWindow::cancel()
     if (!m_working)
         return;
     m_cancelled = true;
-    showStatus(QStringLiteral("Cancelling…"));
+    showStatus(tr("Cancelling…"));
 }
 
 int CardMapWindow::selectedBlock() const
@@ -563,13 +556,13 @@ void CardMapWindow::blockChosen()
     addressEdit->clear();
     m_syncing = false;
     if (block < 0) {
-        blockLabel->setText(QStringLiteral("Choose a block in the map."));
+        blockLabel->setText(tr("Choose a block in the map."));
         blockDescription->clear();
         return;
     }
     const card::CardImage &image = m_model->image();
     blockLabel->setText(
-        QStringLiteral("Block %1 (sector %2)").arg(block).arg(card::sectorOfBlock(block).number));
+        tr("Block %1 (sector %2)").arg(block).arg(card::sectorOfBlock(block).number));
     blockDescription->setPlainText(
         (CardMapModel::blockDescription(image, block) + m_model->comparisonLines(block))
             .join(u'\n'));
@@ -620,8 +613,8 @@ void CardMapWindow::writeOpened(int block, const QByteArray &bytes)
     const int sector = card::sectorOfBlock(block).number;
     const auto opener = m_model->image().opener(sector);
     if (!opener) {
-        refuse(QStringLiteral("No key opened sector %1 in the last read of this card: read the "
-                              "card first.")
+        refuse(tr("No key opened sector %1 in the last read of this card: read the "
+                  "card first.")
                    .arg(sector));
         return;
     }
@@ -635,9 +628,9 @@ void CardMapWindow::writeOpened(int block, const QByteArray &bytes)
     withPort([&](CardSession &session) {
         if (!session.writeBlock(block, *opener, bytes)) {
             showStatus(session.portLost()
-                           ? QStringLiteral("The device went away.")
-                           : QStringLiteral("Block %1 was not written: the module says it failed "
-                                            "with %2.")
+                           ? tr("The device went away.")
+                           : tr("Block %1 was not written: the module says it failed "
+                                "with %2.")
                                  .arg(block)
                                  .arg(opener->text()));
             return;
@@ -651,17 +644,16 @@ void CardMapWindow::writeOpened(int block, const QByteArray &bytes)
         const auto back = session.readBlock(block, after);
         if (!back) {
             image.setUnread(block, card::UnreadReason::AccessDenied);
-            showStatus(QStringLiteral("Block %1 written; the new access bits deny reading it back.")
-                           .arg(block));
+            showStatus(
+                tr("Block %1 written; the new access bits deny reading it back.").arg(block));
         } else {
             const bool keyA = after.type == card::KeyType::A;
             image.setBlock(block, card::isTrailer(block)
                                       ? card::trailerForImage(*back, keyA ? &after.key : nullptr,
                                                               keyA ? nullptr : &after.key)
                                       : *back);
-            showStatus(QStringLiteral("Block %1 written with %2 and read back.")
-                           .arg(block)
-                           .arg(opener->text()));
+            showStatus(
+                tr("Block %1 written with %2 and read back.").arg(block).arg(opener->text()));
         }
         m_model->refreshSector(sector);
     });
@@ -672,16 +664,16 @@ void CardMapWindow::writeBlock()
 {
     const int block = selectedBlock();
     if (block < 0)
-        return refuse(QStringLiteral("Choose a block in the map first."));
+        return refuse(tr("Choose a block in the map first."));
     if (block == 0)
-        return refuse(QStringLiteral("Block 0 is the manufacturer's: it is never written."));
+        return refuse(tr("Block 0 is the manufacturer's: it is never written."));
     if (card::isTrailer(block))
-        return refuse(QStringLiteral("Block %1 is a sector trailer: write it through Access "
-                                     "conditions.")
+        return refuse(tr("Block %1 is a sector trailer: write it through Access "
+                         "conditions.")
                           .arg(block));
     const auto bytes = blockHex(hexEdit->text());
     if (!bytes)
-        return refuse(QStringLiteral("The block needs 16 bytes: 32 hex digits."));
+        return refuse(tr("The block needs 16 bytes: 32 hex digits."));
     writeOpened(block, *bytes);
 }
 
@@ -689,20 +681,19 @@ void CardMapWindow::writeValue()
 {
     const int block = selectedBlock();
     if (block < 0)
-        return refuse(QStringLiteral("Choose a block in the map first."));
+        return refuse(tr("Choose a block in the map first."));
     if (block == 0 || card::isTrailer(block))
-        return refuse(
-            QStringLiteral("Block %1 cannot hold a value: choose a data block.").arg(block));
+        return refuse(tr("Block %1 cannot hold a value: choose a data block.").arg(block));
     bool valueOk = false;
     bool addressOk = false;
     const qint64 value = valueEdit->text().trimmed().toLongLong(&valueOk);
     const int address = addressEdit->text().trimmed().toInt(&addressOk);
     if (!valueOk || value < std::numeric_limits<qint32>::min() ||
         value > std::numeric_limits<qint32>::max())
-        return refuse(QStringLiteral("The value must be a whole number from -2147483648 to "
-                                     "2147483647."));
+        return refuse(tr("The value must be a whole number from -2147483648 to "
+                         "2147483647."));
     if (!addressOk || address < 0 || address > 255)
-        return refuse(QStringLiteral("The address must be a number from 0 to 255."));
+        return refuse(tr("The address must be a number from 0 to 255."));
     writeOpened(block, card::encodeValueBlock({qint32(value), quint8(address)}));
 }
 
@@ -710,12 +701,12 @@ void CardMapWindow::editAccess()
 {
     const int block = selectedBlock();
     if (block < 0)
-        return refuse(QStringLiteral("Choose a block of the sector in the map first."));
+        return refuse(tr("Choose a block of the sector in the map first."));
     const card::Sector sector = card::sectorOfBlock(block);
     const card::CardImage &image = m_model->image();
     if (!image.isRead(sector.trailer()) || !image.opener(sector.number))
-        return refuse(QStringLiteral("The trailer of sector %1 was not read from the card: read "
-                                     "the card first.")
+        return refuse(tr("The trailer of sector %1 was not read from the card: read "
+                         "the card first.")
                           .arg(sector.number));
     AccessEditor editor(sector, image.block(sector.trailer()),
                         image.key(sector.number, card::KeyType::A),
@@ -733,16 +724,16 @@ QString CardMapWindow::chooseFile(FileUse use)
     for (const QString &extension : card::formatExtensions())
         patterns.append(u'*' + extension);
     const QString cards = tr("Card dumps (%1);;All files (*)").arg(patterns.join(u' '));
-    const QString keys = QStringLiteral("Key files (*.keys *.dic *.txt);;All files (*)");
+    const QString keys = tr("Key files (*.keys *.dic *.txt);;All files (*)");
     switch (use) {
     case FileUse::OpenCard:
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Open a card dump"), {}, cards);
+        return QFileDialog::getOpenFileName(this, tr("Open a card dump"), {}, cards);
     case FileUse::SaveCard:
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save the card"), {}, cards);
+        return QFileDialog::getSaveFileName(this, tr("Save the card"), {}, cards);
     case FileUse::OpenKeys:
-        return QFileDialog::getOpenFileName(this, QStringLiteral("Load keys"), {}, keys);
+        return QFileDialog::getOpenFileName(this, tr("Load keys"), {}, keys);
     case FileUse::SaveKeys:
-        return QFileDialog::getSaveFileName(this, QStringLiteral("Save keys"), {}, keys);
+        return QFileDialog::getSaveFileName(this, tr("Save keys"), {}, keys);
     }
     return {};
 }
@@ -779,7 +770,7 @@ void CardMapWindow::openFile()
         return;
     m_model->setImage(*image);
     m_shownName = path;
-    showStatus(QStringLiteral("%1: an %2 image, %3 of %4 blocks read.")
+    showStatus(tr("%1: an %2 image, %3 of %4 blocks read.")
                    .arg(path, card::kindName(image->kind()))
                    .arg(image->readCount())
                    .arg(image->blockCount()));
@@ -820,7 +811,7 @@ void CardMapWindow::saveAs()
     } catch (const card::CardError &e) {
         return refuse(e.message());
     }
-    showStatus(QStringLiteral("Saved as %1.").arg(path));
+    showStatus(tr("Saved as %1.").arg(path));
 }
 
 void CardMapWindow::compareWithFile()
@@ -834,7 +825,7 @@ void CardMapWindow::compareWithFile()
     try {
         const auto differences = card::compareImages(m_model->image(), *other);
         m_model->setDifferences(differences, *other, m_shownName, path);
-        showStatus(QStringLiteral("%1 from %2.").arg(differenceCount(differences.size()), path));
+        showStatus(tr("%1 from %2.").arg(differenceCount(differences.size()), path));
     } catch (const card::CardError &e) {
         refuse(e.message());
     }
@@ -851,9 +842,9 @@ void CardMapWindow::compareWithCard()
             return;
         try {
             const auto differences = card::compareImages(m_model->image(), onCard);
-            m_model->setDifferences(differences, onCard, m_shownName, kCardOnModule);
-            showStatus(QStringLiteral("%1 from %2.")
-                           .arg(differenceCount(differences.size()), kCardOnModule));
+            m_model->setDifferences(differences, onCard, m_shownName, tr(kCardOnModule));
+            showStatus(
+                tr("%1 from %2.").arg(differenceCount(differences.size()), tr(kCardOnModule)));
         } catch (const card::CardError &e) {
             showStatus(e.message());
         }
@@ -864,7 +855,7 @@ namespace {
 
 QString spaced(const QByteArray &bytes)
 {
-    return bytes.isEmpty() ? QStringLiteral("(not read)") : core::spacedHex(bytes);
+    return bytes.isEmpty() ? CardMapWindow::tr("(not read)") : core::spacedHex(bytes);
 }
 
 // The plan, block by block, for the confirmation's details: what is written
@@ -875,18 +866,18 @@ QString planDetails(const card::WritePlan &plan)
     QStringList lines;
     for (const card::WriteStep &step : plan.steps()) {
         if (step.action == card::WriteStep::Action::Write) {
-            lines.append(step.trailer ? QStringLiteral("Block %1 (trailer of sector %2): %3")
+            lines.append(step.trailer ? CardMapWindow::tr("Block %1 (trailer of sector %2): %3")
                                             .arg(step.block)
                                             .arg(step.sector)
                                             .arg(card::changeText(*step.trailer))
-                                      : QStringLiteral("Block %1:").arg(step.block));
-            lines.append(QStringLiteral("  now   %1").arg(spaced(step.before)));
-            lines.append(QStringLiteral("  after %1").arg(spaced(step.after)));
+                                      : CardMapWindow::tr("Block %1:").arg(step.block));
+            lines.append(CardMapWindow::tr("  now   %1").arg(spaced(step.before)));
+            lines.append(CardMapWindow::tr("  after %1").arg(spaced(step.after)));
         } else if (step.reason != card::SkipReason::Identical &&
                    step.reason != card::SkipReason::ManufacturerBlock &&
                    step.reason != card::SkipReason::TrailerNotAsked) {
             lines.append(
-                QStringLiteral("Block %1 left as it is: %2").arg(step.block).arg(step.why));
+                CardMapWindow::tr("Block %1 left as it is: %2").arg(step.block).arg(step.why));
         }
     }
     return lines.join(u'\n');
@@ -933,7 +924,7 @@ std::optional<card::WritePlan> CardMapWindow::planWrite(link::CardWriter &writer
     progressBar->setValue(0);
     writer.sectorRead = [&](const card::Sector &sector, const link::SectorReader::Outcome &) {
         progressBar->setValue(sector.number + 1);
-        showStatus(QStringLiteral("Reading the card before writing: sector %1 of %2…")
+        showStatus(tr("Reading the card before writing: sector %1 of %2…")
                        .arg(sector.number)
                        .arg(sectors.size() - 1));
     };
@@ -941,25 +932,25 @@ std::optional<card::WritePlan> CardMapWindow::planWrite(link::CardWriter &writer
     writer.sectorRead = {};
     if (reading.stopped) {
         showStatus(reading.failure
-                       ? QStringLiteral("Nothing was written: the card could not be "
-                                        "read before writing: %1.")
+                       ? tr("Nothing was written: the card could not be "
+                            "read before writing: %1.")
                              .arg(reading.failure->text(core::protocol::Command::ReadBlock))
-                       : QStringLiteral("Cancelled: nothing was written."));
+                       : tr("Cancelled: nothing was written."));
         return std::nullopt;
     }
     card::WritePlan plan(image, reading.card, options);
     const QList<card::WriteStep> locking = lockingTrailers(plan);
     if (!locking.isEmpty()) {
         const auto answer = QMessageBox::question(
-            this, QStringLiteral("Access bits locked for good"),
-            QStringLiteral("The trailers of sectors %1 have access bits that can never be "
-                           "changed again once written: those sectors' conditions become "
-                           "final. Write them all the same?")
+            this, tr("Access bits locked for good"),
+            tr("The trailers of sectors %1 have access bits that can never be "
+               "changed again once written: those sectors' conditions become "
+               "final. Write them all the same?")
                 .arg(sectorList(locking)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes) {
-            showStatus(QStringLiteral("Nothing was written: the trailers of sectors %1 would "
-                                      "lock their sectors for good.")
+            showStatus(tr("Nothing was written: the trailers of sectors %1 would "
+                          "lock their sectors for good.")
                            .arg(sectorList(locking)));
             return std::nullopt;
         }
@@ -967,7 +958,7 @@ std::optional<card::WritePlan> CardMapWindow::planWrite(link::CardWriter &writer
         plan = card::WritePlan(image, reading.card, options);
     }
     if (const QList<card::WriteStep> refused = plan.refusals(); !refused.isEmpty()) {
-        showStatus(QStringLiteral("Nothing was written: %1.").arg(refused.first().why));
+        showStatus(tr("Nothing was written: %1.").arg(refused.first().why));
         return std::nullopt;
     }
     return plan;
@@ -977,16 +968,14 @@ bool CardMapWindow::confirmPlan(const card::WritePlan &plan, card::CardKind kind
 {
     const int writes = plan.count(card::WriteStep::Action::Write);
     if (writes == 0) {
-        showStatus(QStringLiteral("Nothing to write: %1.").arg(plan.summary()));
+        showStatus(tr("Nothing to write: %1.").arg(plan.summary()));
         return false;
     }
     QMessageBox box(
-        QMessageBox::Question, kTitle,
+        QMessageBox::Question, tr(kTitle),
         writes == 1
-            ? QStringLiteral("Write 1 block to the %1 on the module?").arg(card::kindName(kind))
-            : QStringLiteral("Write %1 blocks to the %2 on the module?")
-                  .arg(writes)
-                  .arg(card::kindName(kind)),
+            ? tr("Write 1 block to the %1 on the module?").arg(card::kindName(kind))
+            : tr("Write %1 blocks to the %2 on the module?").arg(writes).arg(card::kindName(kind)),
         QMessageBox::Yes | QMessageBox::No, this);
     box.setDefaultButton(QMessageBox::No);
     QStringList informative{plan.summary() + u'.'};
@@ -996,27 +985,26 @@ bool CardMapWindow::confirmPlan(const card::WritePlan &plan, card::CardKind kind
     box.setDetailedText(planDetails(plan));
     if (box.exec() == QMessageBox::Yes)
         return true;
-    showStatus(QStringLiteral("Nothing was written."));
+    showStatus(tr("Nothing was written."));
     return false;
 }
 
 void CardMapWindow::reportWrite(const card::WritePlan &plan, const link::CardWriter::Result &result,
                                 bool portLost)
 {
-    QString text = result.written == 1
-                       ? QStringLiteral("1 block written and read back")
-                       : QStringLiteral("%1 blocks written and read back").arg(result.written);
+    QString text = result.written == 1 ? tr("1 block written and read back")
+                                       : tr("%1 blocks written and read back").arg(result.written);
     if (!result.refused.isEmpty()) {
         QStringList blocks;
         for (int block : result.refused)
             blocks.append(QString::number(block));
-        text += QStringLiteral("; not written with any key: blocks %1").arg(blocks.join(u", "));
+        text += tr("; not written with any key: blocks %1").arg(blocks.join(u", "));
     }
     if (result.stopped)
-        text += portLost         ? QStringLiteral("; then the device went away")
-                : result.failure ? QStringLiteral("; then the write stopped: %1")
-                                       .arg(result.failure->text(result.command))
-                                 : QStringLiteral("; then cancelled");
+        text += portLost ? tr("; then the device went away")
+                : result.failure
+                    ? tr("; then the write stopped: %1").arg(result.failure->text(result.command))
+                    : tr("; then cancelled");
     for (const QString &note : unknownKeyNotes(plan))
         text += QStringLiteral("; ") + note;
     showStatus(text + u'.');
@@ -1024,8 +1012,8 @@ void CardMapWindow::reportWrite(const card::WritePlan &plan, const link::CardWri
         return;
     QStringList differs;
     for (const link::WrittenDiffers &d : result.differs) {
-        differs.append(QStringLiteral("Block %1 was written, but the card reads back otherwise "
-                                      "(%2).\nWritten:   %3\nRead back: %4")
+        differs.append(tr("Block %1 was written, but the card reads back otherwise "
+                          "(%2).\nWritten:   %3\nRead back: %4")
                            .arg(d.block)
                            .arg(d.why, spaced(d.written), spaced(d.readBack)));
     }
@@ -1043,11 +1031,10 @@ void CardMapWindow::writeToCard()
         QString why;
         const auto kind = session.cardType(&why);
         if (!kind)
-            return showStatus(session.portLost() ? QStringLiteral("The device went away.") : why);
+            return showStatus(session.portLost() ? tr("The device went away.") : why);
         if (*kind != image.kind())
-            return showStatus(
-                QStringLiteral("This is an %1 image, but an %2 card is on the module.")
-                    .arg(card::kindName(image.kind()), card::kindName(*kind)));
+            return showStatus(tr("This is an %1 image, but an %2 card is on the module.")
+                                  .arg(card::kindName(image.kind()), card::kindName(*kind)));
         // One rule for what is written, shared with rfidtool-cli restore:
         // the card is read first, only what changes is written, and every
         // block written is read back.
@@ -1062,10 +1049,7 @@ void CardMapWindow::writeToCard()
         progressBar->setValue(0);
         writer.stepDone = [&](const card::WriteStep &step, const link::StepOutcome &) {
             progressBar->setValue(++done);
-            showStatus(QStringLiteral("Written block %1 (%2 of %3)…")
-                           .arg(step.block)
-                           .arg(done)
-                           .arg(writes));
+            showStatus(tr("Written block %1 (%2 of %3)…").arg(step.block).arg(done).arg(writes));
         };
         const link::CardWriter::Result result = writer.write(*plan);
         reportWrite(*plan, result, session.portLost());
@@ -1080,14 +1064,13 @@ void CardMapWindow::loadKeys()
     try {
         int duplicates = 0;
         const QList<QByteArray> keys = card::readKeyFile(path, &duplicates);
-        keyBox->setPlainText(QString::fromLatin1(
-            card::formatKeyList(keys, {QStringLiteral("Keys from %1").arg(path)})));
-        showStatus(duplicates == 0
-                       ? QStringLiteral("%1 keys loaded from %2.").arg(keys.size()).arg(path)
-                       : QStringLiteral("%1 keys loaded from %2; %3 given again were dropped.")
-                             .arg(keys.size())
-                             .arg(path)
-                             .arg(duplicates));
+        keyBox->setPlainText(
+            QString::fromUtf8(card::formatKeyList(keys, {tr("Keys from %1").arg(path)})));
+        showStatus(duplicates == 0 ? tr("%1 keys loaded from %2.").arg(keys.size()).arg(path)
+                                   : tr("%1 keys loaded from %2; %3 given again were dropped.")
+                                         .arg(keys.size())
+                                         .arg(path)
+                                         .arg(duplicates));
     } catch (const card::CardError &e) {
         refuse(e.message());
     }
@@ -1103,7 +1086,7 @@ void CardMapWindow::saveKeys()
         return;
     try {
         card::writeKeyFile(path, *keys);
-        showStatus(QStringLiteral("%1 keys saved to %2.").arg(keys->size()).arg(path));
+        showStatus(tr("%1 keys saved to %2.").arg(keys->size()).arg(path));
     } catch (const card::CardError &e) {
         refuse(e.message());
     }
@@ -1118,20 +1101,19 @@ void CardMapWindow::saveOpeningKeys()
         const auto opener = image.opener(sector);
         if (!opener)
             continue;
-        comments.append(QStringLiteral("sector %1: %2").arg(sector).arg(opener->text()));
+        comments.append(tr("sector %1: %2").arg(sector).arg(opener->text()));
         if (!keys.contains(opener->key))
             keys.append(opener->key);
     }
     if (keys.isEmpty())
-        return refuse(QStringLiteral("No key has opened a sector yet: read the card first."));
+        return refuse(tr("No key has opened a sector yet: read the card first."));
     const QString path = chooseFile(FileUse::SaveKeys);
     if (path.isEmpty())
         return;
     try {
         card::writeKeyFile(path, keys, comments);
-        showStatus(QStringLiteral("The keys that opened %1 sectors saved to %2.")
-                       .arg(comments.size())
-                       .arg(path));
+        showStatus(
+            tr("The keys that opened %1 sectors saved to %2.").arg(comments.size()).arg(path));
     } catch (const card::CardError &e) {
         refuse(e.message());
     }

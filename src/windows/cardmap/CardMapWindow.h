@@ -168,7 +168,7 @@ private:
     bool m_syncing = false;
     // What the map shows, as a comparison names it: "the card on the
     // module" or a file's path.
-    QString m_shownName = QStringLiteral("the map");
+    QString m_shownName = tr("the map");
 };
 
 } // namespace rfid::windows

@@ -26,12 +26,12 @@ std::optional<card::CardKind> CardSession::cardType(QString *why)
     if (reading.kind)
         return reading.kind;
     if (reading.answer.failure && reading.answer.failure->kind == link::Failure::Kind::NoReply)
-        *why = QStringLiteral("The module did not answer the card type request within %1 ms.")
+        *why = tr("The module did not answer the card type request within %1 ms.")
                    .arg(reading.answer.failure->budgetMs);
     else if (reading.noCard())
-        *why = QStringLiteral("No card on the module.");
+        *why = tr("No card on the module.");
     else
-        *why = QStringLiteral("The card type request failed: %1.").arg(reading.why());
+        *why = tr("The card type request failed: %1.").arg(reading.why());
     return reading.kind;
 }
 

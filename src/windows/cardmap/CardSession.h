@@ -5,6 +5,7 @@
 #include "link/Link.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QString>
 #include <optional>
 
@@ -18,6 +19,8 @@ class TerminalSide;
 // calls end() last.
 class CardSession
 {
+    Q_DECLARE_TR_FUNCTIONS(rfid::windows::CardSession)
+
 public:
     CardSession(TerminalSide &terminal, int answerTimeMs);
 

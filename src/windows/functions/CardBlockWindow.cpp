@@ -66,7 +66,7 @@ CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
     : FunctionDialog(parent), m_terminal(terminal)
 {
     setObjectName(QStringLiteral("Form4"));
-    setWindowTitle(QStringLiteral("Write/Read Card"));
+    setWindowTitle(tr("Write/Read Card"));
     setFixedSize(417, 558); // in pixels: every control below has a fixed place in it
 
     buildResult();
@@ -77,15 +77,15 @@ CardBlockWindow::CardBlockWindow(TerminalSide &terminal, QWidget *parent)
 
 void CardBlockWindow::buildResult()
 {
-    resultFrame = makeFrame(this, {.name = QStringLiteral("Frame2"),
-                                   .caption = QStringLiteral("Result"),
-                                   .geometry = {12, 8, 296, 262}});
+    resultFrame = makeFrame(
+        this,
+        {.name = QStringLiteral("Frame2"), .caption = tr("Result"), .geometry = {12, 8, 296, 262}});
     resultBox = makeBox(resultFrame, {.name = QStringLiteral("Text4"),
-                                      .accessibleName = QStringLiteral("Result"),
+                                      .accessibleName = tr("Result"),
                                       .geometry = {10, 24, 276, 226}});
 
     clearButton = makeButton(this, {.name = QStringLiteral("Command3"),
-                                    .caption = QStringLiteral("Clear"),
+                                    .caption = tr("Clear"),
                                     .geometry = {320, 118, 85, 34}});
     connect(clearButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
 }
@@ -93,12 +93,12 @@ void CardBlockWindow::buildResult()
 void CardBlockWindow::buildFields()
 {
     blockLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                  .caption = QStringLiteral("Block Number (DEC)"),
+                                  .caption = tr("Block Number (DEC)"),
                                   .geometry = {12, 286, 140, 26},
                                   .alignment = Qt::AlignLeft});
     // Three characters reach every block of an S70 card, 0 to 255.
     blockEdit = makeField(this, {.name = QStringLiteral("Text1"),
-                                 .accessibleName = QStringLiteral("Block Number (DEC)"),
+                                 .accessibleName = tr("Block Number (DEC)"),
                                  .text = QStringLiteral("00"),
                                  .maxLength = 3,
                                  .geometry = {156, 286, 56, 26}});
@@ -107,11 +107,12 @@ void CardBlockWindow::buildFields()
     blockLabel->setBuddy(blockEdit);
 
     keyLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
-                                .caption = QStringLiteral("Key"),
+                                // The label's 48 pixels: a translation may abbreviate.
+                                .caption = tr("Key", "the field's short label"),
                                 .geometry = {12, 326, 48, 26},
                                 .alignment = Qt::AlignRight});
     keyEdit = makeField(this, {.name = QStringLiteral("Text2"),
-                               .accessibleName = QStringLiteral("Key"),
+                               .accessibleName = tr("Key"),
                                .text = kFactoryKey,
                                // Room for a 13th digit (17 characters for six
                                // spaced bytes): a key typed too long is then
@@ -122,11 +123,11 @@ void CardBlockWindow::buildFields()
     keyLabel->setBuddy(keyEdit);
 
     dataLabel = makeLabel(this, {.name = QStringLiteral("Label3"),
-                                 .caption = QStringLiteral("Data"),
+                                 .caption = tr("Data"),
                                  .geometry = {12, 366, 48, 26},
                                  .alignment = Qt::AlignRight});
     dataEdit = makeField(this, {.name = QStringLiteral("Text3"),
-                                .accessibleName = QStringLiteral("Data"),
+                                .accessibleName = tr("Data"),
                                 .text = QString(),
                                 .maxLength = card::kBlockBytes,
                                 .geometry = {68, 366, 240, 26}});
@@ -136,7 +137,7 @@ void CardBlockWindow::buildFields()
 void CardBlockWindow::buildKeyType()
 {
     keyTypeFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
-                                    .caption = QStringLiteral("Key Type"),
+                                    .caption = tr("Key Type"),
                                     .geometry = {320, 280, 85, 112}});
 
     // A lies in the frame and B on the window, drawn inside the frame below A:
@@ -160,16 +161,16 @@ void CardBlockWindow::buildKeyType()
 void CardBlockWindow::buildButtons()
 {
     readButton = makeButton(this, {.name = QStringLiteral("Command2_0"),
-                                   .caption = QStringLiteral("Read"),
+                                   .caption = tr("Read"),
                                    .geometry = {24, 414, 172, 44}});
     connect(readButton, &QPushButton::clicked, this, &CardBlockWindow::read);
     writeButton = makeButton(this, {.name = QStringLiteral("Command2_1"),
-                                    .caption = QStringLiteral("Write"),
+                                    .caption = tr("Write"),
                                     .geometry = {222, 414, 172, 44}});
     connect(writeButton, &QPushButton::clicked, this, &CardBlockWindow::write);
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {24, 482, 370, 52}});
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
 }

@@ -8,6 +8,7 @@
 #include "windows/shared/Controls.h"
 #include "windows/shared/TerminalSide.h"
 
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -38,25 +39,25 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
     resize(313, 506); // the designed size, in pixels
 
     promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                   .caption = QStringLiteral("Please put the card on the module"),
+                                   .caption = tr("Please put the card on the module"),
                                    .geometry = {8, 12, 297, 24},
                                    .alignment = Qt::AlignHCenter});
 
     serialNumberFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
-                                         .caption = QStringLiteral("Serial Number"),
+                                         .caption = tr("Serial Number"),
                                          .geometry = {12, 44, 289, 390}});
     listBox = makeBox(serialNumberFrame, {.name = QStringLiteral("Text1"),
-                                          .accessibleName = QStringLiteral("Serial Number"),
+                                          .accessibleName = tr("Serial Number"),
                                           .geometry = {10, 24, 269, 312}});
 
     clearButton = makeButton(serialNumberFrame, {.name = QStringLiteral("Command2"),
-                                                 .caption = QStringLiteral("Clear"),
+                                                 .caption = tr("Clear"),
                                                  .geometry = {94, 344, 100, 34},
                                                  .enter = EnterKey::PressesFocused});
     connect(clearButton, &QPushButton::clicked, this, &CardListWindow::clearList);
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {96, 448, 120, 40},
                                    .enter = EnterKey::PressesFocused});
     connect(exitButton, &QPushButton::clicked, this, &QDialog::reject);
@@ -131,7 +132,7 @@ void CardListWindow::show(const QList<core::protocol::Report> &reports)
         QTextCursor head(document->firstBlock());
         if (hadNotice)
             head.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
-        head.insertText(QStringLiteral("(%1 older lines dropped)").arg(m_droppedLines) +
+        head.insertText(tr("(%1 older lines dropped)").arg(m_droppedLines) +
                         (hadNotice ? QString() : QStringLiteral("\n")));
     }
     QStringList lines;

@@ -21,11 +21,11 @@ void setBackColor(QLabel *label, const QColor &color)
 CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QStringLiteral("Read Card Type"));
+    setWindowTitle(tr("Read Card Type"));
     resize(304, 202); // in pixels: every control below has a fixed place in it
 
     promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                   .caption = QStringLiteral("Put the card on the module"),
+                                   .caption = tr("Put the card on the module"),
                                    .geometry = {16, 14, 272, 24}});
 
     QFont narrow(QStringLiteral("Arial Narrow"));
@@ -50,7 +50,7 @@ CardTypeWindow::CardTypeWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     setBackColor(s70Label, system.color(QPalette::Button));
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command1"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {104, 140, 96, 36}});
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);
 }

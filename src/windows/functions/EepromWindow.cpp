@@ -42,20 +42,20 @@ EepromWindow::EepromWindow(TerminalSide &terminal, QWidget *parent)
 
 void EepromWindow::buildResult()
 {
-    resultFrame = makeFrame(this, {.name = QStringLiteral("Frame1"),
-                                   .caption = QStringLiteral("Result"),
-                                   .geometry = {12, 8, 479, 300}});
+    resultFrame = makeFrame(
+        this,
+        {.name = QStringLiteral("Frame1"), .caption = tr("Result"), .geometry = {12, 8, 479, 300}});
     resultBox = makeBox(resultFrame, {.name = QStringLiteral("Text1"),
-                                      .accessibleName = QStringLiteral("Result"),
+                                      .accessibleName = tr("Result"),
                                       .geometry = {10, 24, 459, 266}});
 
     resultHexBox = makeCheck(this, {.name = QStringLiteral("Check3"),
-                                    .caption = QStringLiteral("HEX"),
-                                    .accessibleName = QStringLiteral("Result HEX"),
+                                    .caption = tr("HEX"),
+                                    .accessibleName = tr("Result HEX"),
                                     .geometry = {28, 318, 90, 28}});
     connect(resultHexBox, &QCheckBox::clicked, this, &EepromWindow::convertResult);
     clearResultButton = makeButton(this, {.name = QStringLiteral("Command1_2"),
-                                          .caption = QStringLiteral("Clear Result"),
+                                          .caption = tr("Clear Result"),
                                           .geometry = {343, 316, 148, 34}});
     connect(clearResultButton, &QPushButton::clicked, resultBox, &QPlainTextEdit::clear);
 }
@@ -63,10 +63,10 @@ void EepromWindow::buildResult()
 void EepromWindow::buildFields()
 {
     addressLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
-                                    .caption = QStringLiteral("Address   (HEX)"),
+                                    .caption = tr("Address   (HEX)"),
                                     .geometry = {28, 370, 130, 28}});
     addressEdit = makeField(this, {.name = QStringLiteral("Text2"),
-                                   .accessibleName = QStringLiteral("Address (HEX)"),
+                                   .accessibleName = tr("Address (HEX)"),
                                    .text = QString(),
                                    .maxLength = 6,
                                    .geometry = {164, 370, 110, 28}});
@@ -75,10 +75,10 @@ void EepromWindow::buildFields()
     widgets::HexEntry::install(addressEdit);
 
     lengthLabel = makeLabel(this, {.name = QStringLiteral("Label2"),
-                                   .caption = QStringLiteral("Length  (HEX)"),
+                                   .caption = tr("Length  (HEX)"),
                                    .geometry = {28, 410, 130, 28}});
     lengthEdit = makeField(this, {.name = QStringLiteral("Text3"),
-                                  .accessibleName = QStringLiteral("Length (HEX)"),
+                                  .accessibleName = tr("Length (HEX)"),
                                   .text = QString(),
                                   .maxLength = 3,
                                   .geometry = {164, 410, 110, 28}});
@@ -86,21 +86,21 @@ void EepromWindow::buildFields()
     widgets::HexEntry::install(lengthEdit);
 
     autoButton = makeButton(this, {.name = QStringLiteral("Command3"),
-                                   .caption = QStringLiteral("Auto"),
+                                   .caption = tr("Auto"),
                                    .geometry = {290, 408, 90, 32}});
     connect(autoButton, &QPushButton::clicked, this, &EepromWindow::autoLength);
 
     coverBox = makeCheck(this, {.name = QStringLiteral("Check1"),
-                                .caption = QStringLiteral("Cover"),
-                                .accessibleName = QStringLiteral("Cover"),
+                                .caption = tr("Cover"),
+                                .accessibleName = tr("Cover"),
                                 .geometry = {28, 450, 120, 28}});
 
     readButton = makeButton(this, {.name = QStringLiteral("Command1_0"),
-                                   .caption = QStringLiteral("READ"),
+                                   .caption = tr("READ"),
                                    .geometry = {28, 490, 212, 44}});
     connect(readButton, &QPushButton::clicked, this, &EepromWindow::read);
     writeButton = makeButton(this, {.name = QStringLiteral("Command1_1"),
-                                    .caption = QStringLiteral("WRITE"),
+                                    .caption = tr("WRITE"),
                                     .geometry = {263, 490, 212, 44}});
     connect(writeButton, &QPushButton::clicked, this, &EepromWindow::write);
 }
@@ -108,26 +108,26 @@ void EepromWindow::buildFields()
 void EepromWindow::buildInput()
 {
     inputFrame = makeFrame(this, {.name = QStringLiteral("Frame2"),
-                                  .caption = QStringLiteral("Input "),
+                                  .caption = tr("Input "),
                                   .geometry = {12, 548, 479, 178}});
     inputBox = makeBox(inputFrame, {.name = QStringLiteral("Text4"),
-                                    .accessibleName = QStringLiteral("Input"),
+                                    .accessibleName = tr("Input"),
                                     .geometry = {10, 24, 459, 144}});
     // Hex entry only while the Input is hex text.
     widgets::HexEntry::install(inputBox, [this] { return inputHexBox->isChecked(); });
 
     inputHexBox = makeCheck(this, {.name = QStringLiteral("Check2"),
-                                   .caption = QStringLiteral("HEX"),
-                                   .accessibleName = QStringLiteral("Input HEX"),
+                                   .caption = tr("HEX"),
+                                   .accessibleName = tr("Input HEX"),
                                    .geometry = {28, 734, 90, 28}});
     connect(inputHexBox, &QCheckBox::clicked, this, [this] { convertBox(inputBox, inputHexBox); });
     clearInputButton = makeButton(this, {.name = QStringLiteral("Command1_3"),
-                                         .caption = QStringLiteral("Clear Input"),
+                                         .caption = tr("Clear Input"),
                                          .geometry = {343, 732, 148, 34}});
     connect(clearInputButton, &QPushButton::clicked, inputBox, &QPlainTextEdit::clear);
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command2"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {12, 774, 479, 50}});
     QFont narrow(QStringLiteral("Arial Narrow"));
     narrow.setPointSizeF(15.75);
@@ -141,7 +141,7 @@ void EepromWindow::read()
     quint8 count = 0;
     try {
         if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty())
-            throw core::TextError::refused(QStringLiteral("Incomplete input"));
+            throw core::TextError::refused(tr("Incomplete input"));
         address = core::eepromAddress(addressEdit->text());
         count = core::eepromReadCount(lengthEdit->text());
     } catch (const core::TextError &e) {
@@ -180,13 +180,13 @@ QByteArray EepromWindow::writeCommand()
 {
     const QString input = boxBytes(inputBox);
     if (addressEdit->text().isEmpty() || lengthEdit->text().isEmpty() || input.isEmpty())
-        throw core::TextError::refused(QStringLiteral("Incomplete input"));
+        throw core::TextError::refused(tr("Incomplete input"));
     const quint16 address = core::eepromAddress(addressEdit->text());
     const quint8 length = core::eepromWriteLength(lengthEdit->text());
     switch (core::eepromSectorFit(address, length)) {
     case core::SectorFit::CrossesSectors:
         // verbatim, misspelling included: people and tests find the box by it
-        throw core::TextError::refused(QStringLiteral("Addresses in 2 sectors.Writting fail!"));
+        throw core::TextError::refused(tr("Addresses in 2 sectors.Writting fail!"));
     case core::SectorFit::PastEnd:
         throw core::TextError::refused(core::pastEndRefusal(address, length));
     case core::SectorFit::InOneSector:
@@ -208,9 +208,9 @@ void EepromWindow::autoLength()
         // show as 138, a different number.
         if (length.size() > lengthEdit->maxLength()) {
             throw core::TextError::refused(
-                QStringLiteral("The Input holds %1 bytes (%2 hex), more than the "
-                               "Length field holds; a write carries at most FA (250) "
-                               "bytes.")
+                tr("The Input holds %1 bytes (%2 hex), more than the "
+                   "Length field holds; a write carries at most FA (250) "
+                   "bytes.")
                     .arg(count)
                     .arg(length));
         }
@@ -228,7 +228,7 @@ void EepromWindow::convertResult()
     } catch (const core::TextError &e) {
         // The box keeps its text, so the tick goes back to match it.
         resultHexBox->setChecked(!ticked);
-        refuse(e.message() + QStringLiteral(". The box is left as it was."));
+        refuse(e.message() + tr(". The box is left as it was."));
     }
 }
 
@@ -243,7 +243,7 @@ void EepromWindow::convertBox(QPlainTextEdit *box, QCheckBox *check)
     } catch (const core::TextError &e) {
         // The box keeps its text, so the tick goes back to match it.
         check->setChecked(!ticked);
-        refuse(e.message() + QStringLiteral(". The box is left as it was."));
+        refuse(e.message() + tr(". The box is left as it was."));
     }
 }
 

@@ -15,7 +15,7 @@ void FunctionDialog::reject()
 
 void FunctionDialog::refuse(const QString &why)
 {
-    showMessage(this, {.title = QStringLiteral("Error"), .text = why});
+    showMessage(this, {.title = tr("Error"), .text = why});
 }
 
 } // namespace rfid::windows

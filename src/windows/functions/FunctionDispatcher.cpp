@@ -98,9 +98,8 @@ void FunctionDispatcher::cardType()
 {
     QWidget *window = m_terminal.terminalWindow();
     m_terminal.clearReceiveArea();
-    showMessage(window,
-                {.title = QStringLiteral("Tips"),
-                 .text = QStringLiteral("Please put the card on the module, then click OK")});
+    showMessage(window, {.title = tr("Tips"),
+                         .text = tr("Please put the card on the module, then click OK")});
     if (!m_terminal.port().isOpen())
         return;
     const link::CardTypeReading reading = link::cardTypeOf(
@@ -114,8 +113,7 @@ void FunctionDispatcher::cardType()
     else if (reading.kind == card::CardKind::S70)
         cardTypeWindow->showCardType(CardTypeWindow::Lit::S70);
     else // verbatim, misspelling included: people and tests find the box by it
-        showMessage(window,
-                    {.title = QStringLiteral("Error"), .text = QStringLiteral("Unkown card")});
+        showMessage(window, {.title = tr("Error"), .text = tr("Unkown card")});
     cardTypeWindow->show();
     cardTypeWindow->raise();
 }

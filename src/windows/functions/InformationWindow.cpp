@@ -24,7 +24,7 @@ QFont simSun(qreal points)
 InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("Form6"));
-    setWindowTitle(QStringLiteral("Information"));
+    setWindowTitle(tr("Information"));
     resize(395, 202); // in pixels: every control below has a fixed place in it
 
     makerLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
@@ -35,22 +35,20 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
                                     .geometry = {260, 12, 119, 22},
                                     .alignment = Qt::AlignRight});
     supportLabel = makeLabel(
-        this,
-        {.name = QStringLiteral("Label3"),
-         .caption =
-             QStringLiteral("Please report bug to %1").arg(QStringLiteral(RFIDTOOL_SUPPORT_EMAIL)),
-         .geometry = {16, 44, 363, 22}});
+        this, {.name = QStringLiteral("Label3"),
+               .caption = tr("Please report bug to %1").arg(QStringLiteral(RFIDTOOL_SUPPORT_EMAIL)),
+               .geometry = {16, 44, 363, 22}});
     supportLabel->setFont(simSun(9.75));
     sourceCodeLabel = makeLabel(
-        this, {.name = QStringLiteral("Label4"),
-               .caption = QStringLiteral(
-                   "The source code of this program is\navailable and can be ordered here:"),
-               .geometry = {16, 74, 300, 48}});
+        this,
+        {.name = QStringLiteral("Label4"),
+         .caption = tr("The source code of this program is\navailable and can be ordered here:"),
+         .geometry = {16, 74, 300, 48}});
     sourceCodeLabel->setFont(simSun(11.25));
 
-    buyButton = makeButton(this, {.name = QStringLiteral("Command1"),
-                                  .caption = QStringLiteral("BUY"),
-                                  .geometry = {316, 98, 63, 26}});
+    buyButton = makeButton(
+        this,
+        {.name = QStringLiteral("Command1"), .caption = tr("BUY"), .geometry = {316, 98, 63, 26}});
     buyButton->setFont(simSun(9.75));
     connect(buyButton, &QPushButton::clicked, this, [this] {
         // Nothing is shown when no browser answers; the window stays open.
@@ -58,7 +56,7 @@ InformationWindow::InformationWindow(QWidget *parent) : QWidget(parent, Qt::Wind
     });
 
     exitButton = makeButton(this, {.name = QStringLiteral("Command2"),
-                                   .caption = QStringLiteral("Exit"),
+                                   .caption = tr("Exit"),
                                    .geometry = {16, 144, 363, 40}});
     exitButton->setFont(simSun(12));
     connect(exitButton, &QPushButton::clicked, this, &QWidget::close);

@@ -5,6 +5,7 @@
 #include "core/TextError.h"
 #include "windows/functions/ReplyCaption.h"
 
+#include <QCoreApplication>
 #include <QPlainTextEdit>
 #include <QTextCursor>
 #include <QTextDocument>

@@ -55,7 +55,7 @@ AnswerHistogram::AnswerHistogram(QWidget *parent) : QWidget(parent)
     }();
     Q_UNUSED(installed);
     setObjectName(QStringLiteral("answerHistogram"));
-    setAccessibleName(QStringLiteral("Answer times"));
+    setAccessibleName(tr("Answer times"));
     setAccessibleDescription(figuresText());
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 }
@@ -115,12 +115,12 @@ void AnswerHistogram::clear()
 QString AnswerHistogram::figuresText() const
 {
     if (m_rows.isEmpty())
-        return QStringLiteral("No answer timed yet.");
+        return tr("No answer timed yet.");
     QStringList lines;
     for (const Row &row : m_rows) {
         const station::AnswerFigures &f = row.figures;
-        lines.append(QStringLiteral("%1: %2 answers, median %3 ms, 95th percentile %4 ms, "
-                                    "%5 timeouts")
+        lines.append(tr("%1: %2 answers, median %3 ms, 95th percentile %4 ms, "
+                        "%5 timeouts")
                          .arg(core::protocol::commandName(row.command))
                          .arg(f.count)
                          .arg(ms(f.medianMs), ms(f.p95Ms))
@@ -165,8 +165,7 @@ void AnswerHistogram::paintEvent(QPaintEvent *)
     painter.drawLine(bars.topLeft(), bars.topRight());
     painter.drawText(bars, Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("0"));
     painter.drawText(bars, Qt::AlignHCenter | Qt::AlignVCenter, ms(m_axisMs / 2));
-    painter.drawText(bars, Qt::AlignRight | Qt::AlignVCenter,
-                     QStringLiteral("%1 ms").arg(ms(m_axisMs)));
+    painter.drawText(bars, Qt::AlignRight | Qt::AlignVCenter, tr("%1 ms").arg(ms(m_axisMs)));
 }
 
 void AnswerHistogram::paintRow(QPainter &painter, const Row &row, const QRect &area,
@@ -181,7 +180,7 @@ void AnswerHistogram::paintRow(QPainter &painter, const Row &row, const QRect &a
     painter.drawText(label, Qt::AlignLeft | Qt::AlignTop, core::protocol::commandName(row.command));
     painter.setFont(font());
     const QString figures =
-        QStringLiteral("%1× median %2 p95 %3 ms").arg(f.count).arg(ms(f.medianMs), ms(f.p95Ms));
+        tr("%1× median %2 p95 %3 ms").arg(f.count).arg(ms(f.medianMs), ms(f.p95Ms));
     painter.drawText(label.adjusted(0, 0, 0, -2), Qt::AlignLeft | Qt::AlignBottom, figures);
 
     const QRect bars(area.left() + kLabelWidth, area.top() + 2, area.width() - kLabelWidth,
@@ -200,7 +199,7 @@ void AnswerHistogram::paintRow(QPainter &painter, const Row &row, const QRect &a
     if (f.timeouts > 0) {
         painter.setPen(QColor(0xB0, 0x00, 0x20));
         painter.drawText(bars.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop,
-                         QStringLiteral("%1 timeouts").arg(f.timeouts));
+                         tr("%1 timeouts").arg(f.timeouts));
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QFormLayout>
 #include <QGroupBox>
@@ -33,7 +34,7 @@
 namespace rfid::windows {
 namespace {
 
-const QString kTitle = QStringLiteral("Module Test");
+constexpr char kTitle[] = QT_TRANSLATE_NOOP("rfid::windows::ModuleTestWindow", "Module Test");
 
 // The banner's colours: white on green, red, amber and grey.
 const QColor kPassColor(0x1E, 0x7B, 0x34);
@@ -102,9 +103,10 @@ QString leftChangedText(const station::testoutput::ModuleRun &run)
 {
     QStringList lines;
     for (const station::LeftChange &change : run.report.leftChanged)
-        lines.append(QStringLiteral("Left changed: %1 holds %2 (it held %3); put it back with: %4")
-                         .arg(change.what, change.now, change.before,
-                              station::testoutput::restoreCommand(run, change)));
+        lines.append(
+            ModuleTestWindow::tr("Left changed: %1 holds %2 (it held %3); put it back with: %4")
+                .arg(change.what, change.now, change.before,
+                     station::testoutput::restoreCommand(run, change)));
     return lines.join(u'\n');
 }
 
@@ -127,35 +129,33 @@ ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &d
     : QWidget(parent), m_terminal(terminal), m_dispatcher(dispatcher)
 {
     setObjectName(QStringLiteral("moduleTestWindow"));
-    setWindowTitle(kTitle);
-    setAccessibleName(kTitle);
+    setWindowTitle(tr(kTitle));
+    setAccessibleName(tr(kTitle));
     // Fits a 1366x768 screen with a title bar and a panel.
     resize(1320, 660);
 
     stepList = new QTreeWidget(this);
     stepList->setObjectName(QStringLiteral("stepList"));
-    stepList->setAccessibleName(QStringLiteral("Steps"));
+    stepList->setAccessibleName(tr("Steps"));
     stepList->setRootIsDecorated(false);
     stepList->setUniformRowHeights(true);
-    stepList->setHeaderLabels({QStringLiteral("Step"), QStringLiteral("Verdict"),
-                               QStringLiteral("Time"), QStringLiteral("Reason")});
+    stepList->setHeaderLabels({tr("Step"), tr("Verdict"), tr("Time"), tr("Reason")});
     stepList->header()->resizeSection(StepColumn, 205);
     stepList->header()->resizeSection(VerdictColumn, 58);
     stepList->header()->resizeSection(TimeColumn, 66);
-    auto *stepFrame = new QGroupBox(QStringLiteral("Steps"), this);
+    auto *stepFrame = new QGroupBox(tr("Steps"), this);
     stepFrame->setObjectName(QStringLiteral("stepFrame"));
-    stepFrame->setAccessibleName(QStringLiteral("Steps"));
+    stepFrame->setAccessibleName(tr("Steps"));
     (new QVBoxLayout(stepFrame))->addWidget(stepList);
 
     histogram = new AnswerHistogram(this);
-    auto *timesFrame = new QGroupBox(QStringLiteral("Answer times"), this);
+    auto *timesFrame = new QGroupBox(tr("Answer times"), this);
     timesFrame->setObjectName(QStringLiteral("timesFrame"));
-    timesFrame->setAccessibleName(QStringLiteral("Answer times"));
+    timesFrame->setAccessibleName(tr("Answer times"));
     (new QVBoxLayout(timesFrame))->addWidget(histogram);
     timesFrame->setFixedWidth(400);
 
-    statusLabel = new QLabel(
-        QStringLiteral("Put a card on the module, set the options and click Run."), this);
+    statusLabel = new QLabel(tr("Put a card on the module, set the options and click Run."), this);
     statusLabel->setObjectName(QStringLiteral("statusLabel"));
     statusLabel->setWordWrap(true);
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -177,64 +177,61 @@ ModuleTestWindow::ModuleTestWindow(TerminalSide &terminal, FunctionDispatcher &d
 
 QWidget *ModuleTestWindow::buildOptions()
 {
-    auto *frame = new QGroupBox(QStringLiteral("Options"), this);
+    auto *frame = new QGroupBox(tr("Options"), this);
     frame->setObjectName(QStringLiteral("optionsFrame"));
-    frame->setAccessibleName(QStringLiteral("Options"));
+    frame->setAccessibleName(tr("Options"));
     cardBox = new QComboBox(frame);
     cardBox->setObjectName(QStringLiteral("cardBox"));
-    cardBox->setAccessibleName(QStringLiteral("Card"));
-    cardBox->addItem(QStringLiteral("S50 or S70"));
+    cardBox->setAccessibleName(tr("Card"));
+    cardBox->addItem(tr("S50 or S70"));
     cardBox->addItem(QStringLiteral("S50"), QVariant::fromValue(int(card::CardKind::S50)));
     cardBox->addItem(QStringLiteral("S70"), QVariant::fromValue(int(card::CardKind::S70)));
-    skipModesBox = new QCheckBox(QStringLiteral("S&kip the serial number and list"), frame);
+    skipModesBox = new QCheckBox(tr("S&kip the serial number and list"), frame);
     skipModesBox->setObjectName(QStringLiteral("skipModesBox"));
-    skipModesBox->setAccessibleName(QStringLiteral("Skip the serial number and list"));
-    skipModesBox->setToolTip(QStringLiteral("They need the card tapped or presented; leave them "
-                                            "out for a run nobody watches."));
+    skipModesBox->setAccessibleName(tr("Skip the serial number and list"));
+    skipModesBox->setToolTip(tr("They need the card tapped or presented; leave them "
+                                "out for a run nobody watches."));
     const station::TestOptions defaults;
-    blockBox =
-        spinBox(frame, QStringLiteral("blockBox"), QStringLiteral("Block"), 1, 255, defaults.block);
+    blockBox = spinBox(frame, QStringLiteral("blockBox"), tr("Block"), 1, 255, defaults.block);
     keyTypeBox = new QComboBox(frame);
     keyTypeBox->setObjectName(QStringLiteral("keyTypeBox"));
-    keyTypeBox->setAccessibleName(QStringLiteral("Key type"));
-    keyTypeBox->addItems({QStringLiteral("Key A"), QStringLiteral("Key B")});
+    keyTypeBox->setAccessibleName(tr("Key type"));
+    keyTypeBox->addItems({tr("Key A"), tr("Key B")});
     keyEdit = new QLineEdit(QStringLiteral("FF FF FF FF FF FF"), frame);
     keyEdit->setObjectName(QStringLiteral("keyEdit"));
-    keyEdit->setAccessibleName(QStringLiteral("Key"));
+    keyEdit->setAccessibleName(tr("Key"));
     eepromAddressEdit = new QLineEdit(
         QStringLiteral("%1").arg(defaults.eepromAddress, 4, 16, QLatin1Char('0')).toUpper(), frame);
     eepromAddressEdit->setObjectName(QStringLiteral("eepromAddressEdit"));
-    eepromAddressEdit->setAccessibleName(QStringLiteral("EEPROM address"));
-    eepromLengthBox =
-        spinBox(frame, QStringLiteral("eepromLengthBox"), QStringLiteral("EEPROM bytes"), 1,
-                core::kMaxEepromWrite, defaults.eepromLength);
-    repeatBox = spinBox(frame, QStringLiteral("repeatBox"), QStringLiteral("Repeat"), 1, 100000,
-                        defaults.repeat);
-    repeatBox->setToolTip(QStringLiteral("How often the card type, block and EEPROM steps run; "
-                                         "every answer time is kept."));
-    cardWaitBox = spinBox(frame, QStringLiteral("cardWaitBox"), QStringLiteral("Card wait"), 1,
-                          3600000, defaults.cardWaitMs);
+    eepromAddressEdit->setAccessibleName(tr("EEPROM address"));
+    eepromLengthBox = spinBox(frame, QStringLiteral("eepromLengthBox"), tr("EEPROM bytes"), 1,
+                              core::kMaxEepromWrite, defaults.eepromLength);
+    repeatBox =
+        spinBox(frame, QStringLiteral("repeatBox"), tr("Repeat"), 1, 100000, defaults.repeat);
+    repeatBox->setToolTip(tr("How often the card type, block and EEPROM steps run; "
+                             "every answer time is kept."));
+    cardWaitBox = spinBox(frame, QStringLiteral("cardWaitBox"), tr("Card wait"), 1, 3600000,
+                          defaults.cardWaitMs);
     cardWaitBox->setSuffix(QStringLiteral(" ms"));
-    cardWaitBox->setToolTip(QStringLiteral("How long the serial number and list steps wait for "
-                                           "the card to be tapped or presented."));
-    answerTimeBox =
-        spinBox(frame, QStringLiteral("answerTimeBox"), QStringLiteral("Module answer time"), 0,
-                60000, link::WaitPolicy::kDefaultAnswerTimeMs);
+    cardWaitBox->setToolTip(tr("How long the serial number and list steps wait for "
+                               "the card to be tapped or presented."));
+    answerTimeBox = spinBox(frame, QStringLiteral("answerTimeBox"), tr("Module answer time"), 0,
+                            60000, link::WaitPolicy::kDefaultAnswerTimeMs);
     answerTimeBox->setSuffix(QStringLiteral(" ms"));
-    answerTimeBox->setToolTip(QStringLiteral("How long the module takes to answer a command once "
-                                             "it has left the line; each reply is waited for "
-                                             "this long plus its line time and 100 ms."));
+    answerTimeBox->setToolTip(tr("How long the module takes to answer a command once "
+                                 "it has left the line; each reply is waited for "
+                                 "this long plus its line time and 100 ms."));
     auto *form = new QFormLayout(frame);
-    form->addRow(QStringLiteral("Card"), cardBox);
+    form->addRow(tr("Card"), cardBox);
     form->addRow(skipModesBox);
-    form->addRow(QStringLiteral("Block"), blockBox);
-    form->addRow(QStringLiteral("Key type"), keyTypeBox);
-    form->addRow(QStringLiteral("Key"), keyEdit);
-    form->addRow(QStringLiteral("EEPROM address"), eepromAddressEdit);
-    form->addRow(QStringLiteral("EEPROM bytes"), eepromLengthBox);
-    form->addRow(QStringLiteral("Repeat"), repeatBox);
-    form->addRow(QStringLiteral("Card wait"), cardWaitBox);
-    form->addRow(QStringLiteral("Module answer time"), answerTimeBox);
+    form->addRow(tr("Block"), blockBox);
+    form->addRow(tr("Key type"), keyTypeBox);
+    form->addRow(tr("Key"), keyEdit);
+    form->addRow(tr("EEPROM address"), eepromAddressEdit);
+    form->addRow(tr("EEPROM bytes"), eepromLengthBox);
+    form->addRow(tr("Repeat"), repeatBox);
+    form->addRow(tr("Card wait"), cardWaitBox);
+    form->addRow(tr("Module answer time"), answerTimeBox);
     frame->setFixedWidth(280);
     return frame;
 }
@@ -244,9 +241,9 @@ QWidget *ModuleTestWindow::buildButtons()
     auto *row = new QWidget(this);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    runButton = button(row, QStringLiteral("&Run"), QStringLiteral("runButton"));
-    cancelButton = button(row, QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
-    saveButton = button(row, QStringLiteral("&Save report…"), QStringLiteral("saveButton"));
+    runButton = button(row, tr("&Run"), QStringLiteral("runButton"));
+    cancelButton = button(row, tr("Cancel"), QStringLiteral("cancelButton"));
+    saveButton = button(row, tr("&Save report…"), QStringLiteral("saveButton"));
     for (QPushButton *b : {runButton, cancelButton, saveButton})
         layout->addWidget(b);
     connect(runButton, &QPushButton::clicked, this, &ModuleTestWindow::run);
@@ -283,8 +280,7 @@ QWidget *ModuleTestWindow::buildBanner()
     words->addWidget(promptLabel);
     layout->addWidget(bannerLabel);
     layout->addLayout(words, 1);
-    setBanner(QStringLiteral("NOT RUN"), QStringLiteral("The module has not been tested yet."),
-              kIdleColor);
+    setBanner(tr("NOT RUN"), tr("The module has not been tested yet."), kIdleColor);
     setPrompt({});
     return banner;
 }
@@ -303,7 +299,7 @@ void ModuleTestWindow::setBanner(const QString &word, const QString &why, const 
 {
     bannerLabel->setText(word);
     // A screen reader hears what the banner stands for, then its word.
-    bannerLabel->setAccessibleName(QStringLiteral("Verdict %1").arg(word));
+    bannerLabel->setAccessibleName(tr("Verdict %1").arg(word));
     bannerLabel->setAccessibleDescription(why);
     bannerLabel->setStyleSheet(
         QStringLiteral("QLabel { color: white; background: %1; padding: 6px 18px; }")
@@ -319,12 +315,12 @@ void ModuleTestWindow::setPrompt(const QString &engineText)
         text[0] = text[0].toUpper();
     promptLabel->setText(text);
     promptLabel->setVisible(!text.isEmpty());
-    promptLabel->setAccessibleName(text.isEmpty() ? QStringLiteral("Card prompt") : text);
+    promptLabel->setAccessibleName(text.isEmpty() ? tr("Card prompt") : text);
 }
 
 void ModuleTestWindow::refuse(const QString &why)
 {
-    showMessage(this, {.title = kTitle, .text = why});
+    showMessage(this, {.title = tr(kTitle), .text = why});
 }
 
 void ModuleTestWindow::closeEvent(QCloseEvent *event)
@@ -348,28 +344,28 @@ std::optional<station::TestOptions> ModuleTestWindow::options()
     options.skipModes = skipModesBox->isChecked();
     options.block = blockBox->value();
     if (card::isTrailer(options.block)) {
-        refuse(QStringLiteral("Block %1 is a sector trailer: choose a data block, which the test "
-                              "may write and put back.")
+        refuse(tr("Block %1 is a sector trailer: choose a data block, which the test "
+                  "may write and put back.")
                    .arg(options.block));
         return std::nullopt;
     }
     const auto key = keyHex(keyEdit->text());
     if (!key) {
-        refuse(QStringLiteral("The key needs 6 bytes: 12 hex digits."));
+        refuse(tr("The key needs 6 bytes: 12 hex digits."));
         return std::nullopt;
     }
     options.key = {keyTypeBox->currentIndex() == 0 ? card::KeyType::A : card::KeyType::B, *key};
     const auto address = addressHex(eepromAddressEdit->text());
     if (!address) {
-        refuse(QStringLiteral("The EEPROM address is 1 to 4 hex digits, 0000 to FFFF."));
+        refuse(tr("The EEPROM address is 1 to 4 hex digits, 0000 to FFFF."));
         return std::nullopt;
     }
     options.eepromAddress = *address;
     options.eepromLength = eepromLengthBox->value();
     if (core::eepromSectorFit(quint16(*address), options.eepromLength) !=
         core::SectorFit::InOneSector) {
-        refuse(QStringLiteral("EEPROM %1 and %2 bytes on cross a 512-byte sector or the end "
-                              "(FFFF): the range must lie within one sector.")
+        refuse(tr("EEPROM %1 and %2 bytes on cross a 512-byte sector or the end "
+                  "(FFFF): the range must lie within one sector.")
                    .arg(eepromAddressEdit->text().trimmed().toUpper())
                    .arg(options.eepromLength));
         return std::nullopt;
@@ -388,20 +384,19 @@ void ModuleTestWindow::run()
         return;
     serial::Port &port = m_terminal.port();
     if (!port.isOpen())
-        return refuse(QStringLiteral("Open the port first."));
+        return refuse(tr("Open the port first."));
     if (!m_dispatcher.holdPort())
-        return refuse(QStringLiteral("A function is using the port."));
+        return refuse(tr("A function is using the port."));
     m_device = port.deviceName();
     m_baud = port.lineSettings().baudRate;
     stepList->clear();
     histogram->clear();
     m_report.reset();
     setPrompt({});
-    setBanner(QStringLiteral("RUNNING"),
-              QStringLiteral("Testing the module on %1 at %2 baud…").arg(m_device).arg(m_baud),
+    setBanner(tr("RUNNING"), tr("Testing the module on %1 at %2 baud…").arg(m_device).arg(m_baud),
               kIdleColor);
-    statusLabel->setText(QStringLiteral("Cancel stops the test after the step under way; what "
-                                        "was written is put back."));
+    statusLabel->setText(tr("Cancel stops the test after the step under way; what "
+                            "was written is put back."));
 
     link::Link link(port, cardMapWaits(port, answerTimeBox->value()));
     station::ModuleTest test(link, *chosen);
@@ -431,8 +426,8 @@ void ModuleTestWindow::cancel()
     if (!m_test)
         return;
     m_test->stop();
-    statusLabel->setText(QStringLiteral("Cancelling: the step under way ends, and what was "
-                                        "written is put back…"));
+    statusLabel->setText(tr("Cancelling: the step under way ends, and what was "
+                            "written is put back…"));
 }
 
 void ModuleTestWindow::addStep(const station::StepResult &step)
@@ -446,11 +441,10 @@ void ModuleTestWindow::addStep(const station::StepResult &step)
     item->setFont(VerdictColumn, bold);
     item->setToolTip(ReasonColumn, step.reason);
     // Each cell is read on its own; the step's cell says the whole step.
-    item->setData(
-        StepColumn, Qt::AccessibleTextRole,
-        QStringLiteral("%1: %2 in %3, %4").arg(step.name, verdict, msText(step.ms), step.reason));
+    item->setData(StepColumn, Qt::AccessibleTextRole,
+                  tr("%1: %2 in %3, %4").arg(step.name, verdict, msText(step.ms), step.reason));
     stepList->scrollToItem(item);
-    statusLabel->setText(QStringLiteral("%1 steps done…").arg(stepList->topLevelItemCount()));
+    statusLabel->setText(tr("%1 steps done…").arg(stepList->topLevelItemCount()));
 }
 
 void ModuleTestWindow::showReport(const station::TestReport &report)
@@ -459,29 +453,27 @@ void ModuleTestWindow::showReport(const station::TestReport &report)
     const int skipped = int(std::count_if(report.steps.begin(), report.steps.end(), [](auto &s) {
         return s.verdict == station::Verdict::Skipped;
     }));
-    const QString count = QStringLiteral("%1 of %2 steps passed, %3 skipped.")
+    const QString count = tr("%1 of %2 steps passed, %3 skipped.")
                               .arg(report.stepsPassed())
                               .arg(report.steps.size())
                               .arg(skipped);
     if (report.stopped)
         setBanner(
-            QStringLiteral("STOPPED"),
-            QStringLiteral("Cancelled after %1. %2")
-                .arg(report.steps.isEmpty() ? QStringLiteral("no step") : report.steps.back().name,
-                     count),
+            tr("STOPPED"),
+            tr("Cancelled after %1. %2")
+                .arg(report.steps.isEmpty() ? tr("no step") : report.steps.back().name, count),
             kStoppedColor);
     else if (const station::StepResult *failed = report.firstFailure())
-        setBanner(QStringLiteral("FAIL"),
-                  QStringLiteral("Failed: %1: %2. %3").arg(failed->name, failed->reason, count),
+        setBanner(tr("FAIL"), tr("Failed: %1: %2. %3").arg(failed->name, failed->reason, count),
                   kFailColor);
     else if (report.passed())
-        setBanner(QStringLiteral("PASS"), count, kPassColor);
+        setBanner(tr("PASS"), count, kPassColor);
     else
-        setBanner(QStringLiteral("FAIL"), count, kFailColor);
+        setBanner(tr("FAIL"), count, kFailColor);
     statusLabel->setText(
         report.leftChanged.isEmpty()
-            ? QStringLiteral("Nothing was left changed on the card, the list "
-                             "or the EEPROM.")
+            ? tr("Nothing was left changed on the card, the list "
+                 "or the EEPROM.")
             : leftChangedText(
                   {.port = m_device, .device = m_device, .baud = m_baud, .report = report}));
 }
@@ -517,10 +509,10 @@ void ModuleTestWindow::saveReport()
     if (!m_report)
         return;
     const QString path =
-        m_chooseFile ? m_chooseFile(this)
-                     : QFileDialog::getSaveFileName(
-                           this, QStringLiteral("Save the report"), {},
-                           QStringLiteral("JSON (*.json);;JUnit XML (*.xml);;All files (*)"));
+        m_chooseFile
+            ? m_chooseFile(this)
+            : QFileDialog::getSaveFileName(this, tr("Save the report"), {},
+                                           tr("JSON (*.json);;JUnit XML (*.xml);;All files (*)"));
     if (path.isEmpty())
         return;
     // A name ending in .xml gets the JUnit file CI systems read; any other
@@ -534,8 +526,8 @@ void ModuleTestWindow::saveReport()
                          file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
                          file.write(bytes) >= 0 && file.commit();
     if (!written)
-        return refuse(QStringLiteral("%1 cannot be written: %2").arg(path, file.errorString()));
-    statusLabel->setText(QStringLiteral("The report is saved as %1.").arg(path));
+        return refuse(tr("%1 cannot be written: %2").arg(path, file.errorString()));
+    statusLabel->setText(tr("The report is saved as %1.").arg(path));
 }
 
 } // namespace rfid::windows

@@ -5,6 +5,8 @@
 #include "windows/shared/MessageBox.h"
 #include "windows/shared/TerminalSide.h"
 
+#include <QCoreApplication>
+
 namespace rfid::windows {
 
 link::WaitPolicy functionWindowWaits(const serial::Port &port)
@@ -22,9 +24,11 @@ void showRefusedWrite(QWidget *parent, const std::optional<link::Failure> &failu
 {
     if (!failure || failure->kind != link::Failure::Kind::WriteRefused || !failure->portError)
         return;
-    showMessage(parent, {.title = QString::fromUtf16(kAppTitle),
-                         .text = QStringLiteral("The port refused the data"),
-                         .informative = failure->portError->details()});
+    showMessage(parent,
+                {.title = QString::fromUtf16(kAppTitle),
+                 .text = QCoreApplication::translate("rfid::windows::LinkWaits",
+                                                     "The port refused the data"),
+                 .informative = failure->portError->details()});
 }
 
 namespace {

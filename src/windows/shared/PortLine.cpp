@@ -52,13 +52,13 @@ PortLine::PortLine(PortControl &control, QWidget *parent) : QWidget(parent), m_c
     portBox = new RefreshingList([this] { m_control.listPorts(); }, this);
     portBox->setObjectName(QStringLiteral("portBox"));
     portBox->setModel(control.portItems());
-    showAnyText(portBox, QStringLiteral("Port"));
+    showAnyText(portBox, tr("Port"));
     // Wide enough for a device path such as /dev/serial/by-id/usb-...
     portBox->setMinimumWidth(260);
     rateBox = new QComboBox(this);
     rateBox->setObjectName(QStringLiteral("rateBox"));
     rateBox->setModel(control.rateItems());
-    showAnyText(rateBox, QStringLiteral("Baud rate"));
+    showAnyText(rateBox, tr("Baud rate"));
     rateBox->setMinimumWidth(90);
     openButton = new QPushButton(this);
     openButton->setObjectName(QStringLiteral("portOpenButton"));
@@ -66,10 +66,10 @@ PortLine::PortLine(PortControl &control, QWidget *parent) : QWidget(parent), m_c
     stateLabel = new QLabel(this);
     stateLabel->setObjectName(QStringLiteral("portStateLabel"));
 
-    auto *portLabel = new QLabel(QStringLiteral("&Port:"), this);
+    auto *portLabel = new QLabel(tr("&Port:"), this);
     portLabel->setBuddy(portBox);
     // Every letter of "Rate" is another control's mnemonic in the card map.
-    auto *rateLabel = new QLabel(QStringLiteral("Rate:"), this);
+    auto *rateLabel = new QLabel(tr("Rate:"), this);
     rateLabel->setBuddy(rateBox);
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -107,11 +107,11 @@ void PortLine::showState()
     portBox->setToolTip(m_control.portDevice());
     rateBox->setCurrentIndex(rateBox->findText(m_control.rateText()));
     rateBox->setEditText(m_control.rateText());
-    const QString caption = open ? QStringLiteral("Clos&e port") : QStringLiteral("Op&en port");
+    const QString caption = open ? tr("Clos&e port") : tr("Op&en port");
     openButton->setText(caption);
     openButton->setAccessibleName(QString(caption).remove(u'&'));
     // Red while open, as the main window's indicator.
-    stateLabel->setText(open ? QStringLiteral("Port open") : QStringLiteral("Port closed"));
+    stateLabel->setText(open ? tr("Port open") : tr("Port closed"));
     stateLabel->setStyleSheet(open ? QStringLiteral("QLabel { color: #ff0000; font-weight: bold; }")
                                    : QString());
     for (QWidget *w : std::initializer_list<QWidget *>{portBox, rateBox, openButton})

@@ -48,12 +48,12 @@ TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
     : QWidget(parent, Qt::Window), m_log(new core::TraceLog(limits, this))
 {
     setObjectName(QStringLiteral("TraceWindow"));
-    setWindowTitle(QStringLiteral("Protocol trace"));
+    setWindowTitle(tr("Protocol trace"));
     resize(1000, 360);
 
     lineList = new QListView(this);
     lineList->setObjectName(QStringLiteral("traceList"));
-    lineList->setAccessibleName(QStringLiteral("Protocol trace"));
+    lineList->setAccessibleName(tr("Protocol trace"));
     lineList->setModel(m_log);
     // Every row is one line of one font: the view lays out only what shows,
     // however many rows there are.
@@ -67,14 +67,14 @@ TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
 
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("traceCount"));
-    clearButton = new QPushButton(QStringLiteral("Clear"), this);
+    clearButton = new QPushButton(tr("Clear"), this);
     clearButton->setObjectName(QStringLiteral("traceClear"));
-    copyButton = new QPushButton(QStringLiteral("Copy"), this);
+    copyButton = new QPushButton(tr("Copy"), this);
     copyButton->setObjectName(QStringLiteral("traceCopy"));
-    saveButton = new QPushButton(QStringLiteral("Save As\u2026"), this);
+    saveButton = new QPushButton(tr("Save As…"), this);
     saveButton->setObjectName(QStringLiteral("traceSaveAs"));
-    saveButton->setAccessibleName(QStringLiteral("Save As"));
-    closeButton = new QPushButton(QStringLiteral("Close"), this);
+    saveButton->setAccessibleName(tr("Save As"));
+    closeButton = new QPushButton(tr("Close"), this);
     closeButton->setObjectName(QStringLiteral("traceClose"));
     for (QPushButton *button : {clearButton, copyButton, closeButton})
         button->setAccessibleName(button->text());
@@ -146,11 +146,10 @@ void TraceWindow::rowsCame()
 void TraceWindow::showCount()
 {
     const QLocale locale;
-    QString text = m_log->rowCount() == 1
-                       ? QStringLiteral("1 line")
-                       : QStringLiteral("%1 lines").arg(locale.toString(m_log->rowCount()));
+    QString text = m_log->rowCount() == 1 ? tr("1 line")
+                                          : tr("%1 lines").arg(locale.toString(m_log->rowCount()));
     if (m_log->dropped() > 0)
-        text += QStringLiteral("; %1 older dropped (the trace keeps the last %2)")
+        text += tr("; %1 older dropped (the trace keeps the last %2)")
                     .arg(locale.toString(m_log->dropped()),
                          locale.toString(qint64(m_log->limits().entries)));
     countLabel->setText(text);
@@ -167,9 +166,9 @@ void TraceWindow::copy()
 
 QString TraceWindow::askSaveFile(QWidget *parent)
 {
-    return QFileDialog::getSaveFileName(parent, QStringLiteral("Save Protocol Trace"),
+    return QFileDialog::getSaveFileName(parent, tr("Save Protocol Trace"),
                                         QStringLiteral("trace.txt"),
-                                        QStringLiteral("Text (*.txt);;All files (*)"));
+                                        tr("Text (*.txt);;All files (*)"));
 }
 
 void TraceWindow::saveAs()
@@ -181,12 +180,9 @@ void TraceWindow::saveAs()
     QString reason;
     if (saveTo(path, &reason))
         return;
-    showMessage(
-        this,
-        {.title = QStringLiteral("Error"),
-         .text =
-             QStringLiteral("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-         .informative = reason});
+    showMessage(this, {.title = tr("Error"),
+                       .text = tr("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+                       .informative = reason});
 }
 
 bool TraceWindow::saveTo(const QString &path, QString *reason) const
