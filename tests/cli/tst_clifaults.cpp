@@ -634,7 +634,9 @@ void TestCliFaults::floodFasterThanReadStaysBounded()
     QTRY_VERIFY(!peer.received().isEmpty()); // the mode byte is out
     const qint64 pid = p->processId();
     const qint64 idleKb = statusKb(pid, "VmRSS:");
-    const QByteArray mib(1 << 20, char(0x03));
+    // EE is no result of this mode: were it one (03 is "added"), a piece of
+    // the flood between two pauses of a loaded machine would be a report.
+    const QByteArray mib(1 << 20, char(0xEE));
     for (int i = 0; i < 64; ++i)
         peer.send(mib);
     const qint64 peakKb = statusKb(pid, "VmHWM:");
