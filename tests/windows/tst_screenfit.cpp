@@ -1,25 +1,219 @@
 #include "FunctionWindowUser.h"
 #include "Pty.h"
+#include "card/Layout.h"
+#include "windows/cardmap/AccessEditor.h"
+#include "windows/cardmap/CardMapWindow.h"
+#include "windows/functions/CardTypeWindow.h"
 #include "windows/functions/EepromWindow.h"
+#include "windows/functions/InformationWindow.h"
 #include "windows/moduletest/AnswerHistogram.h"
 #include "windows/moduletest/ModuleTestWindow.h"
+#include "windows/trace/TraceWindow.h"
 
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QStyleOption>
 #include <QTest>
 
 using rfid::test::FunctionWindowUser;
 using rfid::test::ScriptedPeer;
 using rfid::windows::EepromWindow;
 
-// Runs in a process of its own on an offscreen screen of 1366x768, a common
-// laptop's, shorter than the EEPROM window's designed 836 pixels (see
-// tests/windows/CMakeLists.txt).
+namespace {
+
+// Room for a window manager's title bar and borders, which the offscreen
+// platform does not draw.
+constexpr int kTitleBar = 40;
+
+QString nameOf(const QWidget *widget)
+{
+    const QString name = widget->objectName();
+    return name.isEmpty() ? QString::fromLatin1(widget->metaObject()->className()) : name;
+}
+
+QSize textSize(const QWidget *widget, const QString &text)
+{
+    return widget->fontMetrics().size(Qt::TextShowMnemonic, text);
+}
+
+// Why widget's own text does not show whole, or nothing.
+QString cutText(const QWidget *widget)
+{
+    QStyle *style = widget->style();
+    QString text;
+    QRect room;
+    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
+        if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+            return {};
+        text = label->text();
+        if (label->wordWrap()) {
+            if (label->heightForWidth(label->width()) > label->height())
+                return QStringLiteral("\"%1\" wraps to more lines than %2 pixels hold")
+                    .arg(text)
+                    .arg(label->height());
+            return {};
+        }
+        const QSize needed = label->sizeHint();
+        if (needed.width() > label->width() || needed.height() > label->height())
+            return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
+                .arg(text)
+                .arg(needed.width())
+                .arg(needed.height())
+                .arg(label->width())
+                .arg(label->height());
+        return {};
+    }
+    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        if (button->autoDefault())
+            option.features |= QStyleOptionButton::AutoDefaultButton;
+        text = button->text();
+        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+    } else if (const auto *check = qobject_cast<const QCheckBox *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(check);
+        option.text = check->text();
+        text = check->text();
+        room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
+    } else if (const auto *radio = qobject_cast<const QRadioButton *>(widget)) {
+        QStyleOptionButton option;
+        option.initFrom(radio);
+        option.text = radio->text();
+        text = radio->text();
+        room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
+    } else if (const auto *frame = qobject_cast<const QGroupBox *>(widget)) {
+        QStyleOptionGroupBox option;
+        option.initFrom(frame);
+        option.text = frame->title();
+        option.subControls = QStyle::SC_GroupBoxLabel;
+        option.textAlignment = frame->alignment();
+        text = frame->title().trimmed();
+        const QRect title =
+            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
+        if (!frame->rect().contains(title) || title.width() < textSize(frame, text).width())
+            return QStringLiteral("\"%1\" is wider than its frame: %2,%3 %4x%5 in %6x%7, text %8")
+                .arg(text)
+                .arg(title.x())
+                .arg(title.y())
+                .arg(title.width())
+                .arg(title.height())
+                .arg(frame->width())
+                .arg(frame->height())
+                .arg(textSize(frame, text).width());
+        return {};
+    } else if (const auto *list = qobject_cast<const QComboBox *>(widget)) {
+        QStyleOptionComboBox option;
+        option.initFrom(list);
+        option.editable = list->isEditable();
+        text = list->currentText();
+        room =
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
+                .adjusted(2, 0, -2, 0); // the line edit's own margins
+    } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget)) {
+        text = spin->text();
+        const QLineEdit *edit = spin->findChild<QLineEdit *>();
+        room = edit ? edit->contentsRect().adjusted(2, 0, -2, 0) : QRect();
+    } else {
+        return {};
+    }
+    if (text.isEmpty())
+        return {};
+    const QSize needed = textSize(widget, text);
+    if (needed.width() > room.width() || needed.height() > room.height())
+        return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
+            .arg(text)
+            .arg(needed.width())
+            .arg(needed.height())
+            .arg(room.width())
+            .arg(room.height());
+    return {};
+}
+
+// Parts of a control that the control itself lays out (a list's viewport,
+// scroll bars and header; a spin box's line edit): checked as the control.
+bool isPartOfControl(const QWidget *widget, const QWidget *window)
+{
+    for (const QWidget *up = widget->parentWidget(); up && up != window; up = up->parentWidget()) {
+        const auto *scroll = qobject_cast<const QScrollArea *>(up);
+        if (scroll && scroll->widget() == widget)
+            return true; // scrolled: it shows whole, a part at a time
+        if (scroll && scroll->widget() && scroll->widget()->isAncestorOf(widget))
+            continue;
+        if (qobject_cast<const QAbstractScrollArea *>(up) ||
+            qobject_cast<const QAbstractSpinBox *>(up) || qobject_cast<const QComboBox *>(up))
+            return true;
+    }
+    return false;
+}
+
+// What a user cannot reach or read in window: the window taller or wider
+// than the screen, a control outside what its parent shows (a scroll area
+// shows all of its content, by scrolling), a text cut.
+QStringList problemsOf(QWidget *window)
+{
+    QStringList problems;
+    const QRect screen = window->screen()->availableGeometry();
+    if (window->width() > screen.width() || window->height() + kTitleBar > screen.height())
+        problems << QStringLiteral("the window is %1x%2 with its title bar on a screen of %3x%4")
+                        .arg(window->width())
+                        .arg(window->height() + kTitleBar)
+                        .arg(screen.width())
+                        .arg(screen.height());
+    for (QWidget *control : window->findChildren<QWidget *>()) {
+        if (control->isWindow() || !control->isVisibleTo(window) ||
+            isPartOfControl(control, window))
+            continue;
+        const QWidget *parent = control->parentWidget();
+        if (!parent->rect().contains(control->geometry()))
+            problems << QStringLiteral("%1 at %2,%3 %4x%5 is outside %6 (%7x%8)")
+                            .arg(nameOf(control))
+                            .arg(control->x())
+                            .arg(control->y())
+                            .arg(control->width())
+                            .arg(control->height())
+                            .arg(nameOf(parent))
+                            .arg(parent->width())
+                            .arg(parent->height());
+        if (const QString cut = cutText(control); !cut.isEmpty())
+            problems << nameOf(control) + QStringLiteral(": ") + cut;
+    }
+    return problems;
+}
+
+enum class Shown {
+    MainWindow,
+    CardType,
+    SerialNumbers,
+    AddToList,
+    CardBlock,
+    Eeprom,
+    Information,
+    Trace,
+    CardMap,
+    AccessEditor,
+    ModuleTest,
+};
+
+} // namespace
+
+// Runs in processes of their own (see tests/windows/CMakeLists.txt): on an
+// offscreen screen of 1366x768, a common laptop's, shorter than the EEPROM
+// window's designed 836 pixels; and on one of 2732x1536 at a scale factor of
+// 2, the same room in device-independent pixels with fonts drawn at twice
+// the size.
 class TestScreenFit : public QObject
 {
     Q_OBJECT
@@ -27,11 +221,17 @@ class TestScreenFit : public QObject
 private slots:
     void eepromWindowExitReachable();
     void moduleTestWindowFitsWithATitleBar();
+    void everyControlReachableAndWhole_data();
+    void everyControlReachableAndWhole();
 };
 
 void TestScreenFit::eepromWindowExitReachable()
 {
     QCOMPARE(QGuiApplication::primaryScreen()->size(), QSize(1366, 768));
+    QCOMPARE(QGuiApplication::primaryScreen()->size() *
+                 QGuiApplication::primaryScreen()->devicePixelRatio(),
+             qEnvironmentVariableIntValue("QT_SCALE_FACTOR") == 2 ? QSize(2732, 1536)
+                                                                  : QSize(1366, 768));
     ScriptedPeer peer;
     QString error;
     QVERIFY2(peer.start(&error), qPrintable(error));
@@ -116,6 +316,106 @@ void TestScreenFit::moduleTestWindowFitsWithATitleBar()
         QVERIFY2(
             window->rect().contains(QRect(control->mapTo(window, QPoint(0, 0)), control->size())),
             qPrintable(control->objectName()));
+}
+
+void TestScreenFit::everyControlReachableAndWhole_data()
+{
+    QTest::addColumn<Shown>("shown");
+    QTest::newRow("the main window") << Shown::MainWindow;
+    QTest::newRow("the card type window") << Shown::CardType;
+    QTest::newRow("the serial number window") << Shown::SerialNumbers;
+    QTest::newRow("the card list window") << Shown::AddToList;
+    QTest::newRow("the card block window") << Shown::CardBlock;
+    QTest::newRow("the EEPROM window") << Shown::Eeprom;
+    QTest::newRow("the information window") << Shown::Information;
+    QTest::newRow("the protocol trace") << Shown::Trace;
+    QTest::newRow("the card map") << Shown::CardMap;
+    QTest::newRow("the access conditions editor") << Shown::AccessEditor;
+    QTest::newRow("the module test") << Shown::ModuleTest;
+}
+
+void TestScreenFit::everyControlReachableAndWhole()
+{
+    QFETCH(Shown, shown);
+    ScriptedPeer peer;
+    QString error;
+    QVERIFY2(peer.start(&error), qPrintable(error));
+    FunctionWindowUser user(peer.slavePath());
+    QVERIFY2(user.portOpen(), qPrintable(user.openFailure()));
+    rfid::app::MainWindow &main = user.mainWindow();
+    QStringList problems;
+    const auto check = [&problems](QWidget *window) {
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCoreApplication::processEvents();
+        problems = problemsOf(window);
+    };
+    using rfid::core::Function;
+    const auto inFunctionWindow = [&](Function function) {
+        QVERIFY(user.inWindow(function, check));
+    };
+    switch (shown) {
+    case Shown::MainWindow:
+        check(&main);
+        break;
+    case Shown::CardType: {
+        QTest::mouseClick(main.functionButton(Function::CardType), Qt::LeftButton);
+        QWidget *window = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<rfid::windows::CardTypeWindow *>(top) && top->isVisible())
+                window = top;
+        }
+        QVERIFY(window);
+        check(window);
+        window->close();
+        break;
+    }
+    case Shown::SerialNumbers:
+        inFunctionWindow(Function::CardSerialNumbers);
+        break;
+    case Shown::AddToList:
+        inFunctionWindow(Function::AddToList);
+        break;
+    case Shown::CardBlock:
+        inFunctionWindow(Function::CardBlock);
+        break;
+    case Shown::Eeprom:
+        inFunctionWindow(Function::Eeprom);
+        break;
+    case Shown::Information: {
+        QTest::mouseClick(main.informationButton, Qt::LeftButton);
+        QWidget *window = nullptr;
+        for (QWidget *top : QApplication::topLevelWidgets()) {
+            if (qobject_cast<rfid::windows::InformationWindow *>(top) && top->isVisible())
+                window = top;
+        }
+        QVERIFY(window);
+        check(window);
+        window->close();
+        break;
+    }
+    case Shown::Trace:
+        main.showTrace();
+        check(main.traceWindow());
+        break;
+    case Shown::CardMap:
+        main.showCardMap();
+        check(main.cardMapWindow());
+        break;
+    case Shown::AccessEditor: {
+        const rfid::card::Sector sector = rfid::card::sectorOfBlock(7);
+        rfid::windows::AccessEditor editor(sector,
+                                           QByteArray::fromHex("FFFFFFFFFFFFFF078069FFFFFFFFFFFF"),
+                                           QByteArray(6, char(0xFF)), std::nullopt, &main);
+        editor.show();
+        check(&editor);
+        break;
+    }
+    case Shown::ModuleTest:
+        main.showModuleTest();
+        check(main.moduleTestWindow());
+        break;
+    }
+    QVERIFY2(problems.isEmpty(), qPrintable(problems.join(u"\n"_qs)));
 }
 
 QTEST_MAIN(TestScreenFit)
