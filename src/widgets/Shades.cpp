@@ -67,8 +67,17 @@ QColor shadeFor(const QColor &lightShade, const QPalette &palette)
     const double lightness = std::clamp(baseLightness + towardsText, 0.0, 1.0);
     // On a white ground the shade is the one given, not one rounded through
     // another colour model.
-    const QColor shade = qFuzzyCompare(baseLightness, 1.0) ? lightShade.toRgb()
-                                                           : withLightness(lightShade, lightness);
+    if (qFuzzyCompare(baseLightness, 1.0))
+        return readableOn(lightShade.toRgb(), text);
+    // As much colour as the light shade has (its chroma), not as saturated:
+    // a pale blue row becomes a greyish dark blue, not a vivid one that looks
+    // like the selection.
+    const QColor hsl = lightShade.toHsl();
+    const double chroma = (1.0 - std::abs(2.0 * hsl.lightnessF() - 1.0)) * hsl.hslSaturationF();
+    const double room = 1.0 - std::abs(2.0 * lightness - 1.0);
+    const double saturation = room > 0.0 ? std::min(1.0, chroma / room) : 0.0;
+    const QColor shade =
+        QColor::fromHslF(hsl.hslHueF(), float(saturation), float(lightness)).toRgb();
     return readableOn(shade, text);
 }
 

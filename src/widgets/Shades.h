@@ -23,9 +23,10 @@ double contrastRatio(const QColor &a, const QColor &b);
 QColor readableOn(const QColor &colour, const QColor &ground);
 
 // A shading drawn behind text, given as it shows on a white ground (a pale
-// blue row): the same hue, as far from palette's Base towards its Text as
-// lightShade is from white, so a dark theme gets a dark blue where a light one
-// keeps the pale blue; and always with the palette's Text readable on it.
+// blue row): the same hue with as much colour, as far from palette's Base
+// towards its Text as lightShade is from white, so a dark theme gets a
+// greyish dark blue where a light one keeps the pale blue; and always with
+// the palette's Text readable on it.
 QColor shadeFor(const QColor &lightShade, const QPalette &palette);
 
 } // namespace rfid::widgets
