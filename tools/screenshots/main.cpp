@@ -458,6 +458,7 @@ void cardMapWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &ca
     if (!map->statusLabel->text().startsWith(QStringLiteral("S50: 60 of 64 blocks read")))
         fail(QStringLiteral("the card map read: %1").arg(map->statusLabel->text()));
     map->selectBlock(9);
+    QTest::qWait(400); // the columns fit the cells once they stay put a moment
     camera.take(map, QStringLiteral("card-map.png"));
     map->close();
 }
@@ -510,6 +511,7 @@ void darkWindows(FunctionWindowUser &user, const Camera &camera)
     if (!map->statusLabel->text().startsWith(QStringLiteral("S50: 60 of 64 blocks read")))
         fail(QStringLiteral("the card map read: %1").arg(map->statusLabel->text()));
     map->selectBlock(9);
+    QTest::qWait(400); // the columns fit the cells once they stay put a moment
     camera.takeSideBySide({&form, map}, rfid::test::darkPalette().color(QPalette::Shadow),
                           QStringLiteral("dark.png"));
     map->close();

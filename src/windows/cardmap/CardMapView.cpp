@@ -8,11 +8,19 @@
 #include <QToolTip>
 
 namespace rfid::windows {
+namespace {
+
+// How long the cells must stay as they are before the columns are fitted
+// again: a read at a fast rate changes a sector every few milliseconds, and
+// fitting measures every cell, so it waits for a pause or the read's end.
+constexpr int kFitAfterMs = 250;
+
+} // namespace
 
 CardMapView::CardMapView(QWidget *parent) : QTreeView(parent)
 {
     m_fitSoon.setSingleShot(true);
-    m_fitSoon.setInterval(0);
+    m_fitSoon.setInterval(kFitAfterMs);
     connect(&m_fitSoon, &QTimer::timeout, this, &CardMapView::fitColumns);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 }

@@ -6,8 +6,9 @@
 namespace rfid::windows {
 
 // The card map's tree of sectors and blocks. Its columns are as wide as their
-// widest cell whenever the cells change (a read, a file, a comparison), the
-// view scrolling sideways where they are wider than the window; a cell that
+// widest cell once the cells have changed (a read, a file, a comparison) and
+// stayed put for a moment, the view scrolling sideways where they are wider
+// than the window; a cell that
 // is cut all the same (a column narrowed by hand, a cell half scrolled out of
 // sight) shows its whole text as a tooltip. A CardMapModel shown in it takes
 // the view's palette for its shadings, also when the palette changes.
