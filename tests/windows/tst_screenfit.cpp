@@ -47,99 +47,97 @@ QSize textSize(const QWidget *widget, const QString &text)
     return widget->fontMetrics().size(Qt::TextShowMnemonic, text);
 }
 
-// Why widget's own text does not show whole, or nothing.
-QString cutText(const QWidget *widget)
+QString needsIn(const QString &text, QSize needed, QSize room)
+{
+    return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
+        .arg(text)
+        .arg(needed.width())
+        .arg(needed.height())
+        .arg(room.width())
+        .arg(room.height());
+}
+
+QString labelCut(const QLabel *label)
+{
+    if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
+        return {};
+    if (label->wordWrap()) {
+        if (label->heightForWidth(label->width()) <= label->height())
+            return {};
+        return QStringLiteral("\"%1\" wraps to more lines than %2 pixels hold")
+            .arg(label->text())
+            .arg(label->height());
+    }
+    const QSize needed = label->sizeHint();
+    if (needed.width() <= label->width() && needed.height() <= label->height())
+        return {};
+    return needsIn(label->text(), needed, label->size());
+}
+
+QString frameTitleCut(const QGroupBox *frame)
+{
+    QStyleOptionGroupBox option;
+    option.initFrom(frame);
+    option.text = frame->title();
+    option.subControls = QStyle::SC_GroupBoxLabel;
+    option.textAlignment = frame->alignment();
+    const QRect title = frame->style()->subControlRect(QStyle::CC_GroupBox, &option,
+                                                       QStyle::SC_GroupBoxLabel, frame);
+    // A trailing space in a design's caption ("Input ") is no text to cut.
+    const QString text = frame->title().trimmed();
+    const QSize needed = textSize(frame, text);
+    if (frame->rect().contains(title) && title.width() >= needed.width())
+        return {};
+    return needsIn(text, needed, title.intersected(frame->rect()).size());
+}
+
+// A button's, check box's, list's or spin box's text and the room its style
+// gives the text; no text for any other control.
+std::pair<QString, QRect> textAndRoom(const QWidget *widget)
 {
     QStyle *style = widget->style();
-    QString text;
-    QRect room;
-    if (const auto *label = qobject_cast<const QLabel *>(widget)) {
-        if (label->text().isEmpty() || label->textFormat() == Qt::RichText)
-            return {};
-        text = label->text();
-        if (label->wordWrap()) {
-            if (label->heightForWidth(label->width()) > label->height())
-                return QStringLiteral("\"%1\" wraps to more lines than %2 pixels hold")
-                    .arg(text)
-                    .arg(label->height());
-            return {};
-        }
-        const QSize needed = label->sizeHint();
-        if (needed.width() > label->width() || needed.height() > label->height())
-            return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
-                .arg(text)
-                .arg(needed.width())
-                .arg(needed.height())
-                .arg(label->width())
-                .arg(label->height());
-        return {};
-    }
-    if (const auto *button = qobject_cast<const QPushButton *>(widget)) {
+    if (const auto *button = qobject_cast<const QAbstractButton *>(widget)) {
         QStyleOptionButton option;
         option.initFrom(button);
         option.text = button->text();
-        if (button->autoDefault())
+        const auto *push = qobject_cast<const QPushButton *>(button);
+        if (push && push->autoDefault())
             option.features |= QStyleOptionButton::AutoDefaultButton;
-        text = button->text();
-        room = style->subElementRect(QStyle::SE_PushButtonContents, &option, button);
-    } else if (const auto *check = qobject_cast<const QCheckBox *>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(check);
-        option.text = check->text();
-        text = check->text();
-        room = style->subElementRect(QStyle::SE_CheckBoxContents, &option, check);
-    } else if (const auto *radio = qobject_cast<const QRadioButton *>(widget)) {
-        QStyleOptionButton option;
-        option.initFrom(radio);
-        option.text = radio->text();
-        text = radio->text();
-        room = style->subElementRect(QStyle::SE_RadioButtonContents, &option, radio);
-    } else if (const auto *frame = qobject_cast<const QGroupBox *>(widget)) {
-        QStyleOptionGroupBox option;
-        option.initFrom(frame);
-        option.text = frame->title();
-        option.subControls = QStyle::SC_GroupBoxLabel;
-        option.textAlignment = frame->alignment();
-        text = frame->title().trimmed();
-        const QRect title =
-            style->subControlRect(QStyle::CC_GroupBox, &option, QStyle::SC_GroupBoxLabel, frame);
-        if (!frame->rect().contains(title) || title.width() < textSize(frame, text).width())
-            return QStringLiteral("\"%1\" is wider than its frame: %2,%3 %4x%5 in %6x%7, text %8")
-                .arg(text)
-                .arg(title.x())
-                .arg(title.y())
-                .arg(title.width())
-                .arg(title.height())
-                .arg(frame->width())
-                .arg(frame->height())
-                .arg(textSize(frame, text).width());
-        return {};
-    } else if (const auto *list = qobject_cast<const QComboBox *>(widget)) {
+        const QStyle::SubElement contents = push ? QStyle::SE_PushButtonContents
+                                            : qobject_cast<const QRadioButton *>(button)
+                                                ? QStyle::SE_RadioButtonContents
+                                                : QStyle::SE_CheckBoxContents;
+        return {button->text(), style->subElementRect(contents, &option, button)};
+    }
+    if (const auto *list = qobject_cast<const QComboBox *>(widget)) {
         QStyleOptionComboBox option;
         option.initFrom(list);
         option.editable = list->isEditable();
-        text = list->currentText();
-        room =
-            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list)
-                .adjusted(2, 0, -2, 0); // the line edit's own margins
-    } else if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget)) {
-        text = spin->text();
-        const QLineEdit *edit = spin->findChild<QLineEdit *>();
-        room = edit ? edit->contentsRect().adjusted(2, 0, -2, 0) : QRect();
-    } else {
-        return {};
+        const QRect field =
+            style->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxEditField, list);
+        return {list->currentText(), field.adjusted(2, 0, -2, 0)}; // the line edit's margins
     }
+    if (const auto *spin = qobject_cast<const QAbstractSpinBox *>(widget)) {
+        const QLineEdit *edit = spin->findChild<QLineEdit *>();
+        return {spin->text(), edit ? edit->contentsRect().adjusted(2, 0, -2, 0) : QRect()};
+    }
+    return {};
+}
+
+// Why widget's own text does not show whole, or nothing.
+QString cutText(const QWidget *widget)
+{
+    if (const auto *label = qobject_cast<const QLabel *>(widget))
+        return labelCut(label);
+    if (const auto *frame = qobject_cast<const QGroupBox *>(widget))
+        return frameTitleCut(frame);
+    const auto [text, room] = textAndRoom(widget);
     if (text.isEmpty())
         return {};
     const QSize needed = textSize(widget, text);
-    if (needed.width() > room.width() || needed.height() > room.height())
-        return QStringLiteral("\"%1\" needs %2x%3 in %4x%5")
-            .arg(text)
-            .arg(needed.width())
-            .arg(needed.height())
-            .arg(room.width())
-            .arg(room.height());
-    return {};
+    if (needed.width() <= room.width() && needed.height() <= room.height())
+        return {};
+    return needsIn(text, needed, room.size());
 }
 
 // Parts of a control that the control itself lays out (a list's viewport,
