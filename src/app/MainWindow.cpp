@@ -150,7 +150,10 @@ void MainWindow::buildPortSetting()
     openButton = windows::makeButton(
         portSettingFrame,
         {.name = QStringLiteral("Command3"), .caption = tr("Open"), .geometry = {10, 90, 166, 40}});
-    openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; }"));
+    // Black words on the red face whatever the palette: a dark theme's light
+    // button text is hard to read on it. Disabled, the palette greys them.
+    openButton->setStyleSheet(QStringLiteral("QPushButton { background-color: #ff0000; } "
+                                             "QPushButton:enabled { color: #000000; }"));
     connect(openButton, &QPushButton::clicked, this, &MainWindow::openOrClose);
 }
 

@@ -2,9 +2,11 @@
 // a user does: the steps as they come in, the banner, the prompt to tap the
 // card, Cancel, what is left changed, the saved report and the histogram.
 #include "FunctionWindowUser.h"
+#include "Palettes.h"
 #include "app/MainWindow.h"
 #include "sim/PtySimulator.h"
 #include "widgets/ReceiveView.h"
+#include "widgets/Shades.h"
 #include "windows/functions/FunctionDispatcher.h"
 #include "windows/moduletest/AnswerHistogram.h"
 #include "windows/moduletest/ModuleTestWindow.h"
@@ -240,6 +242,19 @@ void TestModuleTestSim::healthyRunFillsEveryStepAndPasses()
                  qPrintable(item->text(0) + u": "_qs + item->text(1)));
         QVERIFY(item->text(ModuleTestWindow::TimeColumn).endsWith(u" ms"));
         QVERIFY2(!item->text(ModuleTestWindow::ReasonColumn).isEmpty(), qPrintable(item->text(0)));
+    }
+    // The verdict words stay readable on the list when the desktop's theme
+    // turns dark, and light again.
+    for (const QPalette &palette : {rfid::test::darkPalette(), rfid::test::lightPalette()}) {
+        window->setPalette(palette);
+        const QColor ground = palette.color(QPalette::Base);
+        for (int row = 0; row < window->stepList->topLevelItemCount(); ++row) {
+            const QTreeWidgetItem *item = window->stepList->topLevelItem(row);
+            const QColor words = item->foreground(ModuleTestWindow::VerdictColumn).color();
+            QVERIFY2(
+                rfid::widgets::contrastRatio(words, ground) >= rfid::widgets::kReadableContrast,
+                qPrintable(item->text(0) + u": "_qs + words.name() + u" on "_qs + ground.name()));
+        }
     }
     // The rows came in one by one while it ran, not all at the end.
     QVERIFY2(std::any_of(rowsSeen.begin(), rowsSeen.end(),

@@ -1,11 +1,14 @@
-// rfidtool-shots OUTPUT_DIR
+// rfidtool-shots [--scale-2] OUTPUT_DIR
 //
 // Takes the pictures of the README: the real windows against the simulated
 // module on a pseudo-terminal, each saved after the exchange a user makes in
 // it (buttons clicked, fields typed into, message boxes answered with OK).
+// With --scale-2 it takes only the picture of a window at a scale factor of
+// 2, which the display server and QT_SCALE_FACTOR must give it.
 // Run it on a real display server; scripts/screenshots starts one under Xvfb.
 
 #include "FunctionWindowUser.h"
+#include "Palettes.h"
 #include "app/MainWindow.h"
 #include "app/PickList.h"
 #include "sim/PtySimulator.h"
@@ -196,7 +199,46 @@ public:
         std::fflush(stdout);
     }
 
+    // Windows next to each other from the left, their tops aligned, on
+    // ground.
+    void takeSideBySide(const QList<QWidget *> &windows, const QColor &ground,
+                        const QString &name) const
+    {
+        constexpr int kGap = 16;
+        QList<QPixmap> shots;
+        QSize whole(-kGap, 0);
+        for (QWidget *window : windows) {
+            if (!QTest::qWaitForWindowExposed(window))
+                fail(QStringLiteral("%1 never showed").arg(window->objectName()));
+            QTest::qWait(50);
+            shots.append(window->grab());
+            whole.rwidth() += kGap + window->width();
+            whole.setHeight(qMax(whole.height(), window->height()));
+        }
+        const qreal ratio = shots.isEmpty() ? 1.0 : shots.first().devicePixelRatio();
+        QPixmap shot(whole * ratio);
+        shot.setDevicePixelRatio(ratio);
+        shot.fill(ground);
+        QPainter painter(&shot);
+        int x = 0;
+        for (int i = 0; i < shots.size(); ++i) {
+            painter.drawPixmap(x, 0, shots[i]);
+            x += windows[i]->width() + kGap;
+        }
+        painter.end();
+        save(shot, name);
+    }
+
 private:
+    void save(const QPixmap &shot, const QString &name) const
+    {
+        const QString path = m_dir.filePath(name);
+        if (!shot.save(path))
+            fail(QStringLiteral("cannot write %1").arg(path));
+        std::printf("%s\n", qPrintable(QDir::toNativeSeparators(path)));
+        std::fflush(stdout);
+    }
+
     QDir m_dir;
 };
 
@@ -262,7 +304,8 @@ void cardBlockWindow(FunctionWindowUser &user, const Camera &camera)
     expectBoxes(user, {}, QStringLiteral("W/R Card"));
 }
 
-void eepromWindow(FunctionWindowUser &user, const Camera &camera)
+void eepromWindow(FunctionWindowUser &user, const Camera &camera,
+                  const QString &picture = QStringLiteral("form5.png"))
 {
     const bool opened = user.inWindow(kEeprom, [&](QDialog *window) {
         auto *eepromWindow = qobject_cast<rfid::windows::EepromWindow *>(window);
@@ -276,7 +319,7 @@ void eepromWindow(FunctionWindowUser &user, const Camera &camera)
         click(eepromWindow->readButton);  // READ
         expectText(eepromWindow->resultBox, QStringLiteral("Success\n72 66 69 64 74 6F 6F 6C \n"),
                    QStringLiteral("W/R EEP's Result"));
-        camera.take(eepromWindow, QStringLiteral("form5.png"));
+        camera.take(eepromWindow, picture);
     });
     if (!opened)
         fail(QStringLiteral("W/R EEP opened no window"));
@@ -415,6 +458,7 @@ void cardMapWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera &ca
     if (!map->statusLabel->text().startsWith(QStringLiteral("S50: 60 of 64 blocks read")))
         fail(QStringLiteral("the card map read: %1").arg(map->statusLabel->text()));
     map->selectBlock(9);
+    QTest::qWait(400); // the columns fit the cells once they stay put a moment
     camera.take(map, QStringLiteral("card-map.png"));
     map->close();
 }
@@ -441,6 +485,37 @@ void moduleTestWindow(FunctionWindowUser &user, PtySimulator &sim, const Camera 
     sim.setAutoTap(0);
     camera.take(window, QStringLiteral("module-test.png"));
     window->close();
+}
+
+// The main window and the card map side by side under a dark desktop theme
+// (Fusion with a dark palette), after the exchanges of their own pictures:
+// two replies in hex, the card of the card map read. The light palette comes
+// back afterwards, for the pictures after it.
+void darkWindows(FunctionWindowUser &user, const Camera &camera)
+{
+    const QPalette light = QApplication::palette();
+    QApplication::setPalette(rfid::test::darkPalette());
+    MainWindow &form = user.mainWindow();
+    form.activateWindow();
+    if (!QTest::qWaitForWindowActive(&form))
+        fail(QStringLiteral("the main window did not become active"));
+    click(form.clearReceiveButton);
+    sendHex(form, u"AB0201", QStringLiteral("Card Type"));
+    sendHex(form, u"AB0509001008", QStringLiteral("ReadEEPROM"));
+    expectBoxes(user, {}, QStringLiteral("the terminal"));
+    QTest::keyClick(&form, Qt::Key_M, Qt::ControlModifier); // Ctrl+M
+    rfid::windows::CardMapWindow *map = form.cardMapWindow();
+    if (!map || !map->isVisible())
+        fail(QStringLiteral("Ctrl+M showed no card map"));
+    click(map->readButton);
+    if (!map->statusLabel->text().startsWith(QStringLiteral("S50: 60 of 64 blocks read")))
+        fail(QStringLiteral("the card map read: %1").arg(map->statusLabel->text()));
+    map->selectBlock(9);
+    QTest::qWait(400); // the columns fit the cells once they stay put a moment
+    camera.takeSideBySide({&form, map}, rfid::test::darkPalette().color(QPalette::Shadow),
+                          QStringLiteral("dark.png"));
+    map->close();
+    QApplication::setPalette(light);
 }
 
 // The port list dropped down, with a USB serial adapter in it and its tooltip
@@ -587,11 +662,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("rfidtool"));
     rfid::windows::installFontSubstitutions();
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: rfidtool-shots OUTPUT_DIR\n");
+    const bool scale2 = argc == 3 && qstrcmp(argv[1], "--scale-2") == 0;
+    if (argc != 2 && !scale2) {
+        std::fprintf(stderr, "usage: rfidtool-shots [--scale-2] OUTPUT_DIR\n");
         return 2;
     }
-    const QDir out(QString::fromLocal8Bit(argv[1]));
+    const QDir out(QString::fromLocal8Bit(argv[argc - 1]));
     if (!out.exists())
         fail(QStringLiteral("no folder %1").arg(out.path()));
     const Camera camera(out);
@@ -601,6 +677,18 @@ int main(int argc, char *argv[])
     if (!sim.start(&error))
         fail(QStringLiteral("the simulated module did not start: %1")
                  .arg(QString::fromStdString(error)));
+    if (scale2) {
+        // The EEPROM window, taller than the room a 2732x1536 screen leaves
+        // at scale 2: its controls in a scroll area, Exit below it.
+        if (QGuiApplication::primaryScreen()->devicePixelRatio() != 2.0)
+            fail(QStringLiteral("the screen's scale is %1, not 2")
+                     .arg(QGuiApplication::primaryScreen()->devicePixelRatio()));
+        FunctionWindowUser user(QString::fromStdString(sim.slavePath()));
+        if (!user.portOpen())
+            fail(QStringLiteral("the port did not open"));
+        eepromWindow(user, camera, QStringLiteral("scale2.png"));
+        return 0;
+    }
     {
         FunctionWindowUser user(QString::fromStdString(sim.slavePath()));
         if (!user.portOpen())
@@ -615,6 +703,7 @@ int main(int argc, char *argv[])
         traceWindow(user, camera);
         cardMapWindow(user, sim, camera);
         moduleTestWindow(user, sim, camera);
+        darkWindows(user, camera);
     }
     portList(sim, camera);
     bulkReceive(camera);

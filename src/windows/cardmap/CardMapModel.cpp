@@ -4,17 +4,21 @@
 #include "card/ManufacturerBlock.h"
 #include "card/ValueBlock.h"
 #include "core/HexText.h"
+#include "widgets/Shades.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 namespace rfid::windows {
 namespace {
 
 using card::BlockRole;
 
-// The kinds' colours; the Contents column says the kind in words as well.
+// The kinds' colours as they show on a white ground (a light palette's Base);
+// other palettes get the same hues at their own lightness. The Contents column
+// says the kind in words as well.
 const QColor kManufacturerColour(0xFF, 0xE4, 0xB5);
 const QColor kTrailerColour(0xD2, 0xE6, 0xFF);
 const QColor kValueColour(0xD8, 0xF5, 0xD0);
@@ -72,26 +76,58 @@ QString unreadBlockText(card::UnreadReason reason)
     return CardMapModel::tr("not read: %1").arg(card::unreadText(reason));
 }
 
-QColor colourOf(BlockRole role)
+// The shading a cell is drawn on, kept as the kind it stands for until the
+// palette turns it into a colour.
+enum class Shade { None, Manufacturer, Trailer, Value, Unread, Difference, Inconsistent };
+
+Shade shadeOf(BlockRole role)
 {
     switch (role) {
     case BlockRole::Manufacturer:
-        return kManufacturerColour;
+        return Shade::Manufacturer;
     case BlockRole::Trailer:
-        return kTrailerColour;
+        return Shade::Trailer;
     case BlockRole::Value:
-        return kValueColour;
+        return Shade::Value;
     case BlockRole::Unread:
-        return kUnreadColour;
+        return Shade::Unread;
     case BlockRole::Data:
+        break;
+    }
+    return Shade::None;
+}
+
+QColor lightColourOf(Shade shade)
+{
+    switch (shade) {
+    case Shade::Manufacturer:
+        return kManufacturerColour;
+    case Shade::Trailer:
+        return kTrailerColour;
+    case Shade::Value:
+        return kValueColour;
+    case Shade::Unread:
+        return kUnreadColour;
+    case Shade::Difference:
+        return kDifferenceColour;
+    case Shade::Inconsistent:
+        return kInconsistentColour;
+    case Shade::None:
         break;
     }
     return {};
 }
 
+void setShade(QStandardItem *cell, Shade shade)
+{
+    cell->setData(shade == Shade::None ? QVariant() : QVariant(int(shade)),
+                  CardMapModel::kShadeRole);
+}
+
 } // namespace
 
-CardMapModel::CardMapModel(QObject *parent) : QStandardItemModel(parent)
+CardMapModel::CardMapModel(QObject *parent)
+    : QStandardItemModel(parent), m_palette(QGuiApplication::palette())
 {
     setHorizontalHeaderLabels(
         {tr("Block"), tr("Hex"), tr("Text"), tr("Contents"), tr("Access conditions")});
@@ -151,7 +187,7 @@ void CardMapModel::refreshSector(int sector)
     const bool inconsistent = access && !access->consistent();
     item(sector, AccessColumn)->setText(inconsistent ? tr("INCONSISTENT access bits") : QString());
     for (int column = 0; column < ColumnCount; ++column)
-        item(sector, column)->setBackground(inconsistent ? QBrush(kInconsistentColour) : QBrush());
+        setShade(item(sector, column), inconsistent ? Shade::Inconsistent : Shade::None);
     for (int block = s.firstBlock; block <= s.trailer(); ++block)
         showBlock(block);
     emit sectorShown(sector);
@@ -191,26 +227,44 @@ void CardMapModel::showBlock(int block)
     const QString texts[ColumnCount] = {tr("Block %1").arg(block), hex,
                                         m_image.isRead(block) ? blockText(bytes) : QString(),
                                         contents, accessText(m_image, block)};
-    const QColor colour = colourOf(role);
+    const Shade rowShade = shadeOf(role);
     for (int column = 0; column < ColumnCount; ++column) {
         QStandardItem *cell = parent->child(row, column);
         cell->setText(texts[column]);
-        // The Contents and Access columns are longer than any width gives
-        // them: the whole text is a hover away.
-        cell->setToolTip(column == ContentsColumn || column == AccessColumn ? texts[column]
-                                                                            : QString());
         // Only the differing bytes are marked (DifferingBytesDelegate); a
         // block read in one image only differs as a whole.
-        QColor background = colour;
-        if (differs && difference->readInOneOnly && column == HexColumn)
-            background = kDifferenceColour;
-        cell->setBackground(background.isValid() ? QBrush(background) : QBrush());
+        setShade(cell, differs && difference->readInOneOnly && column == HexColumn
+                           ? Shade::Difference
+                           : rowShade);
     }
     QStandardItem *hexCell = parent->child(row, HexColumn);
     hexCell->setData(differs ? QVariant::fromValue(difference->bytes) : QVariant(),
                      kDifferingBytesRole);
     // A screen reader hears the kind with the bytes.
     hexCell->setData(contents, Qt::AccessibleDescriptionRole);
+}
+
+void CardMapModel::setPalette(const QPalette &palette)
+{
+    m_palette = palette;
+    for (int sector = 0; sector < rowCount(); ++sector) {
+        emit dataChanged(index(sector, 0), index(sector, ColumnCount - 1), {Qt::BackgroundRole});
+        const QModelIndex parent = index(sector, 0);
+        const int blocks = rowCount(parent);
+        if (blocks > 0)
+            emit dataChanged(index(0, 0, parent), index(blocks - 1, ColumnCount - 1, parent),
+                             {Qt::BackgroundRole});
+    }
+}
+
+QVariant CardMapModel::data(const QModelIndex &index, int role) const
+{
+    if (role != Qt::BackgroundRole)
+        return QStandardItemModel::data(index, role);
+    const QVariant shade = QStandardItemModel::data(index, kShadeRole);
+    if (!shade.isValid())
+        return {};
+    return QBrush(widgets::shadeFor(lightColourOf(Shade(shade.toInt())), m_palette));
 }
 
 QString CardMapModel::contentsText(const card::CardImage &image, int block)

@@ -3,6 +3,7 @@
 #include "card/CardImage.h"
 
 #include <QHash>
+#include <QPalette>
 #include <QStandardItemModel>
 
 namespace rfid::windows {
@@ -22,8 +23,17 @@ public:
     // On a block's Hex cell: the offsets (0-15) of the bytes that differ in
     // the last comparison, as a QList<int>.
     static constexpr int kDifferingBytesRole = Qt::UserRole + 1;
+    // The kind of shading a cell is drawn on; Qt::BackgroundRole gives it as a
+    // colour of the palette.
+    static constexpr int kShadeRole = Qt::UserRole + 2;
 
+    // The shadings follow the application's palette until setPalette().
     explicit CardMapModel(QObject *parent = nullptr);
+
+    // The palette of the view that shows the model: the shadings take their
+    // lightness from its Base and leave its Text readable.
+    void setPalette(const QPalette &palette);
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
 
     const card::CardImage &image() const { return m_image; }
     // Shows image; the rows are laid out anew when the card's kind changes.
@@ -75,6 +85,7 @@ private:
     QString stoppedText() const;
     QString otherBytes(int block) const;
 
+    QPalette m_palette;
     card::CardImage m_image;
     QList<card::BlockDifference> m_differences;
     QHash<int, card::BlockDifference> m_differenceOf;

@@ -12,6 +12,7 @@
 #include "serial/Port.h"
 #include "windows/cardmap/AccessEditor.h"
 #include "windows/cardmap/CardMapModel.h"
+#include "windows/cardmap/CardMapView.h"
 #include "windows/cardmap/CardSession.h"
 #include "windows/cardmap/DifferingBytesDelegate.h"
 #include "windows/functions/FunctionDispatcher.h"
@@ -142,7 +143,7 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     setAccessibleName(tr(kTitle));
     resize(1180, 700);
 
-    mapView = new QTreeView;
+    mapView = new CardMapView;
     mapView->setObjectName(QStringLiteral("mapView"));
     mapView->setAccessibleName(tr("Card map"));
     mapView->setModel(m_model);
@@ -154,10 +155,6 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     mapView->setFont(mono);
-    mapView->header()->resizeSection(CardMapModel::BlockColumn, 110);
-    mapView->header()->resizeSection(CardMapModel::HexColumn, 400);
-    mapView->header()->resizeSection(CardMapModel::TextColumn, 150);
-    mapView->header()->resizeSection(CardMapModel::ContentsColumn, 420);
     mapView->setItemDelegateForColumn(CardMapModel::HexColumn, new DifferingBytesDelegate(mapView));
     connect(m_model, &QAbstractItemModel::modelReset, mapView, &QTreeView::expandAll);
     connect(m_model, &QAbstractItemModel::rowsInserted, mapView, &QTreeView::expandAll);

@@ -4,6 +4,7 @@
 #include "card/CardImage.h"
 #include "card/WritePlan.h"
 #include "link/CardWriter.h"
+#include "windows/cardmap/CardMapView.h"
 
 #include <QString>
 #include <QWidget>
@@ -17,7 +18,6 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
-class QTreeView;
 
 namespace rfid::windows {
 
@@ -76,7 +76,7 @@ public:
     // The main window's port, rate and Open/Close, here too: the map covers
     // the main window.
     PortLine *portLine;
-    QTreeView *mapView;
+    CardMapView *mapView;
     QPushButton *readButton;
     QPushButton *cancelButton;
     QPushButton *openButton;

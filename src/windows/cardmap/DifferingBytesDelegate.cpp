@@ -1,5 +1,6 @@
 #include "windows/cardmap/DifferingBytesDelegate.h"
 
+#include "widgets/Shades.h"
 #include "windows/cardmap/CardMapModel.h"
 
 #include <QApplication>
@@ -8,6 +9,7 @@
 namespace rfid::windows {
 namespace {
 
+// On a white ground; other palettes get the same red at their own lightness.
 const QColor kDifferingByteColour(0xFF, 0x80, 0x80);
 
 bool isHexDigit(QChar c)
@@ -52,6 +54,7 @@ void DifferingBytesDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     const QRect area = style->subElementRect(QStyle::SE_ItemViewItemText, &item, view)
                            .adjusted(margin, 0, -margin, 0);
     const QFontMetrics metrics(item.font);
+    const QColor differingGround = widgets::shadeFor(kDifferingByteColour, item.palette);
     painter->save();
     for (const int offset : differing) {
         const int column = byteColumn(text, offset);
@@ -59,7 +62,7 @@ void DifferingBytesDelegate::paint(QPainter *painter, const QStyleOptionViewItem
             continue;
         const int x = area.left() + metrics.horizontalAdvance(text.left(column));
         const int width = metrics.horizontalAdvance(text.mid(column, 2));
-        painter->fillRect(QRect(x, area.top() + 1, width, area.height() - 2), kDifferingByteColour);
+        painter->fillRect(QRect(x, area.top() + 1, width, area.height() - 2), differingGround);
     }
     const bool selected = item.state & QStyle::State_Selected;
     painter->setPen(item.palette.color(selected ? QPalette::HighlightedText : QPalette::Text));

@@ -1,5 +1,7 @@
 #include "windows/moduletest/AnswerHistogram.h"
 
+#include "widgets/Shades.h"
+
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QPaintEvent>
@@ -13,6 +15,8 @@ constexpr int kRowHeight = 46;
 constexpr int kLabelWidth = 180;
 constexpr int kAxisHeight = 22;
 constexpr int kMargin = 6;
+// The module test's red for a failure, made as light as a dark palette needs.
+const QColor kTimeoutColour(0xB0, 0x00, 0x20);
 
 QString ms(double value)
 {
@@ -197,7 +201,8 @@ void AnswerHistogram::paintRow(QPainter &painter, const Row &row, const QRect &a
                          palette().highlight());
     }
     if (f.timeouts > 0) {
-        painter.setPen(QColor(0xB0, 0x00, 0x20));
+        painter.setPen(
+            widgets::readableOn(kTimeoutColour, palette().color(QPalette::AlternateBase)));
         painter.drawText(bars.adjusted(0, 0, -4, 0), Qt::AlignRight | Qt::AlignTop,
                          tr("%1 timeouts").arg(f.timeouts));
     }

@@ -5,6 +5,7 @@
 #include "core/HexText.h"
 #include "serial/Port.h"
 #include "station/TestOutput.h"
+#include "widgets/Shades.h"
 #include "windows/functions/FunctionDispatcher.h"
 #include "windows/moduletest/AnswerHistogram.h"
 #include "windows/shared/LinkWaits.h"
@@ -96,6 +97,17 @@ QColor verdictColor(station::Verdict verdict)
     }
     return kIdleColor;
 }
+
+// A step's verdict word: its colour as dark or light as the list's ground
+// needs for it to be read.
+QColor verdictOn(const QPalette &palette, station::Verdict verdict)
+{
+    return widgets::readableOn(verdictColor(verdict), palette.color(QPalette::Base));
+}
+
+// The verdict a step's row stands for, kept to colour it again when the
+// palette changes.
+constexpr int kVerdictRole = Qt::UserRole + 1;
 
 // What is left changed, each with the whole rfidtool-cli command line that
 // puts it back, as rfidtool-cli test prints it.
@@ -430,12 +442,25 @@ void ModuleTestWindow::cancel()
                             "written is put back…"));
 }
 
+void ModuleTestWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange)
+        return;
+    for (int row = 0; row < stepList->topLevelItemCount(); ++row) {
+        QTreeWidgetItem *item = stepList->topLevelItem(row);
+        const auto verdict = station::Verdict(item->data(VerdictColumn, kVerdictRole).toInt());
+        item->setForeground(VerdictColumn, verdictOn(palette(), verdict));
+    }
+}
+
 void ModuleTestWindow::addStep(const station::StepResult &step)
 {
     setPrompt({});
     const QString verdict = station::verdictWord(step.verdict);
     auto *item = new QTreeWidgetItem(stepList, {step.name, verdict, msText(step.ms), step.reason});
-    item->setForeground(VerdictColumn, verdictColor(step.verdict));
+    item->setData(VerdictColumn, kVerdictRole, int(step.verdict));
+    item->setForeground(VerdictColumn, verdictOn(palette(), step.verdict));
     QFont bold = item->font(VerdictColumn);
     bold.setBold(true);
     item->setFont(VerdictColumn, bold);

@@ -1,9 +1,11 @@
 #include "windows/shared/PortLine.h"
 
 #include "widgets/ElidingLineEdit.h"
+#include "widgets/Shades.h"
 #include "windows/shared/PortControl.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -11,6 +13,8 @@
 
 namespace rfid::windows {
 namespace {
+
+const QColor kOpenColour(0xFF, 0, 0);
 
 // A drop-down list that is brought up to date each time it drops down:
 // adapters come and go while the program runs.
@@ -110,13 +114,23 @@ void PortLine::showState()
     const QString caption = open ? tr("Clos&e port") : tr("Op&en port");
     openButton->setText(caption);
     openButton->setAccessibleName(QString(caption).remove(u'&'));
-    // Red while open, as the main window's indicator.
+    // Red while open, as the main window's indicator; as dark or light a red
+    // as the window's ground needs for the words to be read.
     stateLabel->setText(open ? tr("Port open") : tr("Port closed"));
-    stateLabel->setStyleSheet(open ? QStringLiteral("QLabel { color: #ff0000; font-weight: bold; }")
-                                   : QString());
+    const QColor red = widgets::readableOn(kOpenColour, palette().color(QPalette::Window));
+    stateLabel->setStyleSheet(
+        open ? QStringLiteral("QLabel { color: %1; font-weight: bold; }").arg(red.name())
+             : QString());
     for (QWidget *w : std::initializer_list<QWidget *>{portBox, rateBox, openButton})
         w->setEnabled(!held);
     m_showing = false;
+}
+
+void PortLine::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::PaletteChange)
+        showState();
 }
 
 } // namespace rfid::windows

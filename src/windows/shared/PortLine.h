@@ -28,6 +28,9 @@ public:
     QPushButton *openButton;
     QLabel *stateLabel;
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
     PortControl &m_control;
     bool m_showing = false;
