@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
+    <name>CardMapWindow</name>
+    <message>
+        <source>%1 or %2</source>
+        <translation type="unfinished"></translation>
+    </message>
+</context>
+<context>
     <name>ReceiveSave</name>
     <message>
         <source>Text as shown (*.txt)</source>
@@ -40,6 +47,76 @@
 The Receive Area keeps everything it shows.</source>
         <translation>%1
 Der Empfangsbereich behält alles, was er anzeigt.</translation>
+    </message>
+</context>
+<context>
+    <name>ReplyCaption</name>
+    <message>
+        <source>Fail to read</source>
+        <translation type="unfinished">Lesen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Success</source>
+        <translation type="unfinished">Erfolg</translation>
+    </message>
+    <message>
+        <source>Failed</source>
+        <translation type="unfinished">Fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Add Success</source>
+        <translation type="unfinished">Hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Unable to add</source>
+        <translation type="unfinished">Hinzufügen nicht möglich</translation>
+    </message>
+    <message>
+        <source>Delect Success</source>
+        <translation type="unfinished">Entfernt</translation>
+    </message>
+    <message>
+        <source>Unable to Delect</source>
+        <translation type="unfinished">Entfernen nicht möglich</translation>
+    </message>
+    <message>
+        <source>Yes</source>
+        <translation type="unfinished">Ja</translation>
+    </message>
+    <message>
+        <source>No</source>
+        <translation type="unfinished">Nein</translation>
+    </message>
+</context>
+<context>
+    <name>rfid::app::FunctionButton</name>
+    <message>
+        <source>Card Type</source>
+        <translation>Kartentyp</translation>
+    </message>
+    <message>
+        <source>Card SN</source>
+        <translation>Karten-SN</translation>
+    </message>
+    <message>
+        <source>Add2List</source>
+        <translation>Zur Liste</translation>
+    </message>
+    <message>
+        <source>ReMovList</source>
+        <translation>Aus Liste</translation>
+    </message>
+    <message>
+        <source>IfInList</source>
+        <translation>In Liste?</translation>
+    </message>
+    <message>
+        <source>W/R Card</source>
+        <translation>S/L Karte</translation>
+    </message>
+    <message>
+        <source>W/R EEP</source>
+        <translation>S/L EEP</translation>
     </message>
 </context>
 <context>
@@ -175,37 +252,6 @@ Der Empfangsbereich behält alles, was er anzeigt.</translation>
     <message>
         <source>Reconnect it and open the port again.</source>
         <translation>Schließen Sie es wieder an und öffnen Sie den Port erneut.</translation>
-    </message>
-</context>
-<context>
-    <name>rfid::app::FunctionButton</name>
-    <message>
-        <source>Card Type</source>
-        <translation>Kartentyp</translation>
-    </message>
-    <message>
-        <source>Card SN</source>
-        <translation>Karten-SN</translation>
-    </message>
-    <message>
-        <source>Add2List</source>
-        <translation>Zur Liste</translation>
-    </message>
-    <message>
-        <source>ReMovList</source>
-        <translation>Aus Liste</translation>
-    </message>
-    <message>
-        <source>IfInList</source>
-        <translation>In Liste?</translation>
-    </message>
-    <message>
-        <source>W/R Card</source>
-        <translation>S/L Karte</translation>
-    </message>
-    <message>
-        <source>W/R EEP</source>
-        <translation>S/L EEP</translation>
     </message>
 </context>
 <context>
@@ -408,30 +454,6 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
 </context>
 <context>
     <name>rfid::windows::CardListWindow</name>
-    <message>
-        <source>Add Success</source>
-        <translation>Hinzugefügt</translation>
-    </message>
-    <message>
-        <source>Unable to add</source>
-        <translation>Hinzufügen nicht möglich</translation>
-    </message>
-    <message>
-        <source>Delect Success</source>
-        <translation>Entfernt</translation>
-    </message>
-    <message>
-        <source>Unable to Delect</source>
-        <translation>Entfernen nicht möglich</translation>
-    </message>
-    <message>
-        <source>Yes</source>
-        <translation>Ja</translation>
-    </message>
-    <message>
-        <source>No</source>
-        <translation>Nein</translation>
-    </message>
     <message>
         <source>Please put the card on the module</source>
         <translation>Bitte die Karte auf das Modul legen</translation>
@@ -883,10 +905,6 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
         <translation>Der Trailer von Sektor %1 wurde nicht von der Karte gelesen: Lesen Sie zuerst die Karte.</translation>
     </message>
     <message>
-        <source>Card dumps (*.mfd *.bin *.dump *.mct *.eml *.json);;All files (*)</source>
-        <translation>Kartenabbilder (*.mfd *.bin *.dump *.mct *.eml *.json);;Alle Dateien (*)</translation>
-    </message>
-    <message>
         <source>Key files (*.keys *.dic *.txt);;All files (*)</source>
         <translation>Schlüsseldateien (*.keys *.dic *.txt);;Alle Dateien (*)</translation>
     </message>
@@ -907,20 +925,8 @@ Alles Empfangene bleibt stattdessen im Arbeitsspeicher; nichts geht verloren.</t
         <translation>Schlüssel sichern</translation>
     </message>
     <message>
-        <source>%1: the name must end in .mfd, .bin, .dump, .mct, .eml or .json.</source>
-        <translation>%1: Der Name muss auf .mfd, .bin, .dump, .mct, .eml oder .json enden.</translation>
-    </message>
-    <message>
         <source>%1: an %2 image, %3 of %4 blocks read.</source>
         <translation>%1: ein Abbild einer %2-Karte, %3 von %4 Blöcken gelesen.</translation>
-    </message>
-    <message>
-        <source>%1: the name must end in .mfd, .bin, .mct, .eml or .json.</source>
-        <translation>%1: Der Name muss auf .mfd, .bin, .mct, .eml oder .json enden.</translation>
-    </message>
-    <message>
-        <source>%1 blocks were not read, and a .%2 file cannot mark them: %3 was not written. The blocks read are in %4 (rfidtool-cli restore refuses it); save as .mct or .json to keep them marked.</source>
-        <translation>%1 Blöcke wurden nicht gelesen, und eine .%2-Datei kann sie nicht kennzeichnen: %3 wurde nicht geschrieben. Die gelesenen Blöcke stehen in %4 (rfidtool-cli restore lehnt sie ab); speichern Sie als .mct oder .json, damit sie gekennzeichnet bleiben.</translation>
     </message>
     <message>
         <source>Saved as %1.</source>
@@ -1069,6 +1075,18 @@ Zurückgelesen: %4</translation>
     <message>
         <source>the map</source>
         <translation>die Übersicht</translation>
+    </message>
+    <message>
+        <source>Card dumps (%1);;All files (*)</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1: the name must end in %2.</source>
+        <translation type="unfinished"></translation>
+    </message>
+    <message>
+        <source>%1 blocks were not read, and a .%2 file cannot mark them: %3 was not written. The blocks read are in %4 (rfidtool-cli restore refuses it); save as %5 to keep them marked.</source>
+        <translation type="unfinished"></translation>
     </message>
 </context>
 <context>
@@ -1518,21 +1536,6 @@ erhältlich, hier zu bestellen:</translation>
     <message>
         <source>Port closed</source>
         <translation>Port geschlossen</translation>
-    </message>
-</context>
-<context>
-    <name>rfid::windows::ResultBox</name>
-    <message>
-        <source>Fail to read</source>
-        <translation>Lesen fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Success</source>
-        <translation>Erfolg</translation>
-    </message>
-    <message>
-        <source>Failed</source>
-        <translation>Fehlgeschlagen</translation>
     </message>
 </context>
 <context>

@@ -51,7 +51,7 @@ QString alternatives(QStringList items)
     const QString last = items.takeLast();
     if (items.isEmpty())
         return last;
-    return QCoreApplication::translate("CardMapWindow", "%1 or %2")
+    return QCoreApplication::translate("rfid::windows::CardMapWindow", "%1 or %2")
         .arg(items.join(QStringLiteral(", ")), last);
 }
 
