@@ -70,7 +70,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Open the module test window at start (also Ctrl+E, or \"Module test\" in "
                        "the Receive Area's context menu): test the module on the port step by "
                        "step, with its answer times, and save the report."));
-    parser.addOptions({port, baud, open, trace, cardMap, moduleTest});
+    const QCommandLineOption resetSettings(
+        QStringLiteral("reset-settings"),
+        QStringLiteral("Forget what was remembered from earlier runs (the port, the rate, the Hex "
+                       "ticks, where the windows were, the card map's files and folders, the "
+                       "font sizes) and start as the first time. The settings are in "
+                       "$XDG_CONFIG_HOME/rfidtool/rfidtool.conf (~/.config when XDG_CONFIG_HOME "
+                       "is not set); --port, --baud and --open always win over them."));
+    parser.addOptions({port, baud, open, trace, cardMap, moduleTest, resetSettings});
 
     if (!parser.parse(arguments)) {
         CommandLine line = refused(parser.errorText());
@@ -107,6 +114,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
     line.options.open = parser.isSet(open);
     line.options.cardMap = parser.isSet(cardMap);
     line.options.moduleTest = parser.isSet(moduleTest);
+    line.options.resetSettings = parser.isSet(resetSettings);
     if (parser.isSet(trace)) {
         line.options.traceFile = parser.value(trace);
         if (line.options.traceFile.isEmpty())

@@ -20,6 +20,8 @@ struct StartOptions
     QString traceFile;       // --trace: the protocol trace goes to this file
     bool cardMap = false;    // --card-map: the card map window opens at start
     bool moduleTest = false; // --module-test: the module test window opens at start
+    // --reset-settings: what was remembered from earlier runs is forgotten
+    bool resetSettings = false;
 };
 
 // What the command line asks for: start the window, or print a text and end.

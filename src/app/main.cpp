@@ -2,6 +2,8 @@
 #include "StartOptions.h"
 #include "TraceOption.h"
 #include "windows/shared/Fonts.h"
+#include "windows/shared/Settings.h"
+#include "windows/shared/WindowPlaces.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -9,8 +11,10 @@
 
 namespace {
 
+// The names also place the settings: $XDG_CONFIG_HOME/rfidtool/rfidtool.conf.
 void nameTheProgram()
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("rfidtool"));
     QCoreApplication::setApplicationName(QStringLiteral("rfidtool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RFIDTOOL_VERSION));
 }
@@ -73,11 +77,16 @@ int main(int argc, char *argv[])
         return answer(commandLine);
     rfid::windows::installFontSubstitutions();
 
+    rfid::windows::Settings settings;
+    if (commandLine.options.resetSettings)
+        settings.clear();
+    rfid::windows::WindowPlaces windowPlaces(settings);
+    app.installEventFilter(&windowPlaces);
     rfid::app::MainWindow mainWindow;
     // Before --open, so that the trace has the opening's traffic too.
     rfid::app::TraceOption trace;
     if (!trace.start(commandLine.options.traceFile, mainWindow))
         return 2;
-    mainWindow.start(commandLine.options);
+    mainWindow.start(commandLine.options, &settings);
     return app.exec();
 }
