@@ -2,6 +2,7 @@
 #include "app/MainWindow.h"
 #include "app/PickList.h"
 #include "widgets/ReceiveView.h"
+#include "windows/cardmap/CardMapModel.h"
 #include "windows/cardmap/CardMapWindow.h"
 #include "windows/shared/Settings.h"
 #include "windows/shared/WindowPlaces.h"
@@ -12,6 +13,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -30,6 +32,7 @@
 using rfid::app::MainWindow;
 using rfid::app::StartOptions;
 using rfid::test::ModalAnswerer;
+using rfid::windows::CardMapModel;
 using rfid::windows::CardMapWindow;
 using rfid::windows::Settings;
 using rfid::windows::WindowPlaces;
@@ -275,7 +278,9 @@ void TestSettings::unusableSettingsFallBackQuietly()
     QCOMPARE(form->baudList->currentIndex(), -1);
     QCOMPARE(form->baudList->currentText(), u"9600"_qs);
     QCOMPARE(form->port().lineSettings().baudRate, 9600);
-    QVERIFY(form->screen()->availableGeometry().contains(form->frameGeometry()));
+    // Centred, as on a first start.
+    const QPoint centre = form->screen()->availableGeometry().center();
+    QVERIFY((form->frameGeometry().center() - centre).manhattanLength() <= 2);
     QVERIFY(form->sendHexBox->isChecked());
     QTest::qWait(50);
     QVERIFY2(m_boxes->boxes().isEmpty(), qPrintable(m_boxes->texts().join(u'\n')));
@@ -349,6 +354,13 @@ void TestSettings::fontSizeKeys()
     QCOMPARE(text->font().pointSize(), built + 3);
     QTest::keyClick(window, Qt::Key_Minus, Qt::ControlModifier);
     QCOMPARE(text->font().pointSize(), built + 2);
+    // The map's columns grow with the text: a block's bytes are not cut.
+    if (area == Area::CardMap) {
+        const CardMapWindow *map = form->cardMapWindow();
+        const QString hex = map->model().blockIndex(0, CardMapModel::HexColumn).data().toString();
+        QVERIFY(QFontMetrics(text->font()).horizontalAdvance(hex) <
+                map->mapView->header()->sectionSize(CardMapModel::HexColumn));
+    }
     // The other areas keep their size.
     if (area != Area::ReceiveArea)
         QCOMPARE(form->receiveArea->font().pointSize(), QApplication::font().pointSize());

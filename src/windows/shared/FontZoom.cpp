@@ -43,7 +43,10 @@ FontZoom::FontZoom(QWidget *window, const QList<QWidget *> &areas)
 
 void FontZoom::setPointSize(int points)
 {
-    m_points = std::clamp(points, kSmallest, kLargest);
+    points = std::clamp(points, kSmallest, kLargest);
+    if (points == m_points)
+        return;
+    m_points = points;
     for (QWidget *area : std::as_const(m_areas)) {
         if (!area)
             continue;
@@ -51,6 +54,7 @@ void FontZoom::setPointSize(int points)
         font.setPointSize(m_points);
         area->setFont(font);
     }
+    emit pointSizeChanged(m_points);
 }
 
 } // namespace rfid::windows

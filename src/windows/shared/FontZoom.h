@@ -38,6 +38,8 @@ public:
 signals:
     // The size changed by a key; isBuilt when it is the size as built again.
     void pointSizeChosen(int points, bool isBuilt);
+    // The areas' size changed, by a key or by setPointSize().
+    void pointSizeChanged(int points);
 
 private:
     QList<QPointer<QWidget>> m_areas;
