@@ -69,11 +69,6 @@ void Settings::clear()
     m_settings->sync();
 }
 
-void Settings::sync()
-{
-    m_settings->sync();
-}
-
 QString Settings::port() const
 {
     return m_settings->value(kPort).toString();

@@ -33,10 +33,9 @@ public:
     Settings &operator=(const Settings &) = delete;
 
     QString fileName() const;
-    // Forgets everything, at once on disk.
+    // Forgets everything, at once on disk. What changes later is written
+    // soon after, from the event loop, and at the latest on destruction.
     void clear();
-    // Writes what changed to disk now (it is written on destruction anyway).
-    void sync();
 
     // The port picked last, as the port list names it: "COM3", a system name
     // such as "ttyUSB0", or a device path. Empty when none was.

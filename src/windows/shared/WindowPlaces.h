@@ -28,10 +28,9 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private:
     // Whether window is one whose place is remembered.
     static bool isRemembered(const QWidget *window);
-
-private:
     void restore(QWidget *window);
     void save(const QWidget *window);
 
