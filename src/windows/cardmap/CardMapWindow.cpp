@@ -235,7 +235,7 @@ QWidget *CardMapWindow::buildCardButtons()
     cancelButton = button(row, QStringLiteral("Cancel"), QStringLiteral("cancelButton"));
     openButton = button(row, QStringLiteral("&Open file…"), QStringLiteral("openButton"));
     recentCardsButton =
-        recentButton(row, QStringLiteral("Recent card files"), QStringLiteral("recentCardsButton"));
+        recentButton(row, tr("Recent card files"), QStringLiteral("recentCardsButton"));
     saveButton = button(row, QStringLiteral("&Save as…"), QStringLiteral("saveButton"));
     compareFileButton =
         button(row, QStringLiteral("Compare with &file…"), QStringLiteral("compareFileButton"));
@@ -285,7 +285,7 @@ QWidget *CardMapWindow::buildKeys()
     keyBox->setPlainText(defaultKeyText());
     loadKeysButton = button(frame, QStringLiteral("&Load…"), QStringLiteral("loadKeysButton"));
     recentKeysButton =
-        recentButton(frame, QStringLiteral("Recent key files"), QStringLiteral("recentKeysButton"));
+        recentButton(frame, tr("Recent key files"), QStringLiteral("recentKeysButton"));
     saveKeysButton = button(frame, QStringLiteral("Sa&ve…"), QStringLiteral("saveKeysButton"));
     saveOpenersButton =
         button(frame, QStringLiteral("Save &opening keys…"), QStringLiteral("saveOpenersButton"));
@@ -839,12 +839,12 @@ void CardMapWindow::useSettings(Settings &settings)
     // Said in the status line, not in a box: the window has only just opened.
     QString why;
     if (!QFileInfo::exists(keyFile))
-        showStatus(QStringLiteral("The key file %1 of last time is not there any more: the list "
-                                  "holds the default keys.")
+        showStatus(tr("The key file %1 of last time is not there any more: the list "
+                      "holds the default keys.")
                        .arg(QDir::toNativeSeparators(keyFile)));
     else if (!readKeyFile(keyFile, &why))
-        showStatus(QStringLiteral("The key file of last time was not loaded: %1 The list holds "
-                                  "the default keys.")
+        showStatus(tr("The key file of last time was not loaded: %1 The list holds "
+                      "the default keys.")
                        .arg(why));
 }
 
@@ -883,7 +883,7 @@ bool CardMapWindow::recentFileIsThere(const QString &path,
 {
     if (QFileInfo::exists(path))
         return true;
-    showStatus(QStringLiteral("%1 is not there any more; it is taken off the recent files.")
+    showStatus(tr("%1 is not there any more; it is taken off the recent files.")
                    .arg(QDir::toNativeSeparators(path)));
     if (m_settings)
         (m_settings->*forget)(path);
