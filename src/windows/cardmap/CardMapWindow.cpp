@@ -851,13 +851,14 @@ void CardMapWindow::useSettings(Settings &settings)
 void CardMapWindow::showRecentFiles()
 {
     fillRecentMenu(recentCardsButton, m_settings ? m_settings->recentCardFiles() : QStringList(),
-                   &CardMapWindow::openCardFile);
+                   &CardMapWindow::openCardFile, &Settings::removeRecentCardFile);
     fillRecentMenu(recentKeysButton, m_settings ? m_settings->recentKeyFiles() : QStringList(),
-                   &CardMapWindow::loadKeysFrom);
+                   &CardMapWindow::loadKeysFrom, &Settings::removeRecentKeyFile);
 }
 
 void CardMapWindow::fillRecentMenu(QToolButton *button, const QStringList &files,
-                                   void (CardMapWindow::*open)(const QString &))
+                                   void (CardMapWindow::*open)(const QString &),
+                                   void (Settings::*forget)(const QString &))
 {
     // The action chosen may be the one running now: it goes once it is done.
     QMenu *menu = button->menu();
@@ -872,8 +873,10 @@ void CardMapWindow::fillRecentMenu(QToolButton *button, const QStringList &files
             QStringLiteral("&%1 %2")
                 .arg((i + 1) % 10)
                 .arg(QDir::toNativeSeparators(path).replace(u'&', QStringLiteral("&&")));
-        connect(menu->addAction(text), &QAction::triggered, this,
-                [this, open, path] { (this->*open)(path); });
+        connect(menu->addAction(text), &QAction::triggered, this, [this, open, forget, path] {
+            if (recentFileIsThere(path, forget))
+                (this->*open)(path);
+        });
     }
     button->setEnabled(!files.isEmpty() && !m_working);
 }
@@ -916,8 +919,6 @@ void CardMapWindow::openFile()
 
 void CardMapWindow::openCardFile(const QString &path)
 {
-    if (!recentFileIsThere(path, &Settings::removeRecentCardFile))
-        return;
     const auto image = readFile(path);
     if (!image)
         return;
@@ -1229,8 +1230,6 @@ void CardMapWindow::loadKeys()
 
 void CardMapWindow::loadKeysFrom(const QString &path)
 {
-    if (!recentFileIsThere(path, &Settings::removeRecentKeyFile))
-        return;
     QString why;
     if (!readKeyFile(path, &why))
         refuse(why);

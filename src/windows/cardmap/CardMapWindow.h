@@ -78,8 +78,7 @@ public:
     void writeValue();
     void editAccess();
     void openFile();
-    // Opens the card file at path into the map; a file that is gone is said
-    // in the status line and taken off the recent files.
+    // Opens the card file at path into the map; a box says why not.
     void openCardFile(const QString &path);
     void saveAs();
     void compareWithFile();
@@ -88,8 +87,7 @@ public:
     void stepToDifference(int direction);
     void writeToCard();
     void loadKeys();
-    // Loads the key list from path; a file that is gone is said in the status
-    // line and taken off the recent files.
+    // Loads the key list from path; a box says why not.
     void loadKeysFrom(const QString &path);
     void saveKeys();
     void saveOpeningKeys();
@@ -192,8 +190,11 @@ private:
     // Whether path is there; if not, the status line says so and it leaves
     // the recent files.
     bool recentFileIsThere(const QString &path, void (Settings::*forget)(const QString &));
+    // A recent file that is gone when chosen is said in the status line and
+    // forgotten; one that is there is opened.
     void fillRecentMenu(QToolButton *button, const QStringList &files,
-                        void (CardMapWindow::*open)(const QString &));
+                        void (CardMapWindow::*open)(const QString &),
+                        void (Settings::*forget)(const QString &));
     void showRecentFiles();
     std::optional<card::CardImage> readFile(const QString &path);
 
