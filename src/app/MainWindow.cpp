@@ -16,9 +16,11 @@
 #include "windows/functions/ResultBox.h"
 #include "windows/moduletest/ModuleTestWindow.h"
 #include "windows/shared/Controls.h"
+#include "windows/shared/FontZoom.h"
 #include "windows/shared/MessageBox.h"
 #include "windows/shared/PortLine.h"
 #include "windows/shared/PortTrace.h"
+#include "windows/shared/Settings.h"
 #include "windows/shared/TerminalReceiver.h"
 #include "windows/shared/UiSleep.h"
 #include "windows/trace/TraceWindow.h"
@@ -26,6 +28,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -189,6 +192,7 @@ void MainWindow::buildReceiveArea()
     // Clear in the Receive Area's context menu is the Clear button's.
     connect(receiveArea, &widgets::ReceiveView::clearRequested, this,
             &MainWindow::clearReceiveArea);
+    m_fontZoom = new windows::FontZoom(this, {receiveArea});
 
     receiveHexBox = windows::makeCheck(receiveFrame, {.name = QStringLiteral("Check2_0"),
                                                       .caption = tr("Hex"),
@@ -268,6 +272,10 @@ void MainWindow::showEvent(QShowEvent *event)
     if (m_centred)
         return;
     m_centred = true;
+    // A window placed before it shows (where it was the last time) stays
+    // there.
+    if (testAttribute(Qt::WA_Moved))
+        return;
     if (const QScreen *screen = this->screen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -313,6 +321,7 @@ void MainWindow::portChoice(int index)
         m_port->setPortNumber(index + 1);
     else
         m_port->setDevicePath(portList->itemData(index, kDevicePathRole).toString());
+    rememberPort();
     emit portStateChanged();
 }
 
@@ -344,11 +353,21 @@ void MainWindow::choosePort(const QString &name)
     portList->setCurrentIndex(-1);
     portList->setEditText(name);
     m_port->setDevicePath(path);
+    rememberPort();
     emit portStateChanged();
 }
 
-void MainWindow::start(const StartOptions &options)
+void MainWindow::rememberPort()
 {
+    if (m_settings)
+        m_settings->setPort(portName());
+}
+
+void MainWindow::start(const StartOptions &options, windows::Settings *settings)
+{
+    m_settings = settings;
+    if (m_settings)
+        applySettings();
     if (!options.port.isEmpty())
         choosePort(options.port);
     if (options.baudRate != 0) {
@@ -363,6 +382,54 @@ void MainWindow::start(const StartOptions &options)
         showCardMap();
     if (options.moduleTest)
         showModuleTest();
+}
+
+void MainWindow::applySettings()
+{
+    if (const QString port = m_settings->port(); !port.isEmpty())
+        applyRememberedPort(port);
+    if (const int rate = m_settings->baudRate(); rate != 0)
+        applyRememberedRate(rate);
+    receiveHexBox->setChecked(m_settings->receiveHex());
+    sendHexBox->setChecked(m_settings->sendHex());
+    connect(receiveHexBox, &QCheckBox::toggled, this,
+            [this](bool ticked) { m_settings->setReceiveHex(ticked); });
+    connect(sendHexBox, &QCheckBox::toggled, this,
+            [this](bool ticked) { m_settings->setSendHex(ticked); });
+    if (const std::optional<int> points =
+            m_settings->fontSize(windows::Settings::TextArea::ReceiveArea))
+        m_fontZoom->setPointSize(*points);
+    connect(m_fontZoom, &windows::FontZoom::pointSizeChosen, this, [this](int points, bool built) {
+        m_settings->setFontSize(windows::Settings::TextArea::ReceiveArea,
+                                built ? std::nullopt : std::optional<int>(points));
+    });
+}
+
+void MainWindow::applyRememberedPort(const QString &name)
+{
+    // COM1 to COM15 are always in the list; a device is there while its
+    // path is (a system port, a link in /dev/serial/by-id, a pty).
+    if (serial::comItemNumber(name) != 0 || QFileInfo::exists(serial::devicePathOf(name))) {
+        choosePort(name);
+        return;
+    }
+    qWarning().noquote() << tr("%1: the port %2 chosen last time is not there now; %3 is chosen.")
+                                .arg(QCoreApplication::applicationName(), name, portName());
+}
+
+void MainWindow::applyRememberedRate(int rate)
+{
+    const int index = baudList->findText(QString::number(rate));
+    if (index < 0) {
+        qWarning().noquote()
+            << tr("%1: the rate %2 chosen last time is not one of the list; %3 is shown.")
+                   .arg(QCoreApplication::applicationName())
+                   .arg(rate)
+                   .arg(baudList->currentText());
+        return;
+    }
+    baudList->setCurrentIndex(index);
+    baudChoice(index);
 }
 
 QString MainWindow::portName() const
@@ -386,6 +453,8 @@ void MainWindow::baudChoice(int index)
         serial::LineSettings settings = m_port->lineSettings();
         settings.baudRate = rate.toInt();
         m_port->setLineSettings(settings);
+        if (m_settings)
+            m_settings->setBaudRate(settings.baudRate);
     } catch (const serial::PortError &e) {
         windows::showMessage(this, {.title = tr("COM ERROR"),
                                     .text = tr("The port does not take the rate %1").arg(rate),
@@ -601,6 +670,8 @@ void MainWindow::showCardMap()
     if (!m_cardMapWindow) {
         m_cardMapWindow = new windows::CardMapWindow(*this, *m_dispatcher, *this);
         m_cardMapWindow->setAttribute(Qt::WA_DeleteOnClose);
+        if (m_settings)
+            m_cardMapWindow->useSettings(*m_settings);
         connect(this, &MainWindow::portStateChanged, m_cardMapWindow->portLine,
                 &windows::PortLine::showState);
         connect(m_cardMapWindow, &QObject::destroyed, this, [this] { m_cardMapWindow = nullptr; });
@@ -628,6 +699,8 @@ void MainWindow::showTrace()
     if (!m_traceWindow) {
         m_traceWindow = new windows::TraceWindow();
         m_traceWindow->setAttribute(Qt::WA_DeleteOnClose);
+        if (m_settings)
+            m_traceWindow->useSettings(*m_settings);
         connect(m_traceWindow, &QObject::destroyed, this, [this] { m_traceWindow = nullptr; });
         windows::tracePort(*m_port, &m_traceWindow->log());
     }

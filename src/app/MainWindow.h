@@ -26,7 +26,9 @@ class CardMapWindow;
 class FunctionDispatcher;
 class TerminalReceiver;
 class InformationWindow;
+class FontZoom;
 class ModuleTestWindow;
+class Settings;
 class TraceWindow;
 } // namespace rfid::windows
 
@@ -49,10 +51,15 @@ public:
                         serial::PortEnumerator enumerator = {}, QWidget *parent = nullptr);
     ~MainWindow() override;
 
-    // Applies the command line's port and rate as picks from the lists, shows
-    // the window and, for --open, opens the port once the event loop runs (a
-    // failure shows the usual COM ERROR box).
-    void start(const StartOptions &options);
+    // Applies what settings remembered (the port, the rate, the Hex ticks,
+    // the Receive Area's font size), then the command line's port and rate
+    // as picks from the lists; shows the window and, for --open, opens the
+    // port once the event loop runs (a failure shows the usual COM ERROR
+    // box). From then on the choices are remembered in settings, and the
+    // trace and card map windows remember theirs there. Without settings
+    // nothing is remembered. A remembered port that is gone or a rate not
+    // in the list is left for the start's own, and standard error says so.
+    void start(const StartOptions &options, windows::Settings *settings = nullptr);
 
     // The Send Area's hex sender: the bytes of a hex text in one write; its
     // own failures in a message box.
@@ -138,6 +145,11 @@ private:
     void buildReceiveArea();
     void buildSendArea();
     void load();
+    void applySettings();
+    void applyRememberedPort(const QString &name);
+    void applyRememberedRate(int rate);
+    // The port chosen now, as choosePort() takes it again at the next start.
+    void rememberPort();
 
     void listSystemPorts();
     void portChoice(int index);
@@ -173,6 +185,8 @@ private:
     windows::TraceWindow *m_traceWindow = nullptr;
     windows::CardMapWindow *m_cardMapWindow = nullptr;
     windows::ModuleTestWindow *m_moduleTestWindow = nullptr;
+    windows::Settings *m_settings = nullptr;
+    windows::FontZoom *m_fontZoom = nullptr;
     bool m_centred = false;
     bool m_portHeld = false;
 };

@@ -77,7 +77,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
         QStringLiteral("Show the windows in this language (de for German, en for English) "
                        "instead of the one the locale (LANGUAGE, LC_ALL, LANG) names."),
         QStringLiteral("CODE"));
-    parser.addOptions({port, baud, open, trace, cardMap, moduleTest, language});
+    const QCommandLineOption resetSettings(
+        QStringLiteral("reset-settings"),
+        QStringLiteral("Forget what was remembered from earlier runs (the port, the rate, the Hex "
+                       "ticks, where the windows were, the card map's files and folders, the "
+                       "font sizes) and start as the first time. The settings are in "
+                       "$XDG_CONFIG_HOME/rfidtool/rfidtool.conf (~/.config when XDG_CONFIG_HOME "
+                       "is not set); --port, --baud and --open always win over them."));
+    parser.addOptions({port, baud, open, trace, cardMap, moduleTest, language, resetSettings});
 
     if (!parser.parse(arguments)) {
         CommandLine line = refused(parser.errorText());
@@ -119,6 +126,7 @@ CommandLine parseCommandLine(const QStringList &arguments)
         if (line.options.language.isEmpty())
             return refused(QStringLiteral("--lang needs a language code, such as de or en"));
     }
+    line.options.resetSettings = parser.isSet(resetSettings);
     if (parser.isSet(trace)) {
         line.options.traceFile = parser.value(trace);
         if (line.options.traceFile.isEmpty())

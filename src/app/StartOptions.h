@@ -17,6 +17,8 @@ struct StartOptions
     bool cardMap = false;    // --card-map: the card map window opens at start
     bool moduleTest = false; // --module-test: the module test window opens at start
     QString language{};      // --lang: the windows' language (de, en); empty for the system's
+    // --reset-settings: what was remembered from earlier runs is forgotten
+    bool resetSettings = false;
 };
 
 // What the command line asks for: start the window, or print a text and end.

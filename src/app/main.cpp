@@ -3,6 +3,8 @@
 #include "TraceOption.h"
 #include "Translations.h"
 #include "windows/shared/Fonts.h"
+#include "windows/shared/Settings.h"
+#include "windows/shared/WindowPlaces.h"
 
 #include <QApplication>
 #include <cstdio>
@@ -10,8 +12,10 @@
 
 namespace {
 
+// The names also place the settings: $XDG_CONFIG_HOME/rfidtool/rfidtool.conf.
 void nameTheProgram()
 {
+    QCoreApplication::setOrganizationName(QStringLiteral("rfidtool"));
     QCoreApplication::setApplicationName(QStringLiteral("rfidtool"));
     QCoreApplication::setApplicationVersion(QStringLiteral(RFIDTOOL_VERSION));
 }
@@ -80,11 +84,16 @@ int main(int argc, char *argv[])
                      "in English\n",
                      qPrintable(commandLine.options.language));
 
+    rfid::windows::Settings settings;
+    if (commandLine.options.resetSettings)
+        settings.clear();
+    rfid::windows::WindowPlaces windowPlaces(settings);
+    app.installEventFilter(&windowPlaces);
     rfid::app::MainWindow mainWindow;
     // Before --open, so that the trace has the opening's traffic too.
     rfid::app::TraceOption trace;
     if (!trace.start(commandLine.options.traceFile, mainWindow))
         return 2;
-    mainWindow.start(commandLine.options);
+    mainWindow.start(commandLine.options, &settings);
     return app.exec();
 }

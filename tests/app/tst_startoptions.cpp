@@ -50,6 +50,9 @@ private slots:
         QTest::newRow("help wins over the rest")
             << QStringList{u"--baud"_qs, u"9600"_qs, u"-h"_qs} << false << QString() << 0 << false
             << 0 << u"--port <NAME>"_qs;
+        QTest::newRow("help names the option that forgets the settings")
+            << QStringList{u"--help"_qs} << false << QString() << 0 << false << 0
+            << u"--reset-settings"_qs;
         QTest::newRow("help-all") << QStringList{u"--help-all"_qs} << false << QString() << 0
                                   << false << 0 << u"--open"_qs;
         QTest::newRow("version") << QStringList{u"--version"_qs} << false << QString() << 0 << false

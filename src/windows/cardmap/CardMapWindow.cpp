@@ -16,27 +16,35 @@
 #include "windows/cardmap/CardSession.h"
 #include "windows/cardmap/DifferingBytesDelegate.h"
 #include "windows/functions/FunctionDispatcher.h"
+#include "windows/shared/FontZoom.h"
 #include "windows/shared/MessageBox.h"
 #include "windows/shared/PortControl.h"
 #include "windows/shared/PortLine.h"
+#include "windows/shared/Settings.h"
 #include "windows/shared/TerminalSide.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHideEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSplitter>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -62,6 +70,20 @@ QPushButton *button(QWidget *parent, const QString &caption, const QString &name
     // The caption without its mnemonic mark.
     b->setAccessibleName(QString(caption).remove(u'&'));
     b->setAutoDefault(false);
+    return b;
+}
+
+// A drop-down of recent files beside the button that opens one.
+QToolButton *recentButton(QWidget *parent, const QString &accessibleName, const QString &name)
+{
+    auto *b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setAccessibleName(accessibleName);
+    b->setToolTip(accessibleName);
+    b->setArrowType(Qt::DownArrow);
+    b->setPopupMode(QToolButton::InstantPopup);
+    b->setMenu(new QMenu(b));
+    b->setEnabled(false);
     return b;
 }
 
@@ -171,7 +193,10 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     statusLabel->setWordWrap(true);
     statusLabel->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
 
-    auto *side = new QVBoxLayout;
+    auto *sidePanel = new QWidget(this);
+    sidePanel->setObjectName(QStringLiteral("sidePanel"));
+    auto *side = new QVBoxLayout(sidePanel);
+    side->setContentsMargins(0, 0, 0, 0);
     side->addWidget(buildKeys());
     side->addWidget(buildEditor());
     // The frame's caption names the map for a screen reader.
@@ -180,14 +205,31 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     mapFrame->setAccessibleName(tr("Card map"));
     auto *mapLayout = new QVBoxLayout(mapFrame);
     mapLayout->addWidget(mapView);
-    auto *middle = new QHBoxLayout;
-    middle->addWidget(mapFrame, 1);
-    middle->addLayout(side);
+    // The map takes what the window grows by; the panel keeps its width
+    // unless the handle is moved.
+    splitter = new QSplitter(Qt::Horizontal, this);
+    splitter->setObjectName(QStringLiteral("mapSplitter"));
+    splitter->addWidget(mapFrame);
+    splitter->addWidget(sidePanel);
+    splitter->setStretchFactor(0, 1);
+    splitter->setStretchFactor(1, 0);
+    splitter->setChildrenCollapsible(false);
+    m_fontZoom = new FontZoom(this, {mapView});
+    // The columns grow and shrink with the text, from their widths as built;
+    // the last one takes what is left.
+    QList<int> builtWidths;
+    for (int column = 0; column < mapView->header()->count() - 1; ++column)
+        builtWidths.append(mapView->header()->sectionSize(column));
+    connect(m_fontZoom, &FontZoom::pointSizeChanged, this, [this, builtWidths](int points) {
+        for (int column = 0; column < builtWidths.size(); ++column)
+            mapView->header()->resizeSection(column, builtWidths[column] * points /
+                                                         m_fontZoom->builtPointSize());
+    });
     portLine = new PortLine(port, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(portLine);
     layout->addWidget(buildCardButtons());
-    layout->addLayout(middle, 1);
+    layout->addWidget(splitter, 1);
     layout->addWidget(progressBar);
     layout->addWidget(statusLabel);
     setWorking(false);
@@ -201,6 +243,8 @@ QWidget *CardMapWindow::buildCardButtons()
     readButton = button(row, tr("&Read card"), QStringLiteral("readButton"));
     cancelButton = button(row, tr("Cancel"), QStringLiteral("cancelButton"));
     openButton = button(row, tr("&Open file…"), QStringLiteral("openButton"));
+    recentCardsButton =
+        recentButton(row, tr("Recent card files"), QStringLiteral("recentCardsButton"));
     saveButton = button(row, tr("&Save as…"), QStringLiteral("saveButton"));
     compareFileButton = button(row, tr("Compare with &file…"), QStringLiteral("compareFileButton"));
     compareCardButton = button(row, tr("Compare with c&ard"), QStringLiteral("compareCardButton"));
@@ -215,8 +259,9 @@ QWidget *CardMapWindow::buildCardButtons()
     withTrailersBox->setObjectName(QStringLiteral("withTrailersBox"));
     withTrailersBox->setAccessibleName(tr("with trailers"));
     for (QWidget *w : std::initializer_list<QWidget *>{
-             readButton, cancelButton, openButton, saveButton, compareFileButton, compareCardButton,
-             nextDifferenceButton, previousDifferenceButton, writeCardButton, withTrailersBox})
+             readButton, cancelButton, openButton, recentCardsButton, saveButton, compareFileButton,
+             compareCardButton, nextDifferenceButton, previousDifferenceButton, writeCardButton,
+             withTrailersBox})
         layout->addWidget(w);
     layout->addStretch(1);
     connect(readButton, &QPushButton::clicked, this, &CardMapWindow::readCard);
@@ -244,12 +289,15 @@ QWidget *CardMapWindow::buildKeys()
     keyBox->setFont(mapView->font());
     keyBox->setPlainText(defaultKeyText());
     loadKeysButton = button(frame, tr("&Load…"), QStringLiteral("loadKeysButton"));
+    recentKeysButton =
+        recentButton(frame, tr("Recent key files"), QStringLiteral("recentKeysButton"));
     saveKeysButton = button(frame, tr("Sa&ve…"), QStringLiteral("saveKeysButton"));
     saveOpenersButton =
         button(frame, tr("Save &opening keys…"), QStringLiteral("saveOpenersButton"));
     defaultKeysButton = button(frame, tr("&Default keys"), QStringLiteral("defaultKeysButton"));
     auto *buttons = new QHBoxLayout;
-    for (QPushButton *b : {loadKeysButton, saveKeysButton, defaultKeysButton})
+    for (QWidget *b : std::initializer_list<QWidget *>{loadKeysButton, recentKeysButton,
+                                                       saveKeysButton, defaultKeysButton})
         buttons->addWidget(b);
     answerTimeBox = new QSpinBox(frame);
     answerTimeBox->setObjectName(QStringLiteral("answerTimeBox"));
@@ -276,7 +324,7 @@ QWidget *CardMapWindow::buildKeys()
     connect(saveOpenersButton, &QPushButton::clicked, this, &CardMapWindow::saveOpeningKeys);
     connect(defaultKeysButton, &QPushButton::clicked, this,
             [this] { keyBox->setPlainText(defaultKeyText()); });
-    frame->setFixedWidth(330);
+    frame->setMinimumWidth(330);
     return frame;
 }
 
@@ -316,7 +364,7 @@ QWidget *CardMapWindow::buildEditor()
     connect(writeBlockButton, &QPushButton::clicked, this, &CardMapWindow::writeBlock);
     connect(writeValueButton, &QPushButton::clicked, this, &CardMapWindow::writeValue);
     connect(accessButton, &QPushButton::clicked, this, &CardMapWindow::editAccess);
-    frame->setFixedWidth(330);
+    frame->setMinimumWidth(330);
     return frame;
 }
 
@@ -347,6 +395,7 @@ void CardMapWindow::setWorking(bool working)
              keyBox, loadKeysButton, defaultKeysButton, writeBlockButton, writeValueButton,
              accessButton})
         w->setEnabled(!working);
+    showRecentFiles();
     cancelButton->setEnabled(working);
 }
 
@@ -371,6 +420,13 @@ void CardMapWindow::closeEvent(QCloseEvent *event)
         return;
     }
     QWidget::closeEvent(event);
+}
+
+void CardMapWindow::hideEvent(QHideEvent *event)
+{
+    if (m_settings && !event->spontaneous())
+        m_settings->setCardMapSplitter(splitter->saveState());
+    QWidget::hideEvent(event);
 }
 
 bool CardMapWindow::offerToOpenPort()
@@ -713,24 +769,54 @@ void CardMapWindow::editAccess()
     writeOpened(sector.trailer(), editor.trailer());
 }
 
+namespace {
+
+Settings::Folder folderOf(CardMapWindow::FileUse use)
+{
+    switch (use) {
+    case CardMapWindow::FileUse::OpenCard:
+        return Settings::Folder::CardOpen;
+    case CardMapWindow::FileUse::SaveCard:
+        return Settings::Folder::CardSave;
+    case CardMapWindow::FileUse::OpenKeys:
+    case CardMapWindow::FileUse::SaveKeys:
+        return Settings::Folder::Keys;
+    }
+    return Settings::Folder::CardOpen;
+}
+
+} // namespace
+
+QString CardMapWindow::startFolder(FileUse use) const
+{
+    return m_settings ? m_settings->folder(folderOf(use)) : QString();
+}
+
 QString CardMapWindow::chooseFile(FileUse use)
 {
-    if (m_chooseFile)
-        return m_chooseFile(this, use);
+    const QString path = m_chooseFile ? m_chooseFile(this, use) : askFile(use);
+    if (!path.isEmpty() && m_settings)
+        m_settings->setFolder(folderOf(use), QFileInfo(path).absolutePath());
+    return path;
+}
+
+QString CardMapWindow::askFile(FileUse use)
+{
     QStringList patterns;
     for (const QString &extension : card::formatExtensions())
         patterns.append(u'*' + extension);
     const QString cards = tr("Card dumps (%1);;All files (*)").arg(patterns.join(u' '));
     const QString keys = tr("Key files (*.keys *.dic *.txt);;All files (*)");
+    const QString folder = startFolder(use);
     switch (use) {
     case FileUse::OpenCard:
-        return QFileDialog::getOpenFileName(this, tr("Open a card dump"), {}, cards);
+        return QFileDialog::getOpenFileName(this, tr("Open a card dump"), folder, cards);
     case FileUse::SaveCard:
-        return QFileDialog::getSaveFileName(this, tr("Save the card"), {}, cards);
+        return QFileDialog::getSaveFileName(this, tr("Save the card"), folder, cards);
     case FileUse::OpenKeys:
-        return QFileDialog::getOpenFileName(this, tr("Load keys"), {}, keys);
+        return QFileDialog::getOpenFileName(this, tr("Load keys"), folder, keys);
     case FileUse::SaveKeys:
-        return QFileDialog::getSaveFileName(this, tr("Save keys"), {}, keys);
+        return QFileDialog::getSaveFileName(this, tr("Save keys"), folder, keys);
     }
     return {};
 }
@@ -742,6 +828,79 @@ const card::CardFormat *CardMapWindow::formatOfFile(const QString &path)
         refuse(
             tr("%1: the name must end in %2.").arg(path, alternatives(card::formatExtensions())));
     return format;
+}
+
+void CardMapWindow::useSettings(Settings &settings)
+{
+    m_settings = &settings;
+    if (const QByteArray state = settings.cardMapSplitter(); !state.isEmpty())
+        splitter->restoreState(state);
+    if (const std::optional<int> points = settings.fontSize(Settings::TextArea::CardMap))
+        m_fontZoom->setPointSize(*points);
+    connect(m_fontZoom, &FontZoom::pointSizeChosen, this, [this](int points, bool built) {
+        m_settings->setFontSize(Settings::TextArea::CardMap,
+                                built ? std::nullopt : std::optional<int>(points));
+    });
+    showRecentFiles();
+    const QString keyFile = settings.keyFile();
+    if (keyFile.isEmpty())
+        return;
+    // Said in the status line, not in a box: the window has only just opened.
+    QString why;
+    if (!QFileInfo::exists(keyFile))
+        showStatus(tr("The key file %1 of last time is not there any more: the list "
+                      "holds the default keys.")
+                       .arg(QDir::toNativeSeparators(keyFile)));
+    else if (!readKeyFile(keyFile, &why))
+        showStatus(tr("The key file of last time was not loaded: %1 The list holds "
+                      "the default keys.")
+                       .arg(why));
+}
+
+void CardMapWindow::showRecentFiles()
+{
+    fillRecentMenu(recentCardsButton, m_settings ? m_settings->recentCardFiles() : QStringList(),
+                   &CardMapWindow::openCardFile, &Settings::removeRecentCardFile);
+    fillRecentMenu(recentKeysButton, m_settings ? m_settings->recentKeyFiles() : QStringList(),
+                   &CardMapWindow::loadKeysFrom, &Settings::removeRecentKeyFile);
+}
+
+void CardMapWindow::fillRecentMenu(QToolButton *button, const QStringList &files,
+                                   void (CardMapWindow::*open)(const QString &),
+                                   void (Settings::*forget)(const QString &))
+{
+    // The action chosen may be the one running now: it goes once it is done.
+    QMenu *menu = button->menu();
+    for (QAction *action : menu->actions()) {
+        menu->removeAction(action);
+        action->deleteLater();
+    }
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        const QString path = files[i];
+        // &1 to &9, then &0: a key for each of the ten.
+        const QString text =
+            QStringLiteral("&%1 %2")
+                .arg((i + 1) % 10)
+                .arg(QDir::toNativeSeparators(path).replace(u'&', QStringLiteral("&&")));
+        connect(menu->addAction(text), &QAction::triggered, this, [this, open, forget, path] {
+            if (recentFileIsThere(path, forget))
+                (this->*open)(path);
+        });
+    }
+    button->setEnabled(!files.isEmpty() && !m_working);
+}
+
+bool CardMapWindow::recentFileIsThere(const QString &path,
+                                      void (Settings::*forget)(const QString &))
+{
+    if (QFileInfo::exists(path))
+        return true;
+    showStatus(tr("%1 is not there any more; it is taken off the recent files.")
+                   .arg(QDir::toNativeSeparators(path)));
+    if (m_settings)
+        (m_settings->*forget)(path);
+    showRecentFiles();
+    return false;
 }
 
 std::optional<card::CardImage> CardMapWindow::readFile(const QString &path)
@@ -760,11 +919,19 @@ std::optional<card::CardImage> CardMapWindow::readFile(const QString &path)
 void CardMapWindow::openFile()
 {
     const QString path = chooseFile(FileUse::OpenCard);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openCardFile(path);
+}
+
+void CardMapWindow::openCardFile(const QString &path)
+{
     const auto image = readFile(path);
     if (!image)
         return;
+    if (m_settings) {
+        m_settings->addRecentCardFile(QFileInfo(path).absoluteFilePath());
+        showRecentFiles();
+    }
     m_model->setImage(*image);
     m_shownName = path;
     showStatus(tr("%1: an %2 image, %3 of %4 blocks read.")
@@ -807,6 +974,10 @@ void CardMapWindow::saveAs()
         card::writeCardFile(path, image, *format);
     } catch (const card::CardError &e) {
         return refuse(e.message());
+    }
+    if (m_settings) {
+        m_settings->addRecentCardFile(QFileInfo(path).absoluteFilePath());
+        showRecentFiles();
     }
     showStatus(tr("Saved as %1.").arg(path));
 }
@@ -1056,8 +1227,19 @@ void CardMapWindow::writeToCard()
 void CardMapWindow::loadKeys()
 {
     const QString path = chooseFile(FileUse::OpenKeys);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        loadKeysFrom(path);
+}
+
+void CardMapWindow::loadKeysFrom(const QString &path)
+{
+    QString why;
+    if (!readKeyFile(path, &why))
+        refuse(why);
+}
+
+bool CardMapWindow::readKeyFile(const QString &path, QString *why)
+{
     try {
         int duplicates = 0;
         const QList<QByteArray> keys = card::readKeyFile(path, &duplicates);
@@ -1069,8 +1251,22 @@ void CardMapWindow::loadKeys()
                                          .arg(path)
                                          .arg(duplicates));
     } catch (const card::CardError &e) {
-        refuse(e.message());
+        *why = e.message();
+        return false;
     }
+    rememberKeyFile(path, true);
+    return true;
+}
+
+void CardMapWindow::rememberKeyFile(const QString &path, bool isTheList)
+{
+    if (!m_settings)
+        return;
+    const QString whole = QFileInfo(path).absoluteFilePath();
+    if (isTheList)
+        m_settings->setKeyFile(whole);
+    m_settings->addRecentKeyFile(whole);
+    showRecentFiles();
 }
 
 void CardMapWindow::saveKeys()
@@ -1084,6 +1280,7 @@ void CardMapWindow::saveKeys()
     try {
         card::writeKeyFile(path, *keys);
         showStatus(tr("%1 keys saved to %2.").arg(keys->size()).arg(path));
+        rememberKeyFile(path, true);
     } catch (const card::CardError &e) {
         refuse(e.message());
     }
@@ -1111,6 +1308,8 @@ void CardMapWindow::saveOpeningKeys()
         card::writeKeyFile(path, keys, comments);
         showStatus(
             tr("The keys that opened %1 sectors saved to %2.").arg(comments.size()).arg(path));
+        // A key file to load later, not the list the window holds.
+        rememberKeyFile(path, false);
     } catch (const card::CardError &e) {
         refuse(e.message());
     }

@@ -18,14 +18,18 @@ class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
 class QSpinBox;
+class QSplitter;
+class QToolButton;
 
 namespace rfid::windows {
 
 class CardMapModel;
 class CardSession;
+class FontZoom;
 class FunctionDispatcher;
 class PortControl;
 class PortLine;
+class Settings;
 class TerminalSide;
 
 // The whole card at a glance: reads every sector of the card on the module
@@ -50,6 +54,17 @@ public:
     enum class FileUse { OpenCard, SaveCard, OpenKeys, SaveKeys };
     using FileChooser = std::function<QString(QWidget *parent, FileUse use)>;
     void setFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+    // The folder a file chooser for use opens in: the one chosen from last
+    // time, or none (the working folder).
+    QString startFolder(FileUse use) const;
+
+    // Remembers in settings the splitter, the map's font size (Ctrl+plus,
+    // Ctrl+minus, Ctrl+0), the key file, the folders chosen from and the
+    // recent card and key files, and applies what it remembered: the key
+    // list is loaded from the key file of last time. What cannot be applied
+    // (a key file that is gone) is said in the status line. settings must
+    // outlive the window.
+    void useSettings(Settings &settings);
 
     CardMapModel &model() const { return *m_model; }
     bool isWorking() const { return m_working; }
@@ -63,6 +78,8 @@ public:
     void writeValue();
     void editAccess();
     void openFile();
+    // Opens the card file at path into the map; a box says why not.
+    void openCardFile(const QString &path);
     void saveAs();
     void compareWithFile();
     void compareWithCard();
@@ -70,16 +87,22 @@ public:
     void stepToDifference(int direction);
     void writeToCard();
     void loadKeys();
+    // Loads the key list from path; a box says why not.
+    void loadKeysFrom(const QString &path);
     void saveKeys();
     void saveOpeningKeys();
 
     // The main window's port, rate and Open/Close, here too: the map covers
     // the main window.
     PortLine *portLine;
+    // Between the map and the key list and block panel.
+    QSplitter *splitter;
     CardMapView *mapView;
     QPushButton *readButton;
     QPushButton *cancelButton;
     QPushButton *openButton;
+    // The card files opened or saved last (with settings only).
+    QToolButton *recentCardsButton;
     QPushButton *saveButton;
     QPushButton *compareFileButton;
     QPushButton *compareCardButton;
@@ -91,6 +114,8 @@ public:
     QCheckBox *withTrailersBox;
     QPlainTextEdit *keyBox;
     QPushButton *loadKeysButton;
+    // The key files loaded or saved last (with settings only).
+    QToolButton *recentKeysButton;
     QPushButton *saveKeysButton;
     QPushButton *saveOpenersButton;
     QPushButton *defaultKeysButton;
@@ -111,6 +136,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    // Where the splitter was is remembered as the window closes.
+    void hideEvent(QHideEvent *event) override;
 
 private:
     QWidget *buildCardButtons();
@@ -151,10 +178,27 @@ private:
     // otherwise than written.
     void reportWrite(const card::WritePlan &plan, const link::CardWriter::Result &result,
                      bool portLost);
+    // The chooser's answer; its folder is remembered for the next choice.
     QString chooseFile(FileUse use);
     // The format path's extension names; none, after a box listing every
     // format's extensions, when it names none.
     const card::CardFormat *formatOfFile(const QString &path);
+    QString askFile(FileUse use);
+    // With settings: path becomes a recent key file and, when it is the key
+    // list the window holds now, the key file loaded at the next start.
+    void rememberKeyFile(const QString &path, bool isTheList);
+    // Reads the key file at path into the key list; false, with why, when it
+    // cannot be read.
+    bool readKeyFile(const QString &path, QString *why);
+    // Whether path is there; if not, the status line says so and it leaves
+    // the recent files.
+    bool recentFileIsThere(const QString &path, void (Settings::*forget)(const QString &));
+    // A recent file that is gone when chosen is said in the status line and
+    // forgotten; one that is there is opened.
+    void fillRecentMenu(QToolButton *button, const QStringList &files,
+                        void (CardMapWindow::*open)(const QString &),
+                        void (Settings::*forget)(const QString &));
+    void showRecentFiles();
     std::optional<card::CardImage> readFile(const QString &path);
 
     TerminalSide &m_terminal;
@@ -162,6 +206,8 @@ private:
     PortControl &m_portControl;
     CardMapModel *m_model;
     FileChooser m_chooseFile;
+    FontZoom *m_fontZoom = nullptr;
+    Settings *m_settings = nullptr;
     bool m_working = false;
     bool m_cancelled = false;
     bool m_closeAsked = false;

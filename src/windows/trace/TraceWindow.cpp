@@ -2,12 +2,15 @@
 
 #include "core/FileError.h"
 #include "core/OutputFile.h"
+#include "windows/shared/FontZoom.h"
 #include "windows/shared/MessageBox.h"
+#include "windows/shared/Settings.h"
 
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -64,6 +67,7 @@ TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
     lineList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lineList->setVerticalScrollMode(QAbstractItemView::ScrollPerItem);
     lineList->setTextElideMode(Qt::ElideNone);
+    m_fontZoom = new FontZoom(this, {lineList});
 
     countLabel = new QLabel(this);
     countLabel->setObjectName(QStringLiteral("traceCount"));
@@ -110,6 +114,17 @@ TraceWindow::TraceWindow(core::TraceLog::Limits limits, QWidget *parent)
     connect(m_log, &core::TraceLog::rowsInserted, this, &TraceWindow::rowsCame);
     connect(m_log, &core::TraceLog::changed, this, &TraceWindow::showCount);
     showCount();
+}
+
+void TraceWindow::useSettings(Settings &settings)
+{
+    m_settings = &settings;
+    if (const std::optional<int> points = settings.fontSize(Settings::TextArea::Trace))
+        m_fontZoom->setPointSize(*points);
+    connect(m_fontZoom, &FontZoom::pointSizeChosen, this, [this](int points, bool built) {
+        m_settings->setFontSize(Settings::TextArea::Trace,
+                                built ? std::nullopt : std::optional<int>(points));
+    });
 }
 
 bool TraceWindow::isFollowingEnd() const
@@ -164,25 +179,30 @@ void TraceWindow::copy()
     QApplication::clipboard()->setText(rows.isEmpty() ? m_log->text() : m_log->text(rows));
 }
 
-QString TraceWindow::askSaveFile(QWidget *parent)
+QString TraceWindow::askSaveFile()
 {
-    return QFileDialog::getSaveFileName(parent, tr("Save Protocol Trace"),
-                                        QStringLiteral("trace.txt"),
+    const QString folder = m_settings ? m_settings->folder(Settings::Folder::TraceSave) : QString();
+    const QString name = QStringLiteral("trace.txt");
+    return QFileDialog::getSaveFileName(this, tr("Save Protocol Trace"),
+                                        folder.isEmpty() ? name : QDir(folder).filePath(name),
                                         tr("Text (*.txt);;All files (*)"));
 }
 
 void TraceWindow::saveAs()
 {
     m_log->flush();
-    const QString path = m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile(this);
+    const QString path = m_chooseSaveFile ? m_chooseSaveFile(this) : askSaveFile();
     if (path.isEmpty())
         return;
+    if (m_settings)
+        m_settings->setFolder(Settings::Folder::TraceSave, QFileInfo(path).absolutePath());
     QString reason;
     if (saveTo(path, &reason))
         return;
-    showMessage(this, {.title = tr("Error"),
-                       .text = tr("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
-                       .informative = reason});
+    showMessage(this,
+                {.title = tr("Error"),
+                 .text = tr("The trace was not saved to %1.").arg(QDir::toNativeSeparators(path)),
+                 .informative = reason});
 }
 
 bool TraceWindow::saveTo(const QString &path, QString *reason) const

@@ -12,6 +12,9 @@ class QPushButton;
 
 namespace rfid::windows {
 
+class FontZoom;
+class Settings;
+
 // The protocol trace: every chunk written to the port and read from it while
 // the window exists, one line each (time since the port opened, direction,
 // bytes, the decoder's reading), from the terminal and from every function.
@@ -29,6 +32,11 @@ public:
     {
     }
     explicit TraceWindow(core::TraceLog::Limits limits, QWidget *parent = nullptr);
+
+    // Remembers the lines' font size (Ctrl+plus, Ctrl+minus, Ctrl+0) and the
+    // folder Save As wrote to in settings, and applies what it remembered.
+    // settings must outlive the window.
+    void useSettings(Settings &settings);
 
     core::TraceLog &log() { return *m_log; }
     const core::TraceLog &log() const { return *m_log; }
@@ -57,7 +65,7 @@ public:
     QPushButton *closeButton;
 
 private:
-    static QString askSaveFile(QWidget *parent);
+    QString askSaveFile();
     void rowsChanging();
     void rowsDropped(int count);
     void rowsCame();
@@ -65,6 +73,8 @@ private:
 
     core::TraceLog *m_log;
     SaveFileChooser m_chooseSaveFile;
+    FontZoom *m_fontZoom = nullptr;
+    Settings *m_settings = nullptr;
     bool m_follow = true;
     bool m_changing = false;
 };
