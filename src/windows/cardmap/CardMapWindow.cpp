@@ -215,16 +215,8 @@ CardMapWindow::CardMapWindow(TerminalSide &terminal, FunctionDispatcher &dispatc
     splitter->setStretchFactor(1, 0);
     splitter->setChildrenCollapsible(false);
     m_fontZoom = new FontZoom(this, {mapView});
-    // The columns grow and shrink with the text, from their widths as built;
-    // the last one takes what is left.
-    QList<int> builtWidths;
-    for (int column = 0; column < mapView->header()->count() - 1; ++column)
-        builtWidths.append(mapView->header()->sectionSize(column));
-    connect(m_fontZoom, &FontZoom::pointSizeChanged, this, [this, builtWidths](int points) {
-        for (int column = 0; column < builtWidths.size(); ++column)
-            mapView->header()->resizeSection(column, builtWidths[column] * points /
-                                                         m_fontZoom->builtPointSize());
-    });
+    // The columns fit their cells again at the new size of the text.
+    connect(m_fontZoom, &FontZoom::pointSizeChanged, mapView, &CardMapView::fitColumns);
     portLine = new PortLine(port, this);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(portLine);
