@@ -2,13 +2,6 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de_DE">
 <context>
-    <name>CardMapWindow</name>
-    <message>
-        <source>%1 or %2</source>
-        <translation type="unfinished"></translation>
-    </message>
-</context>
-<context>
     <name>ReceiveSave</name>
     <message>
         <source>Text as shown (*.txt)</source>
@@ -53,39 +46,39 @@ Der Empfangsbereich behält alles, was er anzeigt.</translation>
     <name>ReplyCaption</name>
     <message>
         <source>Fail to read</source>
-        <translation type="unfinished">Lesen fehlgeschlagen</translation>
+        <translation>Lesen fehlgeschlagen</translation>
     </message>
     <message>
         <source>Success</source>
-        <translation type="unfinished">Erfolg</translation>
+        <translation>Erfolg</translation>
     </message>
     <message>
         <source>Failed</source>
-        <translation type="unfinished">Fehlgeschlagen</translation>
+        <translation>Fehlgeschlagen</translation>
     </message>
     <message>
         <source>Add Success</source>
-        <translation type="unfinished">Hinzugefügt</translation>
+        <translation>Hinzugefügt</translation>
     </message>
     <message>
         <source>Unable to add</source>
-        <translation type="unfinished">Hinzufügen nicht möglich</translation>
+        <translation>Hinzufügen nicht möglich</translation>
     </message>
     <message>
         <source>Delect Success</source>
-        <translation type="unfinished">Entfernt</translation>
+        <translation>Entfernt</translation>
     </message>
     <message>
         <source>Unable to Delect</source>
-        <translation type="unfinished">Entfernen nicht möglich</translation>
+        <translation>Entfernen nicht möglich</translation>
     </message>
     <message>
         <source>Yes</source>
-        <translation type="unfinished">Ja</translation>
+        <translation>Ja</translation>
     </message>
     <message>
         <source>No</source>
-        <translation type="unfinished">Nein</translation>
+        <translation>Nein</translation>
     </message>
 </context>
 <context>
@@ -252,6 +245,14 @@ Der Empfangsbereich behält alles, was er anzeigt.</translation>
     <message>
         <source>Reconnect it and open the port again.</source>
         <translation>Schließen Sie es wieder an und öffnen Sie den Port erneut.</translation>
+    </message>
+    <message>
+        <source>%1: the port %2 chosen last time is not there now; %3 is chosen.</source>
+        <translation>%1: Der zuletzt gewählte Port %2 ist jetzt nicht vorhanden; %3 ist gewählt.</translation>
+    </message>
+    <message>
+        <source>%1: the rate %2 chosen last time is not one of the list; %3 is shown.</source>
+        <translation>%1: Die zuletzt gewählte Baudrate %2 steht nicht in der Liste; %3 wird angezeigt.</translation>
     </message>
 </context>
 <context>
@@ -1078,15 +1079,39 @@ Zurückgelesen: %4</translation>
     </message>
     <message>
         <source>Card dumps (%1);;All files (*)</source>
-        <translation type="unfinished"></translation>
+        <translation>Kartenabbilder (%1);;Alle Dateien (*)</translation>
     </message>
     <message>
         <source>%1: the name must end in %2.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1: Der Name muss auf %2 enden.</translation>
     </message>
     <message>
         <source>%1 blocks were not read, and a .%2 file cannot mark them: %3 was not written. The blocks read are in %4 (rfidtool-cli restore refuses it); save as %5 to keep them marked.</source>
-        <translation type="unfinished"></translation>
+        <translation>%1 Blöcke wurden nicht gelesen, und eine .%2-Datei kann sie nicht kennzeichnen: %3 wurde nicht geschrieben. Die gelesenen Blöcke stehen in %4 (rfidtool-cli restore lehnt sie ab); speichern Sie als %5, damit sie gekennzeichnet bleiben.</translation>
+    </message>
+    <message>
+        <source>%1 or %2</source>
+        <translation>%1 oder %2</translation>
+    </message>
+    <message>
+        <source>Recent card files</source>
+        <translation>Zuletzt benutzte Kartendateien</translation>
+    </message>
+    <message>
+        <source>Recent key files</source>
+        <translation>Zuletzt benutzte Schlüsseldateien</translation>
+    </message>
+    <message>
+        <source>The key file %1 of last time is not there any more: the list holds the default keys.</source>
+        <translation>Die Schlüsseldatei %1 vom letzten Mal ist nicht mehr vorhanden: Die Liste enthält die Standardschlüssel.</translation>
+    </message>
+    <message>
+        <source>The key file of last time was not loaded: %1 The list holds the default keys.</source>
+        <translation>Die Schlüsseldatei vom letzten Mal wurde nicht geladen: %1 Die Liste enthält die Standardschlüssel.</translation>
+    </message>
+    <message>
+        <source>%1 is not there any more; it is taken off the recent files.</source>
+        <translation>%1 ist nicht mehr vorhanden und wird aus den zuletzt benutzten Dateien entfernt.</translation>
     </message>
 </context>
 <context>
@@ -1591,6 +1616,13 @@ erhältlich, hier zu bestellen:</translation>
     <message>
         <source>Error</source>
         <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>rfid::windows::WindowPlaces</name>
+    <message>
+        <source>%1: the place remembered for the window &quot;%2&quot; is on no screen now; it opens where it would by default.</source>
+        <translation>%1: Der gespeicherte Platz des Fensters „%2“ liegt jetzt auf keinem Bildschirm; es öffnet sich an seinem üblichen Platz.</translation>
     </message>
 </context>
 </TS>
