@@ -1,4 +1,5 @@
 #include "serial/LineSettings.h"
+#include "serial/LineTime.h"
 #include "serial/PortError.h"
 #include "serial/PortNames.h"
 
@@ -149,6 +150,39 @@ private slots:
             QCOMPARE(parsed->baudRate, baud);
             QCOMPARE(parsed->toString(), text);
         }
+    }
+
+    // What a repeat's shortest interval and a file's pace are taken from.
+    void lineTime_data()
+    {
+        QTest::addColumn<QString>("settings");
+        QTest::addColumn<double>("bits");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<double>("milliseconds");
+        QTest::newRow("a byte at 9600 8N1 is ten bits: 960 bytes a second")
+            << u"9600,n,8,1"_qs << 10.0 << qint64(960) << 1000.0;
+        QTest::newRow("1200 baud carries a tenth of a byte a millisecond")
+            << u"1200,n,8,1"_qs << 10.0 << qint64(3) << 25.0;
+        QTest::newRow("parity and two stop bits make eleven bits of seven data bits")
+            << u"1200,e,7,2"_qs << 11.0 << qint64(120) << 1100.0;
+        QTest::newRow("one and a half stop bits count as 1.5")
+            << u"9600,n,5,1.5"_qs << 7.5 << qint64(1280) << 1000.0;
+        QTest::newRow("nothing takes no time") << u"115200,n,8,1"_qs << 10.0 << qint64(0) << 0.0;
+    }
+    void lineTime()
+    {
+        QFETCH(QString, settings);
+        QFETCH(double, bits);
+        QFETCH(qint64, bytes);
+        QFETCH(double, milliseconds);
+        const auto line = LineSettings::parse(settings);
+        QVERIFY(line);
+        QCOMPARE(bitsPerByte(*line), bits);
+        QCOMPARE(lineMilliseconds(*line, bytes), milliseconds);
+        QCOMPARE(bytesCarriedIn(*line, qint64(milliseconds)), bytes);
+        // A moment short of the whole, and the last byte is not carried yet.
+        if (bytes > 0)
+            QVERIFY(bytesCarriedIn(*line, qint64(milliseconds) - 1) < bytes);
     }
 };
 
