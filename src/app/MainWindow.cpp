@@ -2,6 +2,7 @@
 
 #include "Indicator.h"
 #include "PickList.h"
+#include "SendTools.h"
 #include "core/CodePage.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
@@ -73,6 +74,15 @@ MainWindow::MainWindow(serial::SerialComponent::Resolver resolver,
                 [this, function] { m_dispatcher->run(function); });
     }
     connect(m_dispatcher, &windows::FunctionDispatcher::portHeld, this, &MainWindow::portHeld);
+    sendTools = new SendTools({.window = this,
+                               .port = m_port,
+                               .sendArea = sendArea,
+                               .sendHexBox = sendHexBox,
+                               .sendAreaBytes = [this] { return sendAreaBytes(); },
+                               .portFree = [this] { return m_port->portOpen() && !m_portHeld; },
+                               .lock = [this](bool locked) { lockTerminal(locked); }},
+                              this);
+    connect(this, &MainWindow::portStateChanged, sendTools, &SendTools::portChanged);
     m_receiver = new windows::TerminalReceiver(
         *m_port, [this] { return m_dispatcher->isBusy(); },
         [this](QByteArrayView bytes) { showReceived(bytes); }, this);
@@ -457,6 +467,7 @@ bool MainWindow::openOrClosePort(QWidget *boxParent)
 
 void MainWindow::enableFunctions(bool enable)
 {
+    enable = enable && !m_terminalSending;
     for (QPushButton *button : functionButtons)
         button->setEnabled(enable);
     sendButton->setEnabled(enable);
@@ -485,11 +496,12 @@ void MainWindow::send()
         windows::showMessage(this, QStringLiteral("Enter Data First"), QStringLiteral("Tips"));
         return;
     }
-    if (sendHexBox->isChecked()) {
-        sendHex(text);
-        return;
-    }
-    writeConverted(core::CodePage::encode, text, QStringLiteral("COM ERROR"));
+    const core::SentText sent{sendArea->toPlainText(), sendHexBox->isChecked()};
+    const bool written =
+        sent.hex ? writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle))
+                 : writeConverted(core::CodePage::encode, text, QStringLiteral("COM ERROR"));
+    if (written)
+        sendTools->remember(sent);
 }
 
 void MainWindow::sendHex(const QString &text)
@@ -497,7 +509,25 @@ void MainWindow::sendHex(const QString &text)
     writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
 }
 
-void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+QByteArray MainWindow::sendAreaBytes() const
+{
+    const QString text = sendAreaText();
+    return sendHexBox->isChecked() ? core::parseHexBytes(text) : core::CodePage::encode(text);
+}
+
+void MainWindow::lockTerminal(bool locked)
+{
+    m_terminalSending = locked;
+    m_dispatcher->setTerminalSending(locked);
+    sendArea->setReadOnly(locked);
+    sendHexBox->setEnabled(!locked);
+    clearSendButton->setEnabled(!locked);
+    // The rate sets the pace of a file and the shortest repeat.
+    baudList->setEnabled(!locked && !m_portHeld);
+    enableFunctions(!m_portHeld && m_port->portOpen());
+}
+
+bool MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
                                 const QString &portFailureTitle)
 {
     QByteArray bytes;
@@ -506,21 +536,23 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
     } catch (const core::TextError &e) {
         windows::showMessage(this, e.message() + QStringLiteral(". Nothing was sent."),
                              QString::fromUtf16(windows::kAppTitle));
-        return;
+        return false;
     }
-    writeBytes(bytes, portFailureTitle);
+    return writeBytes(bytes, portFailureTitle);
 }
 
-void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
+bool MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
 {
     try {
         m_port->output(bytes);
+        return true;
     } catch (const serial::PortError &e) {
         // A lost device is reported once, by deviceLost().
         if (e.kind() != serial::PortError::Kind::Lost &&
             e.kind() != serial::PortError::Kind::NotOpen)
             windows::showMessage(this, QStringLiteral("The port refused the data"),
                                  portFailureTitle, e.details());
+        return false;
     }
 }
 
@@ -583,7 +615,7 @@ void MainWindow::portHeld(bool held)
     m_portHeld = held;
     openButton->setEnabled(!held);
     portList->setEnabled(!held);
-    baudList->setEnabled(!held);
+    baudList->setEnabled(!held && !m_terminalSending);
     enableFunctions(!held && m_port->portOpen());
     emit portStateChanged();
 }
