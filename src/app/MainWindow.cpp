@@ -519,6 +519,7 @@ void MainWindow::lockTerminal(bool locked)
 {
     m_terminalSending = locked;
     m_dispatcher->setTerminalSending(locked);
+    m_receiver->setWaitsForReplies(!locked);
     sendArea->setReadOnly(locked);
     sendHexBox->setEnabled(!locked);
     clearSendButton->setEnabled(!locked);

@@ -52,7 +52,8 @@ void TerminalReceiver::bytesArrived()
     // Let the rest of a reply arrive before showing it. The wait has held
     // the window already: the event loop gets in after the first piece.
     m_streaming = false;
-    uiSleep(kReplyWaitMs);
+    if (m_waitsForReplies)
+        uiSleep(kReplyWaitMs);
     drainFor(0);
 }
 
