@@ -7,6 +7,8 @@
 #include "app/PickList.h"
 #include "app/SendTools.h"
 #include "serial/SerialComponent.h"
+#include "sim/PtySimulator.h"
+#include "widgets/ReceiveView.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -66,6 +68,7 @@ private slots:
     void repeat_data();
     void repeat();
     void repeatShorterThanTheLineIsRefused();
+    void repeatAgainstASlowUntidyModule();
     void sendFile_data();
     void sendFile();
     void fileStopsEarly_data();
@@ -342,6 +345,47 @@ void TestSendTools::repeatShorterThanTheLineIsRefused()
     QTRY_VERIFY(m_peer->received().size() >= 2 * 30);
     QTest::mouseClick(tools.repeatButton, Qt::LeftButton);
     QCOMPARE(m_peer->received(), QByteArray(30, 'x').repeated(tools.repeatCount()));
+}
+
+// The simulated module at 1200 baud, slow to answer, its replies late and
+// in two writes: every card type request is answered, and every answer is
+// shown whole and in order, the repeat's sends interleaved with them.
+void TestSendTools::repeatAgainstASlowUntidyModule()
+{
+    rfid::sim::PtySimulator sim;
+    std::string error;
+    QVERIFY2(sim.start(&error), error.c_str());
+    sim.placeCard(rfid::sim::CardType::S50);
+    sim.setPacing({.paced = true, .processing = 40, .moduleBaud = 0});
+    sim.setOptions({.replyDelay = 20, .splitReplies = true});
+    const QString device = QString::fromStdString(sim.slavePath());
+    std::unique_ptr<MainWindow> form(new MainWindow(
+        [device](int) { return device; }, [] { return QList<rfid::serial::SystemPort>(); }));
+    form->show();
+    open(*form);
+    form->pickRate(k1200Row);
+    form->receiveHexBox->setChecked(true);
+    form->sendHexBox->setChecked(true);
+    form->sendArea->setPlainText(u"AB 02 01"_qs);
+    SendTools &tools = *form->sendTools;
+    // 3 bytes out and 5 back at 1200 baud, 40 ms to answer, 20 ms late and
+    // 30 ms between the halves: about 160 ms an exchange.
+    tools.repeatIntervalBox->setValue(250);
+    QTest::mouseClick(tools.repeatButton, Qt::LeftButton);
+    const QString reply = u"AB 04 01 04 00 "_qs;
+    // The answers show while the repeat runs, not only once it stops.
+    QTRY_VERIFY_WITH_TIMEOUT(form->receiveArea->text().size() >= reply.size() * 4, 10000);
+    QVERIFY(tools.isRepeating());
+    QTRY_VERIFY_WITH_TIMEOUT(tools.repeatCount() >= 6, 10000);
+    QTest::mouseClick(tools.repeatButton, Qt::LeftButton);
+    const int count = tools.repeatCount();
+    QTRY_COMPARE_WITH_TIMEOUT(form->receiveArea->text().size(), reply.size() * count, 5000);
+    QCOMPARE(form->receiveArea->text(), reply.repeated(count));
+    const rfid::sim::Bytes received = sim.received();
+    QCOMPARE(
+        QByteArray(reinterpret_cast<const char *>(received.data()), qsizetype(received.size())),
+        hex("AB0201").repeated(count));
+    QVERIFY(m_boxes->boxes().isEmpty());
 }
 
 void TestSendTools::sendFile_data()
