@@ -31,11 +31,16 @@ QSettings programSettings()
     return QSettings(QStringLiteral("rfidtool"), QStringLiteral("rfidtool"));
 }
 
-// One line of the drop-down: line breaks shown, hex marked.
+// Characters of a send shown in the drop-down; the rest is left out.
+constexpr qsizetype kShownChars = 60;
+
+// One line of the drop-down: line breaks shown, hex marked, a long send cut.
 QString historyItemText(const core::SentText &sent)
 {
-    QString text = sent.text;
+    QString text = sent.text.left(kShownChars);
     text.replace(u'\n', u'\u21B5');
+    if (sent.text.size() > kShownChars)
+        text += u'\u2026';
     return sent.hex ? SendTools::tr("Hex: %1").arg(text) : text;
 }
 
@@ -135,7 +140,8 @@ void SendTools::showHistory()
     historyList->clear();
     for (const core::SentText &sent : m_history.entries()) {
         historyList->addItem(historyItemText(sent));
-        historyList->setItemData(historyList->count() - 1, sent.text, Qt::ToolTipRole);
+        historyList->setItemData(historyList->count() - 1, sent.text.left(20 * kShownChars),
+                                 Qt::ToolTipRole);
     }
     historyList->setCurrentIndex(-1);
 }

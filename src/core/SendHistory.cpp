@@ -15,6 +15,8 @@ const QString kHex = QStringLiteral("hex");
 void SendHistory::add(const SentText &sent)
 {
     m_at = -1;
+    if (sent.text.size() > kMaxTextLength)
+        return;
     if (!m_entries.isEmpty() && m_entries.first() == sent)
         return;
     m_entries.prepend(sent);
@@ -49,7 +51,7 @@ void SendHistory::load(QSettings &settings)
     for (int i = 0; i < size && m_entries.size() < kMaxEntries; ++i) {
         settings.setArrayIndex(i);
         const QVariant text = settings.value(kText);
-        if (text.isValid())
+        if (text.isValid() && text.toString().size() <= kMaxTextLength)
             m_entries.append({text.toString(), settings.value(kHex).toBool()});
     }
     settings.endArray();

@@ -25,11 +25,15 @@ class SendHistory
 {
 public:
     static constexpr qsizetype kMaxEntries = 50;
+    // A longer send (a pasted page of data) is not kept: every entry is
+    // written to the settings file on each send and shown in a drop-down.
+    static constexpr qsizetype kMaxTextLength = 16 * 1024;
 
     const QList<SentText> &entries() const { return m_entries; }
 
-    // Puts sent in front (dropping the oldest beyond kMaxEntries) and ends
-    // any stepping: the next older() starts from the newest again.
+    // Puts sent in front (dropping the oldest beyond kMaxEntries; nothing
+    // for a text over kMaxTextLength) and ends any stepping: the next older()
+    // starts from the newest again.
     void add(const SentText &sent);
 
     // One step back from where the stepping is: the first step keeps

@@ -206,6 +206,12 @@ void TestSendTools::historyRecallsTheLastSendsInOrder()
     QCOMPARE(m_peer->received(), hex("AB0201"));
     QCOMPARE(list->itemText(0), u"Hex: AB 02 01"_qs);
     QCOMPARE(list->count(), 4);
+
+    // A long send shows its start; it comes back whole.
+    sendNow(QString(100, u'y'), false);
+    QCOMPARE(list->itemText(0), QString(60, u'y') + u'\u2026');
+    emit list->activated(0);
+    QCOMPARE(form->sendArea->toPlainText(), QString(100, u'y'));
 }
 
 void TestSendTools::historySurvivesARestart()

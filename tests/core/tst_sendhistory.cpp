@@ -40,6 +40,12 @@ private slots:
             << QList{text("a"), text("b"), text("a")} << QList{text("a"), text("b"), text("a")};
         QTest::newRow("the same text with Hex ticked is another send")
             << QList{text("AB"), text("AB", true)} << QList{text("AB", true), text("AB")};
+        const SentText page{QString(16 * 1024 + 1, u'x'), false};
+        QTest::newRow("a send of more than 16 Ki characters is not kept")
+            << QList{text("a"), page} << QList{text("a")};
+        const SentText most{QString(16 * 1024, u'x'), false};
+        QTest::newRow("a send of 16 Ki characters is kept")
+            << QList{text("a"), most} << QList{most, text("a")};
     }
     void adding()
     {
