@@ -69,6 +69,7 @@ private slots:
     void repeat();
     void repeatShorterThanTheLineIsRefused();
     void repeatAgainstASlowUntidyModule();
+    void repeatStopsAtASendError();
     void sendFile_data();
     void sendFile();
     void fileStopsEarly_data();
@@ -392,6 +393,38 @@ void TestSendTools::repeatAgainstASlowUntidyModule()
         QByteArray(reinterpret_cast<const char *>(received.data()), qsizetype(received.size())),
         hex("AB0201").repeated(count));
     QVERIFY(m_boxes->boxes().isEmpty());
+}
+
+// A device that takes no more bytes: the write that stalls stops the repeat,
+// and it is said in one box, not in one box per tick.
+void TestSendTools::repeatStopsAtASendError()
+{
+    rfid::test::Pty pty; // nobody reads its other side
+    QString error;
+    QVERIFY2(pty.open(&error), qPrintable(error));
+    const QString device = pty.slavePath();
+    std::unique_ptr<MainWindow> form(new MainWindow(
+        [device](int) { return device; }, [] { return QList<rfid::serial::SystemPort>(); }));
+    form->show();
+    open(*form);
+    form->pickRate(form->baudList->findText(u"115200"_qs));
+    SendTools &tools = *form->sendTools;
+    form->sendArea->setPlainText(QString(2000, u'z'));
+    tools.repeatIntervalBox->setValue(200);
+    QTest::mouseClick(tools.repeatButton, Qt::LeftButton);
+    QVERIFY(tools.isRepeating());
+    QTRY_VERIFY_WITH_TIMEOUT(!tools.isRepeating(), 90000);
+    QTRY_COMPARE(m_boxes->boxes().size(), 1);
+    QTest::qWait(1000);
+    QCOMPARE(m_boxes->boxes().size(), 1);
+    const auto box = m_boxes->boxes().first();
+    QCOMPARE(box.title, u"COM ERROR"_qs);
+    QCOMPARE(box.text, u"The port refused the data; the repeat has stopped"_qs);
+    QVERIFY2(box.informativeText.contains(u"took no data"), qPrintable(box.informativeText));
+    QCOMPARE(tools.statusLabel->text(),
+             QStringLiteral("Repeat stopped by an error: sent %1 times").arg(tools.repeatCount()));
+    QVERIFY(form->port().portOpen());
+    verifyUnlocked(*form);
 }
 
 void TestSendTools::sendFile_data()
