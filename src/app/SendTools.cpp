@@ -239,18 +239,27 @@ void SendTools::sendRepeated()
     try {
         m_parts.port->output(m_repeatBytes);
     } catch (const serial::PortError &e) {
+        // A lost or closed port is reported once, by the main window; the
+        // write may learn of a loss before the main window does.
+        if (e.kind() == serial::PortError::Kind::Lost ||
+            e.kind() == serial::PortError::Kind::NotOpen) {
+            stopRepeat(portClosedText());
+            return;
+        }
         // Stopped before the box: its event loop must not run more sends.
         stopRepeat(tr("Repeat stopped by an error: sent %1").arg(timesText(m_repeatCount)));
-        // A lost or closed port is reported once, by the main window.
-        if (e.kind() != serial::PortError::Kind::Lost &&
-            e.kind() != serial::PortError::Kind::NotOpen)
-            windows::showMessage(m_parts.window,
-                                 tr("The port refused the data; the repeat has stopped"),
-                                 tr("COM ERROR"), e.details());
+        windows::showMessage(m_parts.window,
+                             tr("The port refused the data; the repeat has stopped"),
+                             tr("COM ERROR"), e.details());
         return;
     }
     ++m_repeatCount;
     statusLabel->setText(tr("Repeating: sent %1").arg(timesText(m_repeatCount)));
+}
+
+QString SendTools::portClosedText() const
+{
+    return tr("Repeat stopped, the port closed: sent %1").arg(timesText(m_repeatCount));
 }
 
 void SendTools::stopRepeat(const QString &status)
@@ -371,7 +380,7 @@ void SendTools::setRunning(bool running)
 void SendTools::portChanged()
 {
     if (!m_parts.port->portOpen()) {
-        stopRepeat(tr("Repeat stopped, the port closed: sent %1").arg(timesText(m_repeatCount)));
+        stopRepeat(portClosedText());
         if (isSendingFile()) {
             m_portClosedUnderFile = true;
             m_fileSender->cancel();

@@ -96,6 +96,7 @@ private:
     void startOrStopRepeat();
     void startRepeat();
     void stopRepeat(const QString &status);
+    QString portClosedText() const;
     void sendRepeated();
     void chooseAndSendFile();
     bool agreesToSend(qint64 size);
