@@ -2,6 +2,7 @@
 
 #include "Indicator.h"
 #include "PickList.h"
+#include "SendTools.h"
 #include "core/CodePage.h"
 #include "core/HexText.h"
 #include "core/TextError.h"
@@ -75,6 +76,15 @@ MainWindow::MainWindow(serial::Port::Resolver resolver, serial::PortEnumerator e
                 [this, function] { m_dispatcher->run(function); });
     }
     connect(m_dispatcher, &windows::FunctionDispatcher::portHeld, this, &MainWindow::portHeld);
+    sendTools = new SendTools({.window = this,
+                               .port = m_port,
+                               .sendArea = sendArea,
+                               .sendHexBox = sendHexBox,
+                               .sendAreaBytes = [this] { return sendAreaBytes(); },
+                               .portFree = [this] { return m_port->isOpen() && !m_portHeld; },
+                               .lock = [this](bool locked) { lockTerminal(locked); }},
+                              this);
+    connect(this, &MainWindow::portStateChanged, sendTools, &SendTools::portChanged);
     m_receiver = new windows::TerminalReceiver(
         *m_port, [this] { return m_dispatcher->isBusy(); },
         [this](QByteArrayView bytes) { showReceived(bytes); }, this);
@@ -532,6 +542,7 @@ bool MainWindow::openOrClosePort(QWidget *boxParent)
 
 void MainWindow::enableFunctions(bool enable)
 {
+    enable = enable && !m_terminalSending;
     for (QPushButton *button : functionButtons)
         button->setEnabled(enable);
     sendButton->setEnabled(enable);
@@ -560,11 +571,12 @@ void MainWindow::send()
         windows::showMessage(this, {.title = tr("Tips"), .text = tr("Enter Data First")});
         return;
     }
-    if (sendHexBox->isChecked()) {
-        sendHex(text);
-        return;
-    }
-    writeConverted(core::CodePage::encode, text, tr("COM ERROR"));
+    const core::SentText sent{sendArea->toPlainText(), sendHexBox->isChecked()};
+    const bool written =
+        sent.hex ? writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle))
+                 : writeConverted(core::CodePage::encode, text, tr("COM ERROR"));
+    if (written)
+        sendTools->remember(sent);
 }
 
 void MainWindow::sendHex(const QString &text)
@@ -572,7 +584,26 @@ void MainWindow::sendHex(const QString &text)
     writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
 }
 
-void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+QByteArray MainWindow::sendAreaBytes() const
+{
+    const QString text = sendAreaText();
+    return sendHexBox->isChecked() ? core::parseHexBytes(text) : core::CodePage::encode(text);
+}
+
+void MainWindow::lockTerminal(bool locked)
+{
+    m_terminalSending = locked;
+    m_dispatcher->setTerminalSending(locked);
+    m_receiver->setWaitsForReplies(!locked);
+    sendArea->setReadOnly(locked);
+    sendHexBox->setEnabled(!locked);
+    clearSendButton->setEnabled(!locked);
+    // The rate sets the pace of a file and the shortest repeat.
+    baudList->setEnabled(!locked && !m_portHeld);
+    enableFunctions(!m_portHeld && m_port->isOpen());
+}
+
+bool MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QString &text,
                                 const QString &portFailureTitle)
 {
     QByteArray bytes;
@@ -581,15 +612,16 @@ void MainWindow::writeConverted(QByteArray (*convert)(QStringView), const QStrin
     } catch (const core::TextError &e) {
         windows::showMessage(this, {.title = QString::fromUtf16(windows::kAppTitle),
                                     .text = e.message() + tr(". Nothing was sent.")});
-        return;
+        return false;
     }
-    writeBytes(bytes, portFailureTitle);
+    return writeBytes(bytes, portFailureTitle);
 }
 
-void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
+bool MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitle)
 {
     try {
         m_port->write(bytes);
+        return true;
     } catch (const serial::PortError &e) {
         // A lost device is reported once, by deviceLost().
         if (e.kind() != serial::PortError::Kind::Lost &&
@@ -597,6 +629,7 @@ void MainWindow::writeBytes(QByteArrayView bytes, const QString &portFailureTitl
             windows::showMessage(this, {.title = portFailureTitle,
                                         .text = tr("The port refused the data"),
                                         .informative = e.details()});
+        return false;
     }
 }
 
@@ -660,7 +693,7 @@ void MainWindow::portHeld(bool held)
     m_portHeld = held;
     openButton->setEnabled(!held);
     portList->setEnabled(!held);
-    baudList->setEnabled(!held);
+    baudList->setEnabled(!held && !m_terminalSending);
     enableFunctions(!held && m_port->isOpen());
     emit portStateChanged();
 }

@@ -36,6 +36,7 @@ namespace rfid::app {
 
 class Indicator;
 class PickList;
+class SendTools;
 
 // The main window: port choice and control, the raw terminal, the function
 // buttons, and the one serial port that every window shares.
@@ -83,6 +84,9 @@ public:
 
     // The Send Area's text as it goes out in text mode: line breaks as CR LF.
     QString sendAreaText() const;
+    // The bytes Send writes for the Send Area as it is now (hex or text, as
+    // Hex is ticked). Throws core::TextError.
+    QByteArray sendAreaBytes() const;
 
     windows::FunctionDispatcher &dispatcher() const { return *m_dispatcher; }
 
@@ -120,6 +124,8 @@ public:
     QCheckBox *sendHexBox;
     QPushButton *clearSendButton;
     QPushButton *sendButton;
+    // History, Repeat every N ms and Send file... for the Send Area.
+    SendTools *sendTools;
     // "Protocol trace", Ctrl+T: in the Receive Area's context menu and on the
     // whole main window.
     QAction *traceAction;
@@ -167,9 +173,13 @@ private:
     void send();
     // Writes convert(text) in one write; a text that does not convert is
     // reported and nothing is written.
-    void writeConverted(QByteArray (*convert)(QStringView), const QString &text,
+    // True when the bytes were written.
+    bool writeConverted(QByteArray (*convert)(QStringView), const QString &text,
                         const QString &portFailureTitle);
-    void writeBytes(QByteArrayView bytes, const QString &portFailureTitle);
+    bool writeBytes(QByteArrayView bytes, const QString &portFailureTitle);
+    // A repeat or a file is being sent: nothing else may change what is sent
+    // or use the port meanwhile.
+    void lockTerminal(bool locked);
     void showReceived(QByteArrayView bytes);
     void deviceLost(const QString &device, const QString &reason);
     void showInformation();
@@ -189,6 +199,7 @@ private:
     windows::FontZoom *m_fontZoom = nullptr;
     bool m_centred = false;
     bool m_portHeld = false;
+    bool m_terminalSending = false;
 };
 
 } // namespace rfid::app

@@ -1,3 +1,5 @@
+#include "serial/LineSettings.h"
+#include "serial/LineTime.h"
 #include "serial/PortError.h"
 #include "serial/PortNames.h"
 
@@ -122,6 +124,45 @@ private slots:
         QFETCH(QString, reason);
         QFETCH(QString, details);
         QCOMPARE(PortError(kind, u"/dev/ttyUSB0"_qs, reason, u"HINT"_qs).details(), details);
+    }
+
+    // What a repeat's shortest interval and a file's pace are taken from.
+    void lineTime_data()
+    {
+        QTest::addColumn<LineSettings>("line");
+        QTest::addColumn<double>("bits");
+        QTest::addColumn<qint64>("bytes");
+        QTest::addColumn<double>("milliseconds");
+        QTest::newRow("a byte at 9600 8N1 is ten bits: 960 bytes a second")
+            << LineSettings{.baudRate = 9600} << 10.0 << qint64(960) << 1000.0;
+        QTest::newRow("1200 baud carries a tenth of a byte a millisecond")
+            << LineSettings{.baudRate = 1200} << 10.0 << qint64(3) << 25.0;
+        QTest::newRow("parity and two stop bits make eleven bits of seven data bits")
+            << LineSettings{.baudRate = 1200,
+                            .parity = QSerialPort::EvenParity,
+                            .dataBits = QSerialPort::Data7,
+                            .stopBits = QSerialPort::TwoStop}
+            << 11.0 << qint64(120) << 1100.0;
+        QTest::newRow("one and a half stop bits count as 1.5")
+            << LineSettings{.baudRate = 9600,
+                            .dataBits = QSerialPort::Data5,
+                            .stopBits = QSerialPort::OneAndHalfStop}
+            << 7.5 << qint64(1280) << 1000.0;
+        QTest::newRow("nothing takes no time")
+            << LineSettings{.baudRate = 115200} << 10.0 << qint64(0) << 0.0;
+    }
+    void lineTime()
+    {
+        QFETCH(LineSettings, line);
+        QFETCH(double, bits);
+        QFETCH(qint64, bytes);
+        QFETCH(double, milliseconds);
+        QCOMPARE(bitsPerByte(line), bits);
+        QCOMPARE(lineMilliseconds(line, bytes), milliseconds);
+        QCOMPARE(bytesCarriedIn(line, qint64(milliseconds)), bytes);
+        // A moment short of the whole, and the last byte is not carried yet.
+        if (bytes > 0)
+            QVERIFY(bytesCarriedIn(line, qint64(milliseconds) - 1) < bytes);
     }
 };
 

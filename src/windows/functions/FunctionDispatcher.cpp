@@ -57,7 +57,7 @@ void FunctionDispatcher::run(Function function)
 
 bool FunctionDispatcher::holdPort()
 {
-    if (m_busy)
+    if (m_busy || m_terminalSending)
         return false;
     m_busy = true;
     emit portHeld(true);

@@ -48,6 +48,10 @@ public:
     // what would use the port meanwhile.
     bool holdPort();
     void releasePort();
+    // The terminal sends on its own (a repeat, a file) until told otherwise:
+    // holdPort() refuses meanwhile, as the sends would interleave with the
+    // holder's exchanges.
+    void setTerminalSending(bool sending) { m_terminalSending = sending; }
 
 signals:
     void portHeld(bool held);
@@ -61,6 +65,7 @@ private:
 
     TerminalSide &m_terminal;
     bool m_busy = false;
+    bool m_terminalSending = false;
     Function m_lastFunction = Function::CardType;
     QPointer<CardTypeWindow> m_cardTypeWindow;
     QPointer<QDialog> m_modal;

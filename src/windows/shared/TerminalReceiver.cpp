@@ -53,7 +53,8 @@ void TerminalReceiver::bytesArrived()
     // Let the rest of a reply arrive before showing it. The wait has held
     // the window already: the event loop gets in after the first piece.
     m_streaming = false;
-    uiSleep(link::WaitPolicy::kWindowReplyPauseMs);
+    if (m_waitsForReplies)
+        uiSleep(link::WaitPolicy::kWindowReplyPauseMs);
     drainFor(0);
 }
 

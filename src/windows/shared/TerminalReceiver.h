@@ -31,6 +31,11 @@ public:
     // The port's receive event.
     void bytesArrived();
 
+    // While the terminal sends on a timer (a repeat, a file), bytes are shown
+    // as they come, without the reply wait: the wait holds the whole window,
+    // so it would hold the next send back with it.
+    void setWaitsForReplies(bool waits) { m_waitsForReplies = waits; }
+
     // What may wait in the port while a function holds it; the oldest bytes
     // past it are discarded (and traced as discarded).
     static constexpr qint64 kMaxHeldWhileBusy = 1024 * 1024;
@@ -51,6 +56,7 @@ private:
     std::function<bool()> m_busy;
     std::function<void(QByteArrayView)> m_show;
     bool m_drainQueued = false;
+    bool m_waitsForReplies = true;
     // The drain is taking a stream: bytes came while it ran.
     bool m_streaming = false;
     // Started when a streaming drain ended; invalid otherwise.
