@@ -256,6 +256,145 @@ Der Empfangsbereich behält alles, was er anzeigt.</translation>
     </message>
 </context>
 <context>
+    <name>rfid::app::SendTools</name>
+    <message>
+        <source>Hex: %1</source>
+        <translation>Hex: %1</translation>
+    </message>
+    <message>
+        <source>1 byte</source>
+        <translation>1 Byte</translation>
+    </message>
+    <message>
+        <source>%1 bytes</source>
+        <translation>%1 Bytes</translation>
+    </message>
+    <message>
+        <source>1 time</source>
+        <translation>1-mal</translation>
+    </message>
+    <message>
+        <source>%1 times</source>
+        <translation>%1-mal</translation>
+    </message>
+    <message>
+        <source>Send history</source>
+        <translation>Sendeverlauf</translation>
+    </message>
+    <message>
+        <source>Sent before (Ctrl+Up)</source>
+        <translation>Schon gesendet (Strg+Auf)</translation>
+    </message>
+    <message>
+        <source>Repeat every</source>
+        <translation>Senden alle</translation>
+    </message>
+    <message>
+        <source>Repeat interval</source>
+        <translation>Wiederholabstand</translation>
+    </message>
+    <message>
+        <source> ms</source>
+        <translation> ms</translation>
+    </message>
+    <message>
+        <source>Send file…</source>
+        <translation>Datei senden…</translation>
+    </message>
+    <message>
+        <source>File sent</source>
+        <translation>Datei gesendet</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+    <message>
+        <source>Send status</source>
+        <translation>Sendestatus</translation>
+    </message>
+    <message>
+        <source>Repeat stopped: sent %1</source>
+        <translation>Wiederholung beendet: %1 gesendet</translation>
+    </message>
+    <message>
+        <source>Tips</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>Enter Data First</source>
+        <translation>Zuerst Daten eingeben</translation>
+    </message>
+    <message>
+        <source>. Nothing was sent.</source>
+        <translation>. Es wurde nichts gesendet.</translation>
+    </message>
+    <message>
+        <source>The Send Area&apos;s %1 take %2 ms on the line at %3 baud: repeat every %2 ms or more. The interval is now %2 ms; click Repeat every again to start.</source>
+        <translation>Die %1 des Sendebereichs brauchen bei %3 Baud %2 ms auf der Leitung: Wiederholen Sie alle %2 ms oder seltener. Der Abstand ist jetzt %2 ms; klicken Sie zum Start erneut auf „Senden alle“.</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stopp</translation>
+    </message>
+    <message>
+        <source>Repeat stopped by an error: sent %1</source>
+        <translation>Wiederholung durch einen Fehler beendet: %1 gesendet</translation>
+    </message>
+    <message>
+        <source>COM ERROR</source>
+        <translation>COM-FEHLER</translation>
+    </message>
+    <message>
+        <source>The port refused the data; the repeat has stopped</source>
+        <translation>Der Port hat die Daten abgelehnt; die Wiederholung ist beendet</translation>
+    </message>
+    <message>
+        <source>Repeating: sent %1</source>
+        <translation>Wiederholung läuft: %1 gesendet</translation>
+    </message>
+    <message>
+        <source>Repeat stopped, the port closed: sent %1</source>
+        <translation>Wiederholung beendet, der Port wurde geschlossen: %1 gesendet</translation>
+    </message>
+    <message>
+        <source>Send a file</source>
+        <translation>Eine Datei senden</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read: %2.</source>
+        <translation>%1 kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>%1 holds %2 MiB, which take about %3 minutes at %4 baud. Send it?</source>
+        <translation>%1 enthält %2 MiB, die bei %4 Baud etwa %3 Minuten brauchen. Senden?</translation>
+    </message>
+    <message>
+        <source>%1 of %2</source>
+        <translation>%1 von %2</translation>
+    </message>
+    <message>
+        <source>%1: sent %2</source>
+        <translation>%1: %2 gesendet</translation>
+    </message>
+    <message>
+        <source>%1: port closed, sent %2</source>
+        <translation>%1: Port geschlossen, %2 gesendet</translation>
+    </message>
+    <message>
+        <source>%1: cancelled, sent %2</source>
+        <translation>%1: abgebrochen, %2 gesendet</translation>
+    </message>
+    <message>
+        <source>%1: stopped, sent %2</source>
+        <translation>%1: beendet, %2 gesendet</translation>
+    </message>
+    <message>
+        <source>Sending %1 stopped after %2.</source>
+        <translation>Das Senden von %1 wurde nach %2 beendet.</translation>
+    </message>
+</context>
+<context>
     <name>rfid::widgets::PagedByteStore</name>
     <message>
         <source>The temporary file in %1 could not be made: %2.</source>
