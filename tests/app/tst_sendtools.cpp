@@ -26,6 +26,7 @@
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 
 using rfid::app::MainWindow;
 using rfid::app::SendTools;
@@ -84,6 +85,10 @@ private:
     // Everything a repeat or a file locks is usable again.
     void verifyUnlocked(MainWindow &form);
     void writeFile(const QString &path, const QByteArray &bytes);
+    // Ends a repeat or a file the way ending says: stop clicked, the port
+    // closed or the device lost; running says whether it still runs.
+    void end(Ending ending, MainWindow &form, QAbstractButton *stop,
+             const std::function<bool()> &running);
 
     ScriptedPeer *m_peer = nullptr;
     ModalAnswerer *m_boxes = nullptr;
@@ -138,6 +143,23 @@ void TestSendTools::verifyUnlocked(MainWindow &form)
         QVERIFY(form.baudList->isEnabled());
         QVERIFY(tools.sendFileButton->isEnabled());
         QVERIFY(tools.repeatButton->isEnabled());
+    }
+}
+
+void TestSendTools::end(Ending ending, MainWindow &form, QAbstractButton *stop,
+                        const std::function<bool()> &running)
+{
+    switch (ending) {
+    case Ending::StopButton:
+        QTest::mouseClick(stop, Qt::LeftButton);
+        break;
+    case Ending::PortClosed:
+        QTest::mouseClick(form.openButton, Qt::LeftButton);
+        break;
+    case Ending::DeviceLost:
+        m_peer->closeMaster();
+        QTRY_VERIFY(!running());
+        break;
     }
 }
 
@@ -294,18 +316,7 @@ void TestSendTools::repeat()
     QVERIFY(!form->dispatcher().holdPort());
     QVERIFY(form->openButton->isEnabled());
 
-    switch (ending) {
-    case Ending::StopButton:
-        QTest::mouseClick(tools.repeatButton, Qt::LeftButton);
-        break;
-    case Ending::PortClosed:
-        QTest::mouseClick(form->openButton, Qt::LeftButton);
-        break;
-    case Ending::DeviceLost:
-        m_peer->closeMaster();
-        QTRY_VERIFY(!tools.isRepeating());
-        break;
-    }
+    end(ending, *form, tools.repeatButton, [&] { return tools.isRepeating(); });
     QVERIFY(!tools.isRepeating());
     const int count = tools.repeatCount();
     QTest::qWait(200);
@@ -499,18 +510,7 @@ void TestSendTools::fileStopsEarly()
     SendTools &tools = *form->sendTools;
     tools.sendFile(path);
     QTRY_VERIFY(m_peer->received().size() >= 500);
-    switch (ending) {
-    case Ending::StopButton:
-        QTest::mouseClick(tools.cancelFileButton, Qt::LeftButton);
-        break;
-    case Ending::PortClosed:
-        QTest::mouseClick(form->openButton, Qt::LeftButton);
-        break;
-    case Ending::DeviceLost:
-        m_peer->closeMaster();
-        QTRY_VERIFY(!tools.isSendingFile());
-        break;
-    }
+    end(ending, *form, tools.cancelFileButton, [&] { return tools.isSendingFile(); });
     QVERIFY(!tools.isSendingFile());
     const qint64 sent = tools.sentFileBytes();
     QTest::qWait(300);
