@@ -283,7 +283,7 @@ Der Empfangsbereich behält alles, was er anzeigt.</translation>
     </message>
     <message>
         <source>Sent before (Ctrl+Up)</source>
-        <translation>Schon gesendet (Strg+Auf)</translation>
+        <translation>Verlauf (Strg+Auf)</translation>
     </message>
     <message>
         <source>Repeat every</source>
