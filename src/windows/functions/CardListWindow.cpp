@@ -36,7 +36,7 @@ CardListWindow::CardListWindow(TerminalSide &terminal, core::Function function, 
 {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(QStringLiteral("Form3"));
-    resize(313, 506); // the designed size, in pixels
+    resize(313, 506); // in pixels: every control below has a fixed place in it
 
     promptLabel = makeLabel(this, {.name = QStringLiteral("Label1"),
                                    .caption = tr("Please put the card on the module"),
