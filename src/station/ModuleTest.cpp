@@ -207,9 +207,9 @@ TestReport ModuleTest::run()
         if (going() && m_cardPresent && !m_options.skipModes)
             runModes();
         if (going() && m_cardPresent)
-            runBlock();
+            runRounds(&ModuleTest::blockRound);
         if (going())
-            runEeprom();
+            runRounds(&ModuleTest::eepromRound);
         if (going())
             runEndFunction();
     }
@@ -523,12 +523,12 @@ QString ModuleTest::keyArguments() const
     return args;
 }
 
-void ModuleTest::runBlock()
+void ModuleTest::runRounds(void (ModuleTest::*round)(Group &))
 {
     Group group(*this, m_options.repeat);
-    for (int round = 1; round <= group.rounds() && going() && !group.roundFailed(); ++round) {
-        group.beginRound(round);
-        blockRound(group);
+    for (int n = 1; n <= group.rounds() && going() && !group.roundFailed(); ++n) {
+        group.beginRound(n);
+        (this->*round)(group);
     }
     group.close();
 }
@@ -755,16 +755,6 @@ QString ModuleTest::eepromName() const
     return QStringLiteral("EEPROM %1-%2")
         .arg(core::hexAddress(m_options.eepromAddress),
              core::hexAddress(m_options.eepromAddress + m_options.eepromLength - 1));
-}
-
-void ModuleTest::runEeprom()
-{
-    Group group(*this, m_options.repeat);
-    for (int round = 1; round <= group.rounds() && going() && !group.roundFailed(); ++round) {
-        group.beginRound(round);
-        eepromRound(group);
-    }
-    group.close();
 }
 
 void ModuleTest::eepromRound(Group &group)

@@ -126,8 +126,9 @@ private:
     bool runPort();
     bool runCardType();
     void runModes();
-    void runBlock();
-    void runEeprom();
+    // The block or EEPROM steps, round after round, as many as asked for,
+    // until one fails or the test stops.
+    void runRounds(void (ModuleTest::*round)(Group &));
     void runEndFunction();
 
     Outcome serialNumber();
