@@ -6,6 +6,7 @@
 #include "SignalWatch.h"
 #include "card/Layout.h"
 #include "core/FieldRules.h"
+#include "core/FileError.h"
 #include "core/OutputFile.h"
 #include "link/Link.h"
 #include "serial/Port.h"
@@ -290,11 +291,10 @@ int TestRun::finish()
     QList<ModuleRun> runs;
     for (const auto &worker : m_workers)
         runs.append(worker->run);
-    const int status = statusOf(runs);
-    if (m_plan.junit)
-        m_plan.junit->writeAll(testoutput::junitXml(runs));
-    if (m_outputStatus)
-        return *m_outputStatus;
+    int status = statusOf(runs);
+    // Said first, on standard error: a JUnit file or standard output that
+    // cannot be written must not cost the user the commands that put the
+    // card or the EEPROM back.
     for (const ModuleRun &run : runs) {
         for (const station::LeftChange &change : run.report.leftChanged)
             m_out.problem(QStringLiteral("%1: %2 is left changed: %3 (before: %4); put it back "
@@ -302,6 +302,17 @@ int TestRun::finish()
                               .arg(run.port, change.what, change.now, change.before,
                                    testoutput::restoreCommand(run, change)));
     }
+    if (m_plan.junit) {
+        try {
+            m_plan.junit->writeAll(testoutput::junitXml(runs));
+        } catch (const core::FileError &e) {
+            m_out.problem(e.message());
+            if (status != kWrittenDiffers)
+                status = kOutputError;
+        }
+    }
+    if (m_outputStatus)
+        return *m_outputStatus;
     if (m_out.json()) {
         int passed = 0;
         for (const ModuleRun &run : runs) {

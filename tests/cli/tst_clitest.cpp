@@ -56,6 +56,7 @@ private slots:
     void healthyModulePassesAndChangesNothing();
     void faultyModuleFailsTheStep_data();
     void faultyModuleFailsTheStep();
+    void whatIsLeftChangedIsSaidAndCanBePutBack_data();
     void whatIsLeftChangedIsSaidAndCanBePutBack();
     void ctrlCStopsAfterPuttingBack();
     void aMissingModuleStopsNoOther();
@@ -65,6 +66,7 @@ private slots:
 
 private:
     QString port() const { return QString::fromStdString(m_sim->slavePath()); }
+    QByteArray startUntilBlockWritten(QProcess &p, const QStringList &extra);
     Run cli(const QStringList &args, int timeoutMs = 90000);
     // The card image (dump) and 1 KiB of EEPROM around the test's range.
     QByteArray moduleContents(const QString &name, qint32 baud);
@@ -210,22 +212,42 @@ void TestCliTest::faultyModuleFailsTheStep()
     QCOMPARE(moduleContents(QStringLiteral("after"), 115200), before);
 }
 
-// The port goes away after the block's write: the block keeps the pattern,
-// the run says so with status 6, and the command it gives puts it back.
-void TestCliTest::whatIsLeftChangedIsSaidAndCanBePutBack()
+// Starts a test at 1200 baud and reads what it says until the block's write
+// has been told. At 1200 baud a ReadBlock takes a quarter of a second: time
+// enough to pull the device or send a signal after the write's line appears.
+QByteArray TestCliTest::startUntilBlockWritten(QProcess &p, const QStringList &extra)
 {
-    QProcess p;
-    // At 1200 baud a ReadBlock takes a quarter of a second: time enough to
-    // pull the device after the write's line appears.
     p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
-            {QStringLiteral("--port"), port(), QStringLiteral("--baud"), QStringLiteral("1200"),
-             QStringLiteral("test"), QStringLiteral("--skip-modes")});
+            QStringList{QStringLiteral("--port"), port(), QStringLiteral("--baud"),
+                        QStringLiteral("1200"), QStringLiteral("test"),
+                        QStringLiteral("--skip-modes")} +
+                extra);
     QByteArray out;
     const QDeadlineTimer deadline(30000);
     while (!out.contains("block 4 write") && !deadline.hasExpired()) {
         p.waitForReadyRead(50);
         out += p.readAllStandardOutput();
     }
+    return out;
+}
+
+void TestCliTest::whatIsLeftChangedIsSaidAndCanBePutBack_data()
+{
+    QTest::addColumn<QStringList>("extra");
+    QTest::newRow("told on standard error and in the table") << QStringList{};
+    // The commands that put it back come before the JUnit file, so a file
+    // that cannot be written does not cost them.
+    QTest::newRow("told also when the JUnit file cannot be written")
+        << QStringList{QStringLiteral("--junit"), QStringLiteral("/dev/full")};
+}
+
+// The port goes away after the block's write: the block keeps the pattern,
+// the run says so with status 6, and the command it gives puts it back.
+void TestCliTest::whatIsLeftChangedIsSaidAndCanBePutBack()
+{
+    QFETCH(QStringList, extra);
+    QProcess p;
+    const QByteArray out = startUntilBlockWritten(p, extra);
     QVERIFY2(out.contains("PASS  block 4 write"), out);
     const QString lostPort = port();
     m_sim->stop();
@@ -260,15 +282,7 @@ void TestCliTest::whatIsLeftChangedIsSaidAndCanBePutBack()
 void TestCliTest::ctrlCStopsAfterPuttingBack()
 {
     QProcess p;
-    p.start(QStringLiteral(RFIDTOOL_CLI_PATH),
-            {QStringLiteral("--port"), port(), QStringLiteral("--baud"), QStringLiteral("1200"),
-             QStringLiteral("test"), QStringLiteral("--skip-modes")});
-    QByteArray out;
-    const QDeadlineTimer deadline(30000);
-    while (!out.contains("block 4 write") && !deadline.hasExpired()) {
-        p.waitForReadyRead(50);
-        out += p.readAllStandardOutput();
-    }
+    const QByteArray out = startUntilBlockWritten(p, {});
     QVERIFY2(out.contains("PASS  block 4 write"), out);
     ::kill(pid_t(p.processId()), SIGINT);
     Run run = finish(p);
