@@ -150,6 +150,7 @@ private slots:
     void progressOnATerminalOnly_data();
     void progressOnATerminalOnly();
     void ctrlCDuringALongSearch();
+    void saveOfNoKeyLeavesTheFile();
     void dumpFormats_data();
     void dumpFormats();
     void restoreTrailerKeys_data();
@@ -1514,6 +1515,20 @@ void TestCli::ctrlCDuringALongSearch()
     QVERIFY(waitForReceived(hex("AB0210")));
     // Stopped promptly: nowhere near the 4,000 tries of sector 1.
     QVERIFY(framesOf(received(*m_sim)).size() < 200);
+}
+
+// A search that finds no key leaves a --save file as it was: it may be the
+// very list searched, and an empty file in its place would lose it.
+void TestCli::saveOfNoKeyLeavesTheFile()
+{
+    const QByteArray list = "# the site's keys\n123456789ABC\n";
+    QVERIFY(writeFile(path("site.keys"), list));
+    const Run run = cli({QStringLiteral("keys"), QStringLiteral("--keys"), path("site.keys"),
+                         QStringLiteral("--save"), path("site.keys")});
+    QCOMPARE(run.status, 1);
+    QVERIFY2(run.out.contains("; no key found: " + path("site.keys").toUtf8() + " not written\n"),
+             run.out.constData());
+    QCOMPARE(fileBytes(path("site.keys")), list);
 }
 
 // dump writes each format; .mct and JSON mark what it could not read, raw
