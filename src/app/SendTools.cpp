@@ -7,6 +7,7 @@
 #include "serial/PortError.h"
 #include "windows/shared/Controls.h"
 #include "windows/shared/MessageBox.h"
+#include "windows/shared/Settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -132,6 +133,8 @@ void SendTools::remember(const core::SentText &sent)
 void SendTools::saveHistory() const
 {
     QSettings settings = programSettings();
+    // A command sent may carry a card key.
+    windows::Settings::keepPrivate(settings.fileName());
     m_history.save(settings);
 }
 

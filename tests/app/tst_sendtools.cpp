@@ -257,6 +257,9 @@ void TestSendTools::historySurvivesARestart()
     QFile text(file);
     QVERIFY(text.open(QIODevice::ReadOnly));
     QVERIFY(text.readAll().contains("send 55"));
+    // A command sent may carry a card key: the file is its owner's alone.
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther | QFile::WriteOther;
+    QCOMPARE(QFile::permissions(file) & others, QFileDevice::Permissions());
 
     std::unique_ptr<MainWindow> again(makeForm());
     QComboBox *list = again->sendTools->historyList;

@@ -1,6 +1,12 @@
 #include "windows/shared/Settings.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QSettings>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace rfid::windows {
 namespace {
@@ -49,11 +55,28 @@ const QString kRecentKeyFiles = QStringLiteral("cardMap/recentKeyFiles");
 
 } // namespace
 
-Settings::Settings() : m_settings(std::make_unique<QSettings>()) {}
+Settings::Settings() : m_settings(std::make_unique<QSettings>())
+{
+    keepPrivate(m_settings->fileName());
+}
 
 Settings::Settings(const QString &fileName)
     : m_settings(std::make_unique<QSettings>(fileName, QSettings::IniFormat))
 {
+    keepPrivate(fileName);
+}
+
+void Settings::keepPrivate(const QString &fileName)
+{
+    const QFileInfo info(fileName);
+    QDir().mkpath(info.absolutePath());
+    const QByteArray path = QFile::encodeName(fileName);
+    // O_NOFOLLOW: a link planted in its place is not made the owner's.
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return; // QSettings then says why it cannot write, where it writes
+    ::fchmod(fd, 0600);
+    ::close(fd);
 }
 
 Settings::~Settings() = default;

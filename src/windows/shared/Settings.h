@@ -15,15 +15,21 @@ namespace rfid::windows {
 // $XDG_CONFIG_HOME/rfidtool/rfidtool.conf (~/.config when XDG_CONFIG_HOME is
 // unset), as QSettings finds it from the organization and application names.
 //
-// Only choices live here, never what a user typed: a key list stays in its
-// key file and only the file's name is remembered, so the file holds no keys
-// and needs no protection of its own.
+// Choices live here, and the Send Area's history: a key list stays in its
+// key file and only the file's name is remembered, but a command sent from
+// the Send Area may carry a card key, so the file is its owner's alone
+// (0600), as keepPrivate() makes it.
 //
 // A value never written reads as the start without settings has it (none,
 // false, empty); what cannot be applied any more is for the reader to judge.
 class Settings
 {
 public:
+    // Makes the settings file at fileName (and its folder) its owner's
+    // alone, creating it empty if it is not there yet: QSettings replaces
+    // the file keeping the mode it finds, so it stays 0600 from then on.
+    static void keepPrivate(const QString &fileName);
+
     // The user's settings file.
     Settings();
     // The INI file at fileName, for a start that must not touch the user's.
