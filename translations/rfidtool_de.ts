@@ -1659,12 +1659,12 @@ erhältlich, hier zu bestellen:</translation>
         <translation>JSON (*.json);;JUnit-XML (*.xml);;Alle Dateien (*)</translation>
     </message>
     <message>
-        <source>%1 cannot be written: %2</source>
-        <translation>%1 kann nicht geschrieben werden: %2</translation>
-    </message>
-    <message>
         <source>The report is saved as %1.</source>
         <translation>Der Bericht ist als %1 gespeichert.</translation>
+    </message>
+    <message>
+        <source>The report cannot be written: %1</source>
+        <translation>Der Bericht kann nicht geschrieben werden: %1</translation>
     </message>
 </context>
 <context>

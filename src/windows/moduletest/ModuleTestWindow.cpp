@@ -2,7 +2,9 @@
 
 #include "card/Layout.h"
 #include "core/FieldRules.h"
+#include "core/FileError.h"
 #include "core/HexText.h"
+#include "core/OutputFile.h"
 #include "serial/Port.h"
 #include "station/TestOutput.h"
 #include "widgets/Shades.h"
@@ -27,7 +29,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QSpinBox>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -545,13 +546,13 @@ void ModuleTestWindow::saveReport()
     const bool junit = path.endsWith(QStringLiteral(".xml"), Qt::CaseInsensitive);
     const QByteArray bytes =
         junit ? reportJUnit(*m_report, m_device, m_baud) : reportJson(*m_report, m_device, m_baud);
-    QSaveFile file(path);
-    // A restore command in the report carries the key: the owner's alone.
-    const bool written = file.open(QIODevice::WriteOnly) &&
-                         file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
-                         file.write(bytes) >= 0 && file.commit();
-    if (!written)
-        return refuse(tr("%1 cannot be written: %2").arg(path, file.errorString()));
+    // A restore command in the report carries the key: the owner's alone,
+    // and an old report stays whole until the new one is.
+    try {
+        core::OutputFile(QString(), path).writeAll(bytes);
+    } catch (const core::FileError &e) {
+        return refuse(tr("The report cannot be written: %1").arg(e.message()));
+    }
     statusLabel->setText(tr("The report is saved as %1.").arg(path));
 }
 
