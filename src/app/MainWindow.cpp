@@ -573,15 +573,14 @@ void MainWindow::send()
     }
     const core::SentText sent{sendArea->toPlainText(), sendHexBox->isChecked()};
     const bool written =
-        sent.hex ? writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle))
-                 : writeConverted(core::CodePage::encode, text, tr("COM ERROR"));
+        sent.hex ? sendHex(text) : writeConverted(core::CodePage::encode, text, tr("COM ERROR"));
     if (written)
         sendTools->remember(sent);
 }
 
-void MainWindow::sendHex(const QString &text)
+bool MainWindow::sendHex(const QString &text)
 {
-    writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
+    return writeConverted(core::parseHexBytes, text, QString::fromUtf16(windows::kAppTitle));
 }
 
 QByteArray MainWindow::sendAreaBytes() const

@@ -63,8 +63,8 @@ public:
     void start(const StartOptions &options, windows::Settings *settings = nullptr);
 
     // The Send Area's hex sender: the bytes of a hex text in one write; its
-    // own failures in a message box.
-    void sendHex(const QString &text);
+    // own failures in a message box. True when the bytes were written.
+    bool sendHex(const QString &text);
     void emptyInputBuffer() override;
     serial::Port &port() override { return *m_port; }
     void clearReceiveArea() override;

@@ -120,7 +120,6 @@ signals:
 private:
     struct Outcome;
     struct PutBack;
-    struct Round;
     class Group;
 
     bool runPort();
