@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QSysInfo>
+#include <QTemporaryDir>
 #include <QThread>
 #include <sys/resource.h>
 
@@ -53,6 +54,11 @@ void prepareOffscreen()
         QFile::setPermissions(dir, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         qputenv("XDG_RUNTIME_DIR", dir.toLocal8Bit());
     }
+    // The windows remember what they are given (the Send history among it):
+    // a bench starts from no settings and leaves the user's alone. Removed
+    // when the program ends.
+    static QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
     g_previousHandler = qInstallMessageHandler(dropPlatformWarnings);
 }
 
