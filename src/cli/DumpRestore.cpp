@@ -124,9 +124,9 @@ QList<int> Dumper::dumpSector(const Sector &sector, card::CardImage &image)
     for (const int block : outcome.unread) {
         unread.insert(block, outcome.opener
                                  ? QStringLiteral("Fail to read with every key")
-                                 : QStringLiteral("no key opened the sector (%1 keys tried as key "
+                                 : QStringLiteral("no key opened the sector (%1 tried as key "
                                                   "A and as key B)")
-                                       .arg(m_keyCount));
+                                       .arg(counted(m_keyCount, u"key", u"keys")));
     }
     report(sector, outcome.opener, image, unread);
     return outcome.unread;
@@ -659,9 +659,9 @@ void Restorer::summarise(int notInFileCount)
                      .arg(counted(m_module.link().exchanges() + 1, u"exchange", u"exchanges"))
                      .arg(notInFileCount == 0
                               ? QString()
-                              : QStringLiteral("; %1 blocks left as they are, not read "
+                              : QStringLiteral("; %1 left as they are, not read "
                                                "when the file was made")
-                                    .arg(notInFileCount)),
+                                    .arg(counted(notInFileCount, u"block", u"blocks"))),
                  {{QStringLiteral("card"), cardName},
                   {QStringLiteral("written"), m_written},
                   {QStringLiteral("failed"), m_failed},
