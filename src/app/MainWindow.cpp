@@ -530,6 +530,13 @@ void MainWindow::pickPort(int row)
 
 void MainWindow::pickRate(int row)
 {
+    // The rate sets the pace of a repeat or a file under way: it waits for
+    // them, also when picked in another window's port line, which is told
+    // the rate it still has.
+    if (m_terminalSending) {
+        emit portStateChanged();
+        return;
+    }
     baudList->setCurrentIndex(row);
     baudChoice(row);
 }

@@ -318,6 +318,10 @@ void TestSendTools::repeat()
     QVERIFY(!tools.sendFileButton->isEnabled());
     QVERIFY(!form->dispatcher().holdPort());
     QVERIFY(form->openButton->isEnabled());
+    // Nor from another window's port line: the rate sets the pace.
+    const int rate = form->port().lineSettings().baudRate;
+    form->pickRate(0);
+    QCOMPARE(form->port().lineSettings().baudRate, rate);
 
     end(ending, *form, tools.repeatButton, [&] { return tools.isRepeating(); });
     QVERIFY(!tools.isRepeating());
